@@ -1,0 +1,32 @@
+#include "cli/common_text.h"
+
+#include <cstdio>
+
+#include "sjis/convert.h"
+
+namespace cli {
+
+bool ParseHex(std::string_view hex, std::string& bytes) {
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (hex.size() % 2 != 0) return false;
+    bytes.clear();
+    bytes.reserve(hex.size() / 2);
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = nibble(hex[i]), lo = nibble(hex[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes += static_cast<char>(hi * 16 + lo);
+    }
+    return true;
+}
+
+void PrintError(const std::string& cp932Message) {
+    const std::string text = sjis::Cp932ToUtf8(cp932Message);
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+}  // namespace cli

@@ -1,0 +1,68 @@
+#include "cli/match_options.h"
+
+namespace cli {
+
+const char* const kMatchUsage =
+    "usage: velk-match [--lf] [--fuzzy] [--hex] PATTERN < LINES\n"
+    "\n"
+    "Tries a quote pattern on sample lines. PATTERN is compiled as the tally compiles its\n"
+    "quote pattern; then every line of standard input (split at LF; a CR stays in its line)\n"
+    "is searched, and one line is printed per input line:\n"
+    "\n"
+    "    START LENGTH\n"
+    "\n"
+    "the 1-based byte start and the byte length of the leftmost-longest match in the line's\n"
+    "CP932 bytes, or \"0 0\" when the pattern is not found.\n"
+    "\n"
+    "options:\n"
+    "  --lf      '$' matches before LF instead of CR (the line separator)\n"
+    "  --fuzzy   widen the pattern's letters, digits and kana through the built-in fuzzy\n"
+    "            character dictionary (half-width and full-width forms, and so on)\n"
+    "  --hex     PATTERN and every input line are hex strings of raw CP932 bytes (\"3e2061\"),\n"
+    "            so that any byte can be given; a CR at the end of a hex line is ignored\n"
+    "  --help    show this text\n"
+    "  --        end of options (for a pattern that begins with '-')\n"
+    "\n"
+    "Without --hex, PATTERN and the lines are UTF-8 and are converted to CP932. A NUL byte\n"
+    "ends a line for the matcher.\n"
+    "\n"
+    "exit status: 0 done; 1 an input line could not be read (bad hex or a character with no\n"
+    "CP932 form); 2 a malformed pattern (\"MESSAGE (position N)\" on stderr) or a usage error.\n";
+
+ParseResult ParseMatchOptions(const std::vector<std::string>& args, MatchOptions& out, std::string& error) {
+    out = MatchOptions();
+    bool havePattern = false;
+    bool optionsEnded = false;
+    for (const std::string& arg : args) {
+        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                optionsEnded = true;
+            } else if (arg == "--lf") {
+                out.lf = true;
+            } else if (arg == "--fuzzy") {
+                out.fuzzy = true;
+            } else if (arg == "--hex") {
+                out.hex = true;
+            } else if (arg == "--help" || arg == "-h") {
+                return ParseResult::Help;
+            } else {
+                error = "unknown option: " + arg;
+                return ParseResult::UsageError;
+            }
+            continue;
+        }
+        if (havePattern) {
+            error = "more than one PATTERN given";
+            return ParseResult::UsageError;
+        }
+        out.pattern = arg;
+        havePattern = true;
+    }
+    if (!havePattern) {
+        error = "no PATTERN given";
+        return ParseResult::UsageError;
+    }
+    return ParseResult::Ok;
+}
+
+}  // namespace cli

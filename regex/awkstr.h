@@ -1,0 +1,109 @@
+// TAWKStr: the pattern component. Sets a pattern (compiling it, or reusing a cached automaton)
+// and finds the leftmost-longest match of the pattern in a CP932 text.
+//
+// Class chain: TRegularExpression (pattern text, cache of compiled automata, preprocessor),
+// TMatchCORE (line separator, the two matchers), TAWKStr (dictionary switches, matcher choice).
+//
+// Cache: entry 0 is always the empty pattern; new patterns enter at index 1 and the one inserted
+// longest ago leaves first once 30 entries are held; a hit reuses its entry without moving it.
+// After a failed set the empty pattern is in force (RegExp() reads empty) and the matcher chosen
+// before stays, so every text then "matches" at position 1 with length 0.
+//
+// Texts: a NUL byte ends the text for the matcher; a lead byte as the last byte of the text is
+// read as one character (lead * 256).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "regex/dfa.h"
+#include "regex/preprocessor.h"
+
+class TRegularExpression {
+public:
+    TRegularExpression();
+    virtual ~TRegularExpression();
+    TRegularExpression(const TRegularExpression&) = delete;
+    TRegularExpression& operator=(const TRegularExpression&) = delete;
+
+    // The pattern as last set successfully.
+    const std::string& RegExp() const { return FRegExp; }
+    // Compiles or selects text; raises ERegExpParser on a malformed pattern.
+    virtual void SetRegExp(const std::string& text);
+
+    virtual uint16_t LineHeadCode() const { return 0xFFFD; }
+    virtual uint16_t LineTailCode() const { return 0xFFFE; }
+
+    // Inspection, for tests and tools.
+    const TRE_DFA& CurrentDFA() const { return *FCache[FCacheIndex].Dfa; }
+    int32_t CacheIndex() const { return FCacheIndex; }
+    size_t CacheCount() const { return FCache.size(); }
+    const std::string& CacheKey(size_t index) const { return FCache[index].Key; }
+    // How many patterns were compiled over the component's life (cache hits compile nothing).
+    int CompileCount() const { return CompileCount_; }
+
+    static constexpr int32_t FCacheSize = 30;
+
+protected:
+    virtual void Compile(const std::string& text);
+
+    struct CacheEntry {
+        std::string Key;
+        std::unique_ptr<TRE_DFA> Dfa;
+    };
+    std::vector<CacheEntry> FCache;
+    int32_t FCacheIndex = 0;
+    std::string FRegExp;
+    std::unique_ptr<TREPreProcessor> FPreProcessor;
+
+private:
+    int CompileCount_ = 0;
+};
+
+enum TMatchCORE_LineSeparator : uint8_t { mcls_CRLF = 0, mcls_LF = 1 };
+
+class TMatchCORE : public TRegularExpression {
+public:
+    TMatchCORE_LineSeparator LineSeparator() const { return FLineSeparator; }
+    void SetLineSeparator(TMatchCORE_LineSeparator sep) { FLineSeparator = sep; }
+
+    // The two matchers. Each returns whether a match was found, with its byte offsets in text.
+    bool MatchPlain(std::string_view text, size_t& start, size_t& end) const;
+    bool MatchAnchored(std::string_view text, size_t& start, size_t& end) const;
+
+protected:
+    TMatchCORE_LineSeparator FLineSeparator = mcls_CRLF;
+};
+
+class TAWKStr : public TMatchCORE {
+public:
+    TAWKStr();
+
+    void SetRegExp(const std::string& text) override;
+
+    bool UseFuzzyCharDic() const { return FPreProcessor->UseFuzzyCharDic; }
+    void SetUseFuzzyCharDic(bool on);
+    bool UseSynonymDic() const { return FPreProcessor->UseSynonymDic; }
+    void SetUseSynonymDic(bool on);
+
+    // The first match in text: start = its 1-based byte position, length = its byte length, and
+    // the result is start; without a match all three are 0. A quoted line is a result > 0.
+    int32_t Match(std::string_view text, int32_t& start, int32_t& length) const;
+    int32_t Match(std::string_view text) const {
+        int32_t start, length;
+        return Match(text, start, length);
+    }
+
+    enum class TMatcher : uint8_t { Plain, Anchored };
+    TMatcher Matcher() const { return FMatcher; }
+
+    // Matches with the same rules but walking the sorted transition lists instead of the lookup
+    // table; the two must always agree (used by tests and fuzzing).
+    int32_t MatchByLists(std::string_view text, int32_t& start, int32_t& length) const;
+
+private:
+    TMatcher FMatcher = TMatcher::Plain;
+};
