@@ -1,0 +1,162 @@
+// Line kinds, header and date readers, and the character count.
+//
+// CountChars walks the line once: a byte up to 0x20 counts nothing; a byte of the single-byte set
+// (0x21-0x5F, 0x61-0x7E, 0xA1-0xDF) counts one; any other byte starts a pair with the byte after
+// it (alone at the end of the line), which counts one when it sorts after the full-width space
+// 0x81 0x40. So 0x60, 0x7F and 0x80 hide the byte after them, and 0xA0, 0xFD-0xFF count with it.
+#include "engine/line_kinds.h"
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+inline unsigned char At(std::string_view s, size_t pos1) {
+    return static_cast<unsigned char>(s[pos1 - 1]);
+}
+inline bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+inline bool IsUpper(unsigned char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+bool AllDigits(std::string_view s, size_t from1, size_t to1) {
+    for (size_t i = from1; i <= to1; ++i)
+        if (!IsDigit(At(s, i))) return false;
+    return true;
+}
+
+// A member ID of 8 bytes starting at pos1: "********", or three capitals and five digits.
+bool IsMemberID(std::string_view s, size_t pos1) {
+    if (s.substr(pos1 - 1, 8) == "********") return true;
+    return IsUpper(At(s, pos1)) && IsUpper(At(s, pos1 + 1)) && IsUpper(At(s, pos1 + 2)) &&
+           AllDigits(s, pos1 + 3, pos1 + 7);
+}
+
+std::string_view TrimTrailingBlanks(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
+    return s;
+}
+
+// The title: from titlePos1 when the byte before it is a space, else after the nearest space at
+// or before searchFrom1.
+std::string_view TitleFrom(std::string_view line, size_t titlePos1, size_t searchFrom1) {
+    if (At(line, titlePos1 - 1) == ' ') return line.substr(titlePos1 - 1);
+    size_t i = searchFrom1;
+    while (At(line, i) != ' ') --i;  // the two spaces after the ID stop it
+    return line.substr(i);
+}
+
+enum : unsigned char { kSkip = 0, kSingle = 1, kPair = 2 };
+
+struct ByteClasses {
+    unsigned char cls[256];
+    constexpr ByteClasses() : cls() {
+        for (int b = 0; b < 256; ++b) {
+            if (b <= 0x20)
+                cls[b] = kSkip;
+            else if ((b <= 0x5F) || (b >= 0x61 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF))
+                cls[b] = kSingle;
+            else
+                cls[b] = kPair;
+        }
+    }
+};
+constexpr ByteClasses kClasses{};
+
+}  // namespace
+
+bool IsLongHeader(std::string_view line) {
+    if (line.size() < 41) return false;
+    if (At(line, 6) != '/' || At(line, 12) != ' ' || At(line, 21) != ' ' || At(line, 22) != ' ')
+        return false;
+    return AllDigits(line, 1, 5) && AllDigits(line, 7, 11) && IsMemberID(line, 13);
+}
+
+bool IsShortHeader(std::string_view line) {
+    if (line.size() < 40) return false;
+    if (At(line, 4) != '/' || At(line, 8) != ' ' || At(line, 9) != ' ' || At(line, 10) != ' ' ||
+        At(line, 19) != ' ' || At(line, 20) != ' ')
+        return false;
+    return AllDigits(line, 1, 3) && AllDigits(line, 5, 7) && IsMemberID(line, 11);
+}
+
+bool IsDateLine(std::string_view line) {
+    if (line.size() < 21) return false;
+    if (At(line, 1) != '(' || At(line, 4) != ')' || At(line, 5) != ' ' || At(line, 6) != ' ' ||
+        At(line, 7) != ' ' || At(line, 10) != '/' || At(line, 13) != '/' || At(line, 16) != ' ' ||
+        At(line, 19) != ':')
+        return false;
+    const unsigned char room = At(line, 2);
+    return (room == ' ' || IsDigit(room)) && IsDigit(At(line, 3)) && AllDigits(line, 8, 9) &&
+           AllDigits(line, 11, 12) && AllDigits(line, 14, 15) && AllDigits(line, 17, 18) &&
+           AllDigits(line, 20, 21);
+}
+
+bool IsRoomLine(std::string_view line) {
+    const size_t n = line.size();
+    if (n < 28 || At(line, 1) != '-' || At(line, 2) != ' ') return false;
+    // The last 11 bytes: " YY/MM/DD -".
+    const std::string_view tail = line.substr(n - 11);
+    if (tail[0] != ' ' || tail[3] != '/' || tail[6] != '/' || tail[9] != ' ' || tail[10] != '-')
+        return false;
+    for (size_t i : {1, 2, 4, 5, 7, 8})
+        if (!IsDigit(static_cast<unsigned char>(tail[i]))) return false;
+    return line.find("MES(") != std::string_view::npos && line.find("):") != std::string_view::npos;
+}
+
+bool IsEndMark(std::string_view line) {
+    return line.size() >= 2 && line[0] == ' ' && line[1] == '\x08';
+}
+
+HeaderTexts ParseLongHeader(std::string_view line) {
+    return {line.substr(0, 5), line.substr(12, 8), TrimTrailingBlanks(line.substr(22, 16)),
+            TitleFrom(line, 40, 38)};
+}
+
+HeaderTexts ParseShortHeader(std::string_view line) {
+    return {line.substr(0, 3), line.substr(10, 8), TrimTrailingBlanks(line.substr(20, 16)),
+            TitleFrom(line, 39, 37)};
+}
+
+std::string DateLineStamp(std::string_view line) {
+    std::string stamp;
+    stamp.reserve(17);
+    stamp.append(line.substr(7, 8));
+    stamp += ' ';
+    stamp.append(line.substr(16, 5));
+    stamp += ":00";
+    return stamp;
+}
+
+int32_t DateLineRoom(std::string_view line) {
+    const unsigned char tens = At(line, 2);
+    return (tens == ' ' ? 0 : (tens - '0') * 10) + (At(line, 3) - '0');
+}
+
+int32_t CountChars(std::string_view line) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
+    const unsigned char* const end = p + line.size();
+    int32_t count = 0;
+    while (p < end) {
+        const unsigned char c = *p;
+        switch (kClasses.cls[c]) {
+            case kSkip:
+                ++p;
+                break;
+            case kSingle:
+                ++count;
+                ++p;
+                break;
+            default: {
+                if (end - p < 2) return count + (c > 0x81);
+                count += c > 0x81 || (c == 0x81 && p[1] > 0x40);
+                p += 2;
+            }
+        }
+    }
+    return count;
+}
+
+}  // namespace engine

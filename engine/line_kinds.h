@@ -1,0 +1,43 @@
+// The kinds of log lines (long and short post headers, date lines, room lines, end marks), the
+// readers of header and date lines, and CountChars, the count of a line's visible characters.
+//
+// All tests are on bytes at fixed 1-based positions, length first, then separators, then
+// character sets, stopping at the first that fails. Nothing here allocates except the parsers'
+// returned texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+bool IsLongHeader(std::string_view line);
+bool IsShortHeader(std::string_view line);
+bool IsDateLine(std::string_view line);
+bool IsRoomLine(std::string_view line);
+// A space and a backspace as the first two bytes.
+bool IsEndMark(std::string_view line);
+
+// The four texts of a header line, views into the line.
+struct HeaderTexts {
+    std::string_view Number;
+    std::string_view ID;
+    std::string_view Handle;  // trailing bytes up to 0x20 removed
+    std::string_view Title;
+};
+
+// Only for a line the matching recogniser accepted.
+HeaderTexts ParseLongHeader(std::string_view line);
+HeaderTexts ParseShortHeader(std::string_view line);
+
+// "YY/MM/DD HH:MM:00" from a date line.
+std::string DateLineStamp(std::string_view line);
+// The room number at positions 2-3 of a date line (a space at 2 is a leading blank).
+int32_t DateLineRoom(std::string_view line);
+
+// Characters the tally counts: neither blanks (half- or full-width) nor control bytes. See
+// line_kinds.cpp for the rules.
+int32_t CountChars(std::string_view line);
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// MakeMesListNew: one log file to its posts (MesRecord), in file order.
+//
+// A state machine over the file's lines (Idle, HeaderSeen, InBody) finds each post's header and
+// date line and follows its body to the next header, end mark or end of file. Room lines are
+// skipped wherever they stand. A post counts the characters of its title and body lines; body
+// lines that the quote matcher matches count apart as quoted. A header not directly followed by a
+// date line is dropped, and so is the line after it. A post never continues into the next file.
+//
+// A post is handed on only when complete; an invalid date in its date line raises EConvertError
+// "'%s' は日付または時刻ではありません" (the date line's stamp for %s) and the post is not handed
+// on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/date_time.h"
+#include "engine/quote_matcher.h"
+
+namespace engine {
+
+struct MesRecord {
+    int32_t Number = 0;    // post number from the header (0 to 99999)
+    std::string ID;        // at most 10 bytes; always 8 in practice
+    std::string Handle;    // at most 18 bytes, trailing blanks removed
+    std::string Title;     // only its first 42 bytes
+    int32_t RoomNo = 0;    // from the date line (0 to 99)
+    TDateTime Posted = 0;  // whole minutes
+    // Counts are 64-bit so that no log, however large, can overflow them.
+    int64_t PureChars = 0;    // title and unquoted body lines
+    int64_t QuotedChars = 0;  // quoted body lines
+    int64_t TotalChars = 0;   // PureChars + QuotedChars
+};
+
+using MesList = std::vector<MesRecord>;
+
+// Receives each complete post of a file, in file order.
+using PostSink = std::function<void(const MesRecord&)>;
+
+// Field limits of MesRecord, in bytes.
+inline constexpr size_t kIDLimit = 10;
+inline constexpr size_t kHandleLimit = 18;
+inline constexpr size_t kTitleLimit = 42;
+
+// Reads the log at path (LoadTextLines) and appends its posts to list.
+void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path);
+// The same, handing each post to sink instead of keeping a list.
+void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,18 @@
+// The quote test the post builder needs from outside the engine: anything with Match.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace engine {
+
+class TQuoteMatcher {
+  public:
+    virtual ~TQuoteMatcher() = default;
+    // The 1-based start of the first match of the quote-line pattern in line, or 0. A line is
+    // quoted when the result is greater than 0. The whole line is passed; a matcher may take a
+    // NUL byte as the end of its text.
+    virtual int32_t Match(std::string_view line) const = 0;
+};
+
+}  // namespace engine

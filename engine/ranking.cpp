@@ -1,0 +1,144 @@
+// Period filter, member totals, top posts, and the three ranks.
+#include "engine/ranking.h"
+
+#include "engine/texts.h"
+
+namespace engine {
+namespace {
+
+bool IsDeletedPost(const MesRecord& post) {
+    const std::string& head = text::DeletedTitleHead();
+    return post.ID == text::kHiddenID || post.Title.compare(0, head.size(), head) == 0;
+}
+
+// Numbers the ranks of a sorted list: equal keys share the rank of the first of them, and the
+// next different key takes its own position (1, 2, 2, 4).
+template <class Key, class SetRank>
+void NumberRanks(RankList& list, Key key, SetRank setRank) {
+    decltype(key(list.front())) previous{};
+    size_t runStart = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto k = key(list[i]);
+        if (k == previous) {
+            setRank(list[i], static_cast<int32_t>(runStart + 1));
+        } else {
+            setRank(list[i], static_cast<int32_t>(i + 1));
+            previous = k;
+            runStart = i;
+        }
+    }
+}
+
+int Sign(int64_t v) {
+    return (v > 0) - (v < 0);
+}
+
+}  // namespace
+
+MesRecord StartingTopPost() {
+    MesRecord top;
+    top.ID = std::string(text::kHiddenID);
+    top.Posted = StrToDateTime(text::kStartDateTime);
+    return top;
+}
+
+TRankBuilder::TRankBuilder(const TallyRequest& request, RankList& list, MesRecord& topCharMes,
+                           MesRecord& topQuoteMes)
+    : request_(request), list_(list), topChar_(topCharMes), topQuote_(topQuoteMes) {
+    for (size_t i = 0; i < list_.size(); ++i) index_.emplace(list_[i].ID, i);
+}
+
+bool TRankBuilder::InPeriod(const MesRecord& post) {
+    switch (request_.PeriodMode) {
+        case PeriodDate:
+            if (!dateFrom_) dateFrom_ = StrToDate(request_.DateFrom);
+            if (*dateFrom_ > post.Posted) return false;
+            if (!dateTo_) dateTo_ = StrToDate(request_.DateTo);
+            return post.Posted < *dateTo_ + 1.0;
+        case PeriodNumber:
+            if (!numberFrom_) numberFrom_ = StrToInt(request_.NumberFrom);
+            if (*numberFrom_ > post.Number) return false;
+            if (!numberTo_) numberTo_ = StrToInt(request_.NumberTo);
+            return post.Number <= *numberTo_;
+        default:
+            return true;
+    }
+}
+
+void TRankBuilder::Add(const MesRecord& post) {
+    if (!InPeriod(post) || IsDeletedPost(post)) return;
+    if (topChar_.TotalChars < post.TotalChars) topChar_ = post;
+    if (topQuote_.QuotedChars < post.QuotedChars) topQuote_ = post;
+    const auto [it, added] = index_.try_emplace(post.ID, list_.size());
+    if (!added) {
+        RankRecord& member = list_[it->second];
+        member.Handle = post.Handle;
+        member.TotalChars += post.TotalChars;
+        member.QuotedChars += post.QuotedChars;
+        member.Posts += 1;
+        return;
+    }
+    RankRecord member;
+    member.ID = post.ID;
+    member.Handle = post.Handle;
+    member.TotalChars = post.TotalChars;
+    member.QuotedChars = post.QuotedChars;
+    member.Posts = 1;
+    list_.push_back(std::move(member));
+}
+
+void MakeRank(const TallyRequest& request, const MesList& posts, RankList& list,
+              MesRecord& topCharMes, MesRecord& topQuoteMes) {
+    TRankBuilder builder(request, list, topCharMes, topQuoteMes);
+    for (const MesRecord& post : posts) builder.Add(post);
+}
+
+int CompareChars(const RankRecord& a, const RankRecord& b) {
+    return Sign(b.TotalChars - a.TotalChars);
+}
+
+int ComparePosts(const RankRecord& a, const RankRecord& b) {
+    return Sign(b.Posts - a.Posts);
+}
+
+int CompareAverage(const RankRecord& a, const RankRecord& b) {
+    if (a.Average > b.Average) return -1;
+    if (a.Average < b.Average) return 1;
+    return 0;
+}
+
+void MakeOrderRankChar(RankList& list) {
+    SortRecList(list, CompareChars);
+    NumberRanks(
+        list, [](const RankRecord& r) { return r.TotalChars; },
+        [](RankRecord& r, int32_t rank) { r.CharRank = rank; });
+}
+
+void MakeOrderRankMes(RankList& list) {
+    SortRecList(list, ComparePosts);
+    NumberRanks(
+        list, [](const RankRecord& r) { return r.Posts; },
+        [](RankRecord& r, int32_t rank) { r.MesRank = rank; });
+}
+
+void MakeOrderRankAve(RankList& list) {
+    for (RankRecord& r : list)
+        r.Average = static_cast<double>(r.TotalChars) / static_cast<double>(r.Posts);
+    SortRecList(list, CompareAverage);
+    NumberRanks(
+        list, [](const RankRecord& r) { return r.Average; },
+        [](RankRecord& r, int32_t rank) { r.AveRank = rank; });
+}
+
+void SortRank(const TallyRequest& request, RankList& list) {
+    MakeOrderRankAve(list);
+    if (request.TallyKind == ByChars) {
+        MakeOrderRankMes(list);
+        MakeOrderRankChar(list);
+    } else {
+        MakeOrderRankChar(list);
+        MakeOrderRankMes(list);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// Every text of the tally engine, written once in UTF-8 and held as CP932.
+#include "engine/texts.h"
+
+#include "sjis/convert.h"
+
+namespace engine::text {
+
+#define VELK_TEXT(name, utf8)                              \
+    const std::string& name() {                            \
+        static const std::string text = sjis::Cp932(utf8); \
+        return text;                                       \
+    }
+
+VELK_TEXT(FileCannotOpen, "ﾌｧｲﾙ %s は開けません")
+VELK_TEXT(FileCannotRead, "ﾌｧｲﾙ %s を読み込めません")
+VELK_TEXT(NotDateTime, "'%s' は日付または時刻ではありません")
+VELK_TEXT(NotInteger, "'%s' は整数ではありません")
+VELK_TEXT(NothingChecked, "集計対象がチェックされていません")
+
+VELK_TEXT(TitleByChars, "【発言文字数順集計】")
+VELK_TEXT(TitleByPosts, "【発言数順集計】")
+VELK_TEXT(RuleEquals,
+          "=============================================================================")
+VELK_TEXT(RuleStarHyphens,
+          "*---------------------------------------------------------------------------*")
+VELK_TEXT(RuleHyphens,
+          "-----------------------------------------------------------------------------")
+VELK_TEXT(ColumnsByChars,
+          "順位     ＩＤ ハンドル           発言文字数        発言数   平均文字数 引用率")
+VELK_TEXT(ColumnsByPosts,
+          "順位     ＩＤ ハンドル          発言数         発言文字数   平均文字数 引用率")
+VELK_TEXT(TotalsHead, "合計")
+VELK_TEXT(TotalsPersons, " 人")
+VELK_TEXT(TopCharsHead, "最高文字数発言   #")
+VELK_TEXT(TopQuotedHead, "最高引用文字発言 #")
+VELK_TEXT(CharsUnit, "文字")
+VELK_TEXT(DeletedTitleHead, "発言者削除")
+
+#undef VELK_TEXT
+
+std::string Substitute(const std::string& fmt, std::string_view arg) {
+    // '%' (0x25) is never the second byte of a CP932 character, so a byte search is safe.
+    const size_t at = fmt.find("%s");
+    if (at == std::string::npos) return fmt;
+    std::string out;
+    out.reserve(fmt.size() + arg.size());
+    out.append(fmt, 0, at);
+    out.append(arg);
+    out.append(fmt, at + 2);
+    return out;
+}
+
+}  // namespace engine::text
