@@ -1,0 +1,241 @@
+// TRE_DFA: subset construction, breadth-first in creation order, and the lookup tables.
+#include "regex/dfa.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "sjis/sjis.h"
+
+namespace {
+
+// Largest lookup table (states x classes) we build; beyond it the pattern is refused.
+constexpr size_t kMaxTableCells = size_t{32} << 20;
+
+bool Has(const std::vector<uint64_t>& set, int32_t i) { return (set[i >> 6] >> (i & 63)) & 1; }
+void Include(std::vector<uint64_t>& set, int32_t i) { set[i >> 6] |= uint64_t{1} << (i & 63); }
+
+uint64_t HashSet(const std::vector<uint64_t>& set) {
+    uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (uint64_t w : set) {
+        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    return h;
+}
+
+template <class Fn>
+void ForEachMember(const std::vector<uint64_t>& set, Fn fn) {
+    for (size_t w = 0; w < set.size(); ++w) {
+        uint64_t bits = set[w];
+        while (bits) {
+            fn(static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
+            bits &= bits - 1;
+        }
+    }
+}
+
+}  // namespace
+
+void TRE_DFA::Run() {
+    HasLineHead = nfa_->HasLineHead;
+    HasLineTail = nfa_->HasLineTail;
+    LineHeadCode = nfa_->LineHeadCode;
+    LineTailCode = nfa_->LineTailCode;
+    BuildStates();
+    SortTransitions();
+    BuildTables();
+    BuildStartBytes();
+    // The automaton is self-contained from here on.
+    sets_.clear();
+    sets_.shrink_to_fit();
+    bucket_.clear();
+    nfa_ = nullptr;
+}
+
+void TRE_DFA::Closure(StateSet& set) const {
+    std::vector<int32_t> work;
+    ForEachMember(set, [&](int32_t i) { work.push_back(i); });
+    while (!work.empty()) {
+        const int32_t i = work.back();
+        work.pop_back();
+        for (const NFATransition& t : nfa_->States[i]) {
+            if (t.IsEmpty() && !Has(set, t.target)) {
+                Include(set, t.target);
+                work.push_back(t.target);
+            }
+        }
+    }
+}
+
+int32_t TRE_DFA::FindOrAddState(StateSet&& set) {
+    const uint64_t h = HashSet(set);
+    const size_t slot = h % bucket_.size();
+    for (int32_t s : bucket_[slot])
+        if (sets_[s] == set) return s;
+    if (States.size() >= kMaxStates) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
+    DFAState state;
+    state.Accepting = Has(set, nfa_->FinalState) ? 0xFFFF : 0;
+    States.push_back(std::move(state));
+    sets_.push_back(std::move(set));
+    const int32_t id = static_cast<int32_t>(States.size() - 1);
+    bucket_[slot].push_back(id);
+    return id;
+}
+
+void TRE_DFA::BuildStates() {
+    const size_t n = nfa_->States.size();
+    words_ = n / 64 + 1;
+    bucket_.assign(4096, {});
+    States.clear();
+    sets_.clear();
+
+    StateSet initial(words_, 0);
+    Include(initial, nfa_->EntryState);
+    Closure(initial);
+    InitialState = FindOrAddState(std::move(initial));
+
+    struct Group {
+        uint16_t lo, hi;
+        StateSet targets;
+    };
+    std::vector<Group> groups;
+    std::unordered_map<uint32_t, size_t> groupOf;
+    for (size_t d = 0; d < States.size(); ++d) {
+        States[d].Marked = 0xFFFF;
+        groups.clear();
+        groupOf.clear();
+        ForEachMember(sets_[d], [&](int32_t i) {
+            const auto& list = nfa_->States[i];
+            for (auto t = list.rbegin(); t != list.rend(); ++t) {  // most recent first
+                if (t->IsEmpty()) continue;
+                const uint32_t key = (uint32_t{t->lo} << 16) | t->hi;
+                auto [it, fresh] = groupOf.emplace(key, groups.size());
+                if (fresh) groups.push_back(Group{t->lo, t->hi, StateSet(words_, 0)});
+                Include(groups[it->second].targets, t->target);
+            }
+        });
+        // Groups were put at the front of their list, so the newest comes first.
+        std::vector<DFATransition> made;
+        for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+            Closure(g->targets);
+            const int32_t target = FindOrAddState(std::move(g->targets));
+            made.push_back(DFATransition{g->lo, g->hi, target});
+        }
+        transitionCount_ += made.size();
+        if (transitionCount_ > kMaxTransitions) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
+        // Each was put at the front of the state's list.
+        States[d].Transitions.assign(made.rbegin(), made.rend());
+    }
+}
+
+void TRE_DFA::SortTransitions() {
+    for (DFAState& s : States) {
+        std::stable_sort(s.Transitions.begin(), s.Transitions.end(),
+                         [](const DFATransition& a, const DFATransition& b) { return a.lo < b.lo; });
+    }
+}
+
+size_t TRE_DFA::TransitionCount() const {
+    size_t n = 0;
+    for (const DFAState& s : States) n += s.Transitions.size();
+    return n;
+}
+
+int32_t TRE_DFA::NextState(int32_t state, uint16_t code) const {
+    for (const DFATransition& t : States[state].Transitions) {
+        if (code < t.lo) return kNone;
+        if (code <= t.hi) return t.target;
+    }
+    return kNone;
+}
+
+void TRE_DFA::BuildTables() {
+    const size_t nStates = States.size();
+    accepting_.assign(nStates, 0);
+    headNext_.assign(nStates, kNone);
+    tailNext_.assign(nStates, kNone);
+
+    // Elementary intervals of the text codes: cut at every range boundary.
+    constexpr uint32_t kCodes = TRE_NFA::kMaxTextCode + 1;
+    std::vector<uint32_t> cuts{0, kCodes};
+    for (size_t s = 0; s < nStates; ++s) {
+        accepting_[s] = States[s].Accepting != 0;
+        for (const DFATransition& t : States[s].Transitions) {
+            if (t.lo == LineHeadCode && t.hi == LineHeadCode) {
+                headNext_[s] = t.target;
+            } else if (t.lo == LineTailCode && t.hi == LineTailCode) {
+                tailNext_[s] = t.target;
+            } else {
+                cuts.push_back(t.lo);
+                cuts.push_back(uint32_t{t.hi} + 1);
+            }
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    const size_t nIntervals = cuts.size() - 1;
+    auto intervalOf = [&](uint32_t code) {
+        return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), code) - cuts.begin() - 1);
+    };
+    auto forEachInterval = [&](const DFATransition& t, auto fn) {
+        for (size_t k = intervalOf(t.lo); k < nIntervals && cuts[k] <= t.hi; ++k) fn(k);
+    };
+    auto isChar = [&](const DFATransition& t) { return t.lo <= TRE_NFA::kMaxTextCode; };
+
+    // Refine intervals into classes: two intervals share a class when every state moves on
+    // them to the same place.
+    std::vector<uint64_t> cls(nIntervals, 0);
+    uint64_t nextId = 1;
+    std::unordered_map<uint64_t, uint64_t> renamed;
+    for (size_t s = 0; s < nStates; ++s) {
+        renamed.clear();
+        for (const DFATransition& t : States[s].Transitions) {
+            if (!isChar(t)) continue;
+            forEachInterval(t, [&](size_t k) {
+                const uint64_t key = (cls[k] << 24) | static_cast<uint64_t>(t.target + 1);
+                auto [it, fresh] = renamed.emplace(key, nextId);
+                if (fresh) ++nextId;
+                cls[k] = it->second;
+            });
+        }
+    }
+    std::unordered_map<uint64_t, uint16_t> compact;
+    std::vector<uint16_t> classOfInterval(nIntervals);
+    for (size_t k = 0; k < nIntervals; ++k) {
+        auto [it, fresh] = compact.emplace(cls[k], static_cast<uint16_t>(compact.size()));
+        classOfInterval[k] = it->second;
+    }
+    classes_ = compact.size();
+    if (nStates * classes_ > kMaxTableCells) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
+
+    classOf_.assign(kCodes, 0);
+    for (size_t k = 0; k < nIntervals; ++k)
+        std::fill(classOf_.begin() + cuts[k], classOf_.begin() + cuts[k + 1], classOfInterval[k]);
+
+    table_.assign(nStates * classes_, kNone);
+    for (size_t s = 0; s < nStates; ++s) {
+        for (const DFATransition& t : States[s].Transitions) {
+            if (!isChar(t)) continue;
+            forEachInterval(t, [&](size_t k) { table_[s * classes_ + classOfInterval[k]] = t.target; });
+        }
+    }
+}
+
+void TRE_DFA::BuildStartBytes() {
+    const int32_t init = InitialState;
+    startsAnywhere_ = accepting_[init];
+    bool any = false;
+    for (int b = 1; b < 256; ++b) {
+        bool start = false;
+        if (sjis::IsLeadByte(static_cast<unsigned char>(b))) {
+            for (int t = 0; t < 256 && !start; ++t) start = Step(init, static_cast<uint16_t>(b * 256 + t)) != kNone;
+        } else {
+            start = Step(init, static_cast<uint16_t>(b)) != kNone;
+            // '$' can match at the initial state right before a line separator.
+            if ((b == '\r' || b == '\n') && tailNext_[init] != kNone) start = true;
+        }
+        startBytes_[b] = start;
+        any = any || start;
+    }
+    startsNowhere_ = !any && !startsAnywhere_;
+}

@@ -1,0 +1,94 @@
+// TRE_DFA: the subset construction, run eagerly over all reachable NFA state sets, so that
+// matching is a table walk with no backtracking.
+//
+// The record of the automaton is each state's transition list, sorted by lo; ranges leaving a
+// state never overlap. For matching, the construction also derives a lookup table: every text
+// code maps to a character class (codes that every state treats alike share one), and each
+// state has one row indexed by class, so a step is one lookup per character. Both views always
+// agree; NextState walks the lists, Step uses the table.
+//
+// Existing states are found by hashing their NFA state sets. A pattern whose automaton would
+// exceed kMaxStates states (or kMaxTransitions transitions) is refused with "too complex".
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "regex/nfa.h"
+
+struct DFATransition {
+    uint16_t lo;
+    uint16_t hi;
+    int32_t target;
+};
+
+struct DFAState {
+    uint16_t Marked = 0;     // 0xFFFF once expanded
+    uint16_t Accepting = 0;  // 0xFFFF when the set holds the NFA's final state
+    std::vector<DFATransition> Transitions;
+};
+
+class TRE_DFA {
+public:
+    static constexpr size_t kMaxStates = 10000;
+    static constexpr size_t kMaxTransitions = 1000000;
+    static constexpr int32_t kNone = -1;
+
+    explicit TRE_DFA(const TRE_NFA& nfa) : nfa_(&nfa) {}
+    virtual ~TRE_DFA() = default;
+
+    void Run();
+
+    std::vector<DFAState> States;
+    int32_t InitialState = 0;
+    bool HasLineHead = false;
+    bool HasLineTail = false;
+    uint16_t LineHeadCode = 0xFFFD;
+    uint16_t LineTailCode = 0xFFFE;
+
+    size_t TransitionCount() const;
+    bool IsAccepting(int32_t state) const { return accepting_[state]; }
+
+    // The next state on code by walking the sorted list, or kNone.
+    int32_t NextState(int32_t state, uint16_t code) const;
+
+    // The same by table, for text codes (0-0xFCFF; 0, the end of the text, never moves).
+    int32_t Step(int32_t state, uint16_t code) const {
+        return table_[static_cast<size_t>(state) * classes_ + classOf_[code]];
+    }
+    int32_t HeadNext(int32_t state) const { return headNext_[state]; }
+    int32_t TailNext(int32_t state) const { return tailNext_[state]; }
+    size_t ClassCount() const { return classes_; }
+
+    // Bytes at which a match from the initial state can begin (a lead byte stands for any
+    // character it starts); the matchers skip every other position.
+    const bool* StartBytes() const { return startBytes_; }
+    bool StartsAnywhere() const { return startsAnywhere_; }
+    bool StartsNowhere() const { return startsNowhere_; }
+
+private:
+    using StateSet = std::vector<uint64_t>;
+
+    void BuildStates();
+    void Closure(StateSet& set) const;
+    int32_t FindOrAddState(StateSet&& set);
+    void SortTransitions();
+    void BuildTables();
+    void BuildStartBytes();
+    uint16_t ErrorPos() const { return nfa_->ErrorPos(); }
+
+    const TRE_NFA* nfa_;
+    size_t words_ = 0;
+    std::vector<StateSet> sets_;  // NFA state set of each DFA state, while building
+    std::vector<std::vector<int32_t>> bucket_;  // hash of a set -> states with that hash
+    size_t transitionCount_ = 0;
+
+    std::vector<uint8_t> accepting_;
+    std::vector<int32_t> headNext_, tailNext_;
+    std::vector<uint16_t> classOf_;  // text code -> class
+    std::vector<int32_t> table_;     // state * classes_ + class -> next state
+    size_t classes_ = 1;
+    bool startBytes_[256] = {};
+    bool startsAnywhere_ = false;
+    bool startsNowhere_ = false;
+};

@@ -1,0 +1,93 @@
+// TREParseTree and TREParser: a pattern parsed by recursive descent into a tree whose character
+// ranges are made pairwise disjoint (Normalize), so that the automaton builder can group
+// transitions by exact range and still come out deterministic.
+//
+// The tree is a directed acyclic graph: a leaf may be reached from several parents and the
+// operand of '+' is reached twice. Nothing is reference-counted; the two lists own every node.
+// Leaves are kept in list order because that order decides how ranges are split.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "regex/scanner.h"
+
+enum TRENodeKind : uint8_t {
+    nk_Char = 0,      // leaf: the range lo-hi
+    nk_LineHead = 1,  // '^'; lo = hi = its code, for when it is not an anchor
+    nk_LineTail = 2,  // '$'; likewise
+    nk_Concat = 3,
+    nk_Union = 4,
+    nk_Star = 5,
+    nk_Empty = 6,
+    nk_Nothing = 7,  // matches no string at all (a negated class that leaves no character)
+};
+
+struct TRENode {
+    TRENodeKind Kind;
+    uint16_t lo = 0;
+    uint16_t hi = 0;
+    TRENode* Left = nullptr;
+    TRENode* Right = nullptr;
+};
+
+class TREParseTree {
+public:
+    TREParseTree() = default;
+    virtual ~TREParseTree() = default;
+    TREParseTree(const TREParseTree&) = delete;
+    TREParseTree& operator=(const TREParseTree&) = delete;
+
+    TRENode* MakeNode(TRENodeKind kind, TRENode* left, TRENode* right);
+    // The leaf with exactly these bounds, or a new one appended to Leaves.
+    TRENode* MakeCharRange(uint16_t lo, uint16_t hi);
+    TRENode* MakeLineHead(uint16_t code);
+    TRENode* MakeLineTail(uint16_t code);
+    // Every code except 0, LF, CR and those above 0xFCFC.
+    virtual TRENode* MakeAnyChar();
+    // Turns an existing leaf in place into Union(left, right), so every parent that reached the
+    // leaf now reaches the alternation.
+    void ToUnion(TRENode* leaf, TRENode* left, TRENode* right);
+    // Removes a leaf from Leaves and frees it; only for trees whose leaves have no parents.
+    void RemoveLeaf(size_t index);
+    void Normalize();
+    void Clear();
+
+    TRENode* Root = nullptr;
+    std::vector<std::unique_ptr<TRENode>> Nodes;   // every node that is not a leaf
+    std::vector<std::unique_ptr<TRENode>> Leaves;  // every nk_Char leaf, no two with equal bounds
+
+private:
+    bool SplitOverlap(TRENode* a, TRENode* b);
+    static uint32_t Key(uint16_t lo, uint16_t hi) { return (uint32_t{lo} << 16) | hi; }
+    size_t LeafIndex(const TRENode* leaf) const;
+
+    std::unordered_map<uint32_t, TRENode*> byBounds_;
+};
+
+class TREParser {
+public:
+    explicit TREParser(std::string pattern) : Scanner(std::move(pattern)) {}
+    virtual ~TREParser() = default;
+
+    // Parses the whole pattern into Tree; raises ERegExpParser on a malformed pattern.
+    void Run();
+
+    TREScanner Scanner;
+    TREParseTree Tree;
+
+private:
+    TRENode* ParseRegex();
+    TRENode* ParseTerm();
+    TRENode* ParseFactor();
+    TRENode* ParsePrimary();
+    TRENode* ParseCharClass(TREParseTree& tree);
+    TRENode* ParseNegCharClass();
+    static void SubtractRange(TREParseTree& u, const TRENode& x);
+    [[noreturn]] void Fail(const std::string& message) const;
+
+    int depth_ = 0;
+};

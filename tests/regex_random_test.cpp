@@ -1,0 +1,165 @@
+// Randomised checks of the whole engine.
+//  - Generated patterns against a reference that evaluates the parse tree directly (sets of end
+//    positions), so the automata and the matchers are checked for leftmost-longest results.
+//  - Arbitrary bytes as pattern and text: no crash, no read past the end, and the table-driven
+//    matcher always agrees with the walk of the sorted transition lists.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "regex/awkstr.h"
+#include "regex/parse_tree.h"
+#include "sjis/sjis.h"
+
+namespace {
+
+class Reference {
+public:
+    explicit Reference(const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char b = static_cast<unsigned char>(text[i]);
+            offsets_.push_back(i);
+            if (sjis::IsLeadByte(b) && i + 1 < text.size()) {
+                codes_.push_back(static_cast<uint16_t>(b * 256 + static_cast<unsigned char>(text[i + 1])));
+                i += 2;
+            } else {
+                codes_.push_back(sjis::IsLeadByte(b) ? static_cast<uint16_t>(b * 256) : b);
+                i += 1;
+            }
+        }
+        offsets_.push_back(text.size());
+    }
+
+    // "START LENGTH" of the leftmost-longest match of a pattern without anchors.
+    std::string Find(const TRENode* root) {
+        for (size_t p = 0; p <= codes_.size(); ++p) {
+            const std::set<size_t>& ends = Ends(root, p);
+            if (!ends.empty()) {
+                const size_t e = *ends.rbegin();
+                return std::to_string(offsets_[p] + 1) + " " + std::to_string(offsets_[e] - offsets_[p]);
+            }
+            if (codes_.empty()) break;
+        }
+        return "0 0";
+    }
+
+private:
+    const std::set<size_t>& Ends(const TRENode* n, size_t p) {
+        auto key = std::make_pair(n, p);
+        auto it = memo_.find(key);
+        if (it != memo_.end()) return it->second;
+        std::set<size_t> out;
+        switch (n->Kind) {
+            case nk_Char:
+                if (p < codes_.size() && codes_[p] >= n->lo && codes_[p] <= n->hi) out.insert(p + 1);
+                break;
+            case nk_Empty: out.insert(p); break;
+            case nk_Nothing: break;
+            case nk_Union:
+                out = Ends(n->Left, p);
+                for (size_t e : Ends(n->Right, p)) out.insert(e);
+                break;
+            case nk_Concat:
+                for (size_t m : std::set<size_t>(Ends(n->Left, p)))
+                    for (size_t e : Ends(n->Right, m)) out.insert(e);
+                break;
+            case nk_Star: {
+                out.insert(p);
+                std::vector<size_t> work{p};
+                while (!work.empty()) {
+                    const size_t q = work.back();
+                    work.pop_back();
+                    for (size_t e : std::set<size_t>(Ends(n->Left, q)))
+                        if (out.insert(e).second) work.push_back(e);
+                }
+                break;
+            }
+            default: ADD_FAILURE() << "anchor in a reference pattern";
+        }
+        return memo_[key] = out;
+    }
+
+    std::vector<uint16_t> codes_;
+    std::vector<size_t> offsets_;
+    std::map<std::pair<const TRENode*, size_t>, std::set<size_t>> memo_;
+};
+
+std::string GenPattern(std::mt19937& rng, int depth) {
+    static const char* const atoms[] = {"a", "b", "c", ".", "[ab]", "[^a]", "[a-c]", "[b-c]a", "\x82\xa0", "()"};
+    const int pick = depth <= 0 ? 0 : static_cast<int>(rng() % 7);
+    switch (pick) {
+        case 0: return atoms[rng() % std::size(atoms)];
+        case 1:
+        case 2: return GenPattern(rng, depth - 1) + GenPattern(rng, depth - 1);
+        case 3: return GenPattern(rng, depth - 1) + "|" + GenPattern(rng, depth - 1);
+        default: {
+            static const char* const ops[] = {"*", "+", "?"};
+            return "(" + GenPattern(rng, depth - 1) + ")" + ops[rng() % 3];
+        }
+    }
+}
+
+std::string GenText(std::mt19937& rng) {
+    static const char* const pieces[] = {"a", "b", "c", "a", "b", "\x82\xa0", "\n", "\x82"};
+    std::string t;
+    const size_t n = rng() % 9;
+    for (size_t i = 0; i < n; ++i) t += pieces[rng() % std::size(pieces)];
+    return t;
+}
+
+TEST(RandomMatch, AgreesWithTreeReference) {
+    std::mt19937 rng(20261213);
+    TAWKStr awk;
+    for (int round = 0; round < 3000; ++round) {
+        const std::string pattern = GenPattern(rng, 4);
+        awk.SetRegExp(pattern);
+        TREParser parser(pattern);
+        parser.Run();
+        for (int t = 0; t < 6; ++t) {
+            const std::string text = GenText(rng);
+            int32_t start, length;
+            awk.Match(text, start, length);
+            Reference ref(text);
+            ASSERT_EQ(std::to_string(start) + " " + std::to_string(length), ref.Find(parser.Tree.Root))
+                << "pattern [" << pattern << "] text [" << text << "]";
+        }
+    }
+}
+
+TEST(RandomMatch, ArbitraryBytesNeverCrashAndBothWalksAgree) {
+    std::mt19937 rng(1213);
+    static const char* const tokens[] = {"^", "$", "(", ")", "[", "]", "[^", "|", "*", "+", "?", ".", "\\",
+                                         "-", "a", "b", "\\x", "\\0", "\x95\x5c", "\x82", "\r", "\n", "\\xfffd"};
+    TAWKStr awk;
+    for (int round = 0; round < 4000; ++round) {
+        std::string pattern;
+        const size_t n = rng() % 12;
+        for (size_t i = 0; i < n; ++i)
+            pattern += (rng() % 4 == 0) ? std::string(1, static_cast<char>(rng())) : tokens[rng() % std::size(tokens)];
+        awk.SetLineSeparator(rng() % 2 ? mcls_LF : mcls_CRLF);
+        try {
+            awk.SetRegExp(pattern);
+        } catch (const ERegExpParser&) {
+            // A refused pattern leaves the empty one in force; matching must still work.
+        }
+        for (int t = 0; t < 4; ++t) {
+            std::string text(rng() % 10, '\0');
+            for (char& c : text) c = (rng() % 3 == 0) ? "ab^$\r\n\x82\xa0"[rng() % 8] : static_cast<char>(rng());
+            // An exact-size heap copy lets a sanitizer see any read past the end.
+            const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+            std::copy(text.begin(), text.end(), exact.get());
+            const std::string_view view(exact.get(), text.size());
+            int32_t s1, l1, s2, l2;
+            awk.Match(view, s1, l1);
+            awk.MatchByLists(view, s2, l2);
+            ASSERT_EQ(s1, s2) << "pattern [" << pattern << "]";
+            ASSERT_EQ(l1, l2) << "pattern [" << pattern << "]";
+            ASSERT_GE(s1, 0);
+            ASSERT_LE(static_cast<size_t>(s1 + l1), text.size() + 1);
+        }
+    }
+}
+
+}  // namespace
