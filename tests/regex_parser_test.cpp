@@ -160,3 +160,20 @@ TEST(Parser, NegatedClassOfEverythingMatchesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Parser, ToUnionWithoutBothSidesIsAnInternalError) {
+    TREParseTree tree;
+    TRENode* leaf = tree.MakeCharRange('a', 'c');
+    try {
+        tree.ToUnion(leaf, tree.MakeCharRange('a', 'a'), nullptr);
+        FAIL() << "no error";
+    } catch (const ERegExpParser&) {
+        FAIL() << "an internal error is not a pattern error";
+    } catch (const EVelkError& e) {
+        EXPECT_EQ(sjis::Cp932ToUtf8(e.Message()), "TREParseTree : 致命的エラー");
+    }
+}
+
+}  // namespace
