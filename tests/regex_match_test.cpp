@@ -85,6 +85,10 @@ TEST(Match, Anchors) {
         {"a$b", "a$b", "1 3"},
         {"x?^a", "^a", "1 2"},
         {"(^a)*b", "^a^ab", "1 5"},
+        // An LF that is the second byte of a pair is no line end.
+        {"^b", "\x82\nb", "0 0"},
+        {"^b", "\x82\x82\nb", "4 1"},
+        {"^b", "a\x82\x82\x82\nb", "0 0"},
     });
     RunCases({{"a$", "a\r\nb", "0 0"}, {"a$", "a\nb", "1 1"}, {"^b", "a\nb", "3 1"}}, mcls_LF);
 }
