@@ -22,7 +22,7 @@ std::string Cut(std::string_view s, size_t limit) {
 }
 
 class TPostBuilder {
-  public:
+public:
     TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
         : matcher_(matcher), sink_(sink) {}
 
@@ -59,7 +59,7 @@ class TPostBuilder {
         state_ = TState::Idle;
     }
 
-  private:
+private:
     void TryHeader(std::string_view line) {
         if (IsLongHeader(line)) {
             header_ = ParseLongHeader(line);

@@ -7,7 +7,7 @@
 namespace engine {
 
 class TQuoteMatcher {
-  public:
+public:
     virtual ~TQuoteMatcher() = default;
     // The 1-based start of the first match of the quote-line pattern in line, or 0. A line is
     // quoted when the result is greater than 0. The whole line is passed; a matcher may take a

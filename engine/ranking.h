@@ -44,12 +44,12 @@ MesRecord StartingTopPost();
 
 // Adds posts one by one with MakeRank's rules; lets a run rank posts as they are read.
 class TRankBuilder {
-  public:
+public:
     TRankBuilder(const TallyRequest& request, RankList& list, MesRecord& topCharMes,
                  MesRecord& topQuoteMes);
     void Add(const MesRecord& post);
 
-  private:
+private:
     bool InPeriod(const MesRecord& post);
 
     const TallyRequest& request_;

@@ -17,7 +17,7 @@ namespace {
 
 // Closes the descriptor on every path out of LoadTextLines.
 class FileHandle {
-  public:
+public:
     explicit FileHandle(int fd) : fd_(fd) {}
     ~FileHandle() {
         if (fd_ >= 0) ::close(fd_);
@@ -26,7 +26,7 @@ class FileHandle {
     FileHandle& operator=(const FileHandle&) = delete;
     int get() const { return fd_; }
 
-  private:
+private:
     int fd_;
 };
 
@@ -89,7 +89,7 @@ void LoadTextLines(const std::string& path, TTextLines& lines) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st;
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-        throw EFOpenError(text::Substitute(text::FileCannotOpen(), path));
+        throw EFOpenError(text::FileCannotOpen(), path);
     }
     // A regular file is read into a buffer of its size (one byte more, to see the end at once);
     // anything else, or a file that grows meanwhile, makes the buffer grow.
@@ -108,7 +108,7 @@ void LoadTextLines(const std::string& path, TTextLines& lines) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw EReadError(text::Substitute(text::FileCannotRead(), path));
+            throw EReadError(text::FileCannotRead(), path);
         }
         size += static_cast<size_t>(n);
     }

@@ -19,16 +19,16 @@
 namespace engine {
 
 class TTextLines {
-  public:
+public:
     // The lines of the file in order; each view lives as long as this object.
     class Cursor {
-      public:
+    public:
         explicit Cursor(std::string_view bytes)
             : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
         // The next line without its line end; false after the last one.
         bool Next(std::string_view& line);
 
-      private:
+    private:
         const char* p_;
         const char* end_;
     };
@@ -39,7 +39,7 @@ class TTextLines {
     std::vector<std::string_view> ToVector() const;
     void Clear();
 
-  private:
+private:
     friend void LoadTextLines(const std::string& path, TTextLines& lines);
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;

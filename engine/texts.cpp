@@ -1,6 +1,7 @@
 // Every text of the tally engine, written once in UTF-8 and held as CP932.
 #include "engine/texts.h"
 
+#include "engine/errors.h"
 #include "sjis/convert.h"
 
 namespace engine::text {
@@ -51,3 +52,10 @@ std::string Substitute(const std::string& fmt, std::string_view arg) {
 }
 
 }  // namespace engine::text
+
+namespace engine {
+
+EFileError::EFileError(const std::string& cp932Format, const std::string& path)
+    : EVelkError(text::Substitute(cp932Format, path)), Format(cp932Format), Path(path) {}
+
+}  // namespace engine
