@@ -1,0 +1,161 @@
+#include "cli/tally_options.h"
+
+#include "sjis/convert.h"
+
+namespace cli {
+
+const char* const kTallyUsage =
+    "usage: velk-tally [--by chars|posts] [--dates FROM..TO | --numbers FROM..TO]\n"
+    "                  [--quote PATTERN] [--encoding utf-8|sjis] [-o FILE] LOG...\n"
+    "\n"
+    "Tallies the posts of conference-room logs (Shift-JIS screen logs of the terminal program,\n"
+    "such as MES_??.Log, AR_*.LOG, Room??.TXT or OR*.TXT) and prints the ranked report.\n"
+    "The logs are read in the order given; a post read twice counts twice.\n"
+    "\n"
+    "options:\n"
+    "  --by chars|posts     rank by characters (default) or by number of posts\n"
+    "  --dates FROM..TO     count only posts dated FROM to TO, both days whole\n"
+    "                       (yyyy/mm/dd..yyyy/mm/dd)\n"
+    "  --numbers FROM..TO   count only posts numbered FROM to TO, both included (00010..00020)\n"
+    "  --quote PATTERN      the pattern of quoted lines (default '^[ 　]*[>|＞｜》〉≫].*$')\n"
+    "  --encoding utf-8|sjis  of the report on standard output: UTF-8 lines ended by LF\n"
+    "                       (default), or the raw Shift-JIS lines ended by CR LF\n"
+    "  -o FILE              also save the report to FILE as the window saves it: Shift-JIS,\n"
+    "                       trailing blanks removed, CR LF line ends, a closing empty line\n"
+    "  --help               show this text\n"
+    "  --                   end of options\n"
+    "\n"
+    "A period bound is read only when a post needs it, so a bad bound is reported only then.\n"
+    "\n"
+    "exit status: 0 done; 1 the run failed (a log that cannot be opened or read, an invalid\n"
+    "date in a log, an unreadable period bound, a malformed pattern, FILE cannot be created);\n"
+    "2 a usage error or no LOG given. Messages go to standard error in UTF-8; a failed run\n"
+    "prints nothing on standard output.\n";
+
+namespace {
+
+bool SplitRange(const std::string& value, std::string& from, std::string& to) {
+    const size_t at = value.find("..");
+    if (at == std::string::npos || value.find("..", at + 2) != std::string::npos) return false;
+    from = value.substr(0, at);
+    to = value.substr(at + 2);
+    return true;
+}
+
+}  // namespace
+
+ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions& out,
+                              std::string& error) {
+    out = TallyOptions();
+    bool optionsEnded = false;
+    bool quoteGiven = false, byGiven = false, encodingGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            out.logs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return ParseResult::Help;
+        // Every other option takes a value: "--name VALUE" or "--name=VALUE".
+        std::string name = arg, value;
+        bool haveValue = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            haveValue = true;
+        }
+        if (name != "--by" && name != "--dates" && name != "--numbers" && name != "--quote" &&
+            name != "--encoding" && name != "-o") {
+            error = "unknown option: " + arg;
+            return ParseResult::UsageError;
+        }
+        if (!haveValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return ParseResult::UsageError;
+            }
+            value = args[++i];
+        }
+        if (name == "--by") {
+            if (byGiven) {
+                error = "--by given twice";
+                return ParseResult::UsageError;
+            }
+            byGiven = true;
+            if (value == "chars") {
+                out.by = TallyOptions::By::Chars;
+            } else if (value == "posts") {
+                out.by = TallyOptions::By::Posts;
+            } else {
+                error = "--by takes chars or posts, not '" + value + "'";
+                return ParseResult::UsageError;
+            }
+        } else if (name == "--dates" || name == "--numbers") {
+            if (out.period != TallyOptions::Period::None) {
+                error = "give one period only (--dates or --numbers, once)";
+                return ParseResult::UsageError;
+            }
+            if (!SplitRange(value, out.from, out.to)) {
+                error = name + " takes FROM..TO, not '" + value + "'";
+                return ParseResult::UsageError;
+            }
+            out.period =
+                name == "--dates" ? TallyOptions::Period::Dates : TallyOptions::Period::Numbers;
+        } else if (name == "--quote") {
+            if (quoteGiven) {
+                error = "--quote given twice";
+                return ParseResult::UsageError;
+            }
+            quoteGiven = true;
+            out.quote = value;
+        } else if (name == "--encoding") {
+            if (encodingGiven) {
+                error = "--encoding given twice";
+                return ParseResult::UsageError;
+            }
+            encodingGiven = true;
+            if (value == "utf-8" || value == "utf8") {
+                out.encoding = TallyOptions::Encoding::Utf8;
+            } else if (value == "sjis") {
+                out.encoding = TallyOptions::Encoding::Sjis;
+            } else {
+                error = "--encoding takes utf-8 or sjis, not '" + value + "'";
+                return ParseResult::UsageError;
+            }
+        } else {  // -o
+            if (!out.output.empty()) {
+                error = "-o given twice";
+                return ParseResult::UsageError;
+            }
+            if (value.empty()) {
+                error = "-o needs a file name";
+                return ParseResult::UsageError;
+            }
+            out.output = value;
+        }
+    }
+    return ParseResult::Ok;
+}
+
+std::string SavedReport(const std::vector<std::string>& cp932Lines) {
+    std::string out;
+    for (const std::string& line : cp932Lines) {
+        size_t n = line.size();
+        while (n > 0 && static_cast<unsigned char>(line[n - 1]) <= 0x20 && line[n - 1] != '\t') --n;
+        out.append(line, 0, n);
+        out += "\r\n";
+    }
+    out += "\r\n";
+    return out;
+}
+
+const std::string& CannotCreateMessage() {
+    static const std::string message = sjis::Cp932("ﾌｧｲﾙ %s を作成できません");
+    return message;
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+// Command line of velk-tally.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/match_options.h"
+
+namespace cli {
+
+struct TallyOptions {
+    enum class By { Chars, Posts } by = By::Chars;
+    enum class Period { None, Dates, Numbers } period = Period::None;
+    std::string from, to;  // the period's bounds as given (UTF-8), split at ".."
+    std::string quote = "^[ 　]*[>|＞｜》〉≫].*$";  // UTF-8
+    enum class Encoding { Utf8, Sjis } encoding = Encoding::Utf8;
+    std::string output;             // -o FILE, empty for none
+    std::vector<std::string> logs;  // in the order given; may be empty
+};
+
+// args excludes the program name. On UsageError, error says what was wrong. No LOG is not a
+// usage error here: the tool answers it with the system's own message.
+ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions& out,
+                              std::string& error);
+
+// The report as the window's save writes it: each line without its trailing bytes up to 0x20
+// (a TAB stops the trimming), each followed by CR LF, then one empty closing line.
+std::string SavedReport(const std::vector<std::string>& cp932Lines);
+
+// "ﾌｧｲﾙ %s を作成できません" as CP932.
+const std::string& CannotCreateMessage();
+
+extern const char* const kTallyUsage;
+
+}  // namespace cli

@@ -1,0 +1,129 @@
+// velk-tally: the tally run from the command line; see kTallyUsage.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/common_text.h"
+#include "cli/tally_options.h"
+#include "engine/errors.h"
+#include "engine/tally_run.h"
+#include "engine/texts.h"
+#include "regex/awkstr.h"
+#include "regex/scanner.h"
+#include "sjis/convert.h"
+
+namespace {
+
+// The pattern component as the engine's quote test.
+class TAWKStrQuoteMatcher : public engine::TQuoteMatcher {
+public:
+    explicit TAWKStrQuoteMatcher(const TAWKStr& awk) : awk_(awk) {}
+    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+
+private:
+    const TAWKStr& awk_;
+};
+
+// A file message with the path as given: file names here are UTF-8 (or raw bytes), not CP932,
+// so only the message's own text is converted.
+void PrintFileError(const std::string& cp932Format, const std::string& path) {
+    const size_t at = cp932Format.find("%s");
+    std::fprintf(stderr, "%s%s%s\n", sjis::Cp932ToUtf8(cp932Format.substr(0, at)).c_str(),
+                 path.c_str(), sjis::Cp932ToUtf8(cp932Format.substr(at + 2)).c_str());
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cli::TallyOptions opt;
+    std::string error;
+    switch (cli::ParseTallyOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
+        case cli::ParseResult::Help:
+            std::fputs(cli::kTallyUsage, stdout);
+            return 0;
+        case cli::ParseResult::UsageError:
+            std::fprintf(stderr, "velk-tally: %s\n\n%s", error.c_str(), cli::kTallyUsage);
+            return 2;
+        case cli::ParseResult::Ok:
+            break;
+    }
+    if (opt.logs.empty()) {
+        cli::PrintError(engine::text::NothingChecked());
+        return 2;
+    }
+
+    engine::TallyRequest request;
+    request.CheckedFiles = opt.logs;
+    request.TallyKind = opt.by == cli::TallyOptions::By::Chars ? engine::ByChars : engine::ByPosts;
+    std::string pattern;
+    try {
+        pattern = sjis::Utf8ToCp932(opt.quote);
+        if (opt.period == cli::TallyOptions::Period::Dates) {
+            request.PeriodMode = engine::PeriodDate;
+            request.DateFrom = sjis::Utf8ToCp932(opt.from);
+            request.DateTo = sjis::Utf8ToCp932(opt.to);
+        } else if (opt.period == cli::TallyOptions::Period::Numbers) {
+            request.PeriodMode = engine::PeriodNumber;
+            request.NumberFrom = sjis::Utf8ToCp932(opt.from);
+            request.NumberTo = sjis::Utf8ToCp932(opt.to);
+        }
+    } catch (const sjis::EConvertError& e) {
+        std::fputs("velk-tally: ", stderr);
+        cli::PrintError(e.Message());
+        return 2;
+    }
+
+    TAWKStr awk;
+    try {
+        awk.SetRegExp(pattern);
+    } catch (const ERegExpParser& e) {
+        std::fprintf(stderr, "%s (position %u)\n", sjis::Cp932ToUtf8(e.Message()).c_str(),
+                     static_cast<unsigned>(e.ErrorPos));
+        return 1;
+    }
+    const TAWKStrQuoteMatcher matcher(awk);
+    request.QuoteMatcher = &matcher;
+
+    std::vector<std::string> lines;
+    try {
+        engine::MakeMesCount(request, [&](const std::string& line) { lines.push_back(line); });
+    } catch (const engine::EFileError& e) {
+        PrintFileError(e.Format, e.Path);
+        return 1;
+    } catch (const EVelkError& e) {
+        cli::PrintError(e.Message());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs("velk-tally: out of memory\n", stderr);
+        return 1;
+    }
+
+    if (!opt.output.empty() && !WriteFile(opt.output, cli::SavedReport(lines))) {
+        PrintFileError(cli::CannotCreateMessage(), opt.output);
+        return 1;
+    }
+
+    std::string out;
+    for (const std::string& line : lines) {
+        if (opt.encoding == cli::TallyOptions::Encoding::Sjis) {
+            out += line;
+            out += "\r\n";
+        } else {
+            out += sjis::Cp932ToUtf8(line);
+            out += '\n';
+        }
+    }
+    if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
+        std::perror("velk-tally: stdout");
+        return 1;
+    }
+    return 0;
+}
