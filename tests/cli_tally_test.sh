@@ -1,0 +1,84 @@
+#!/bin/sh
+# velk-tally end to end, with the real pattern engine and the default quote pattern: reports
+# compared byte for byte with ones worked out by hand from the report rules, both stdout
+# encodings, the saved file, and every failure's message, exit status and empty stdout.
+# usage: cli_tally_test.sh VELK_TALLY DATA_DIR
+set -u
+TALLY=$1
+DATA=$2
+LOG=$DATA/quotes.log
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+passed=0
+failed=0
+
+ok() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $1"; }
+
+# check NAME EXPECTED_STATUS EXPECTED_STDOUT_FILE EXPECTED_STDERR_TEXT ARGS...
+check() {
+    name=$1 want_status=$2 want_out=$3 want_err=$4
+    shift 4
+    "$TALLY" "$@" >"$TMP/out" 2>"$TMP/err"
+    status=$?
+    [ "$status" = "$want_status" ] || { fail "$name: exit status $status, wanted $want_status"; return; }
+    if [ -n "$want_out" ]; then
+        cmp -s "$TMP/out" "$want_out" || { fail "$name: stdout differs"; diff "$TMP/out" "$want_out" | head -20; return; }
+    elif [ -s "$TMP/out" ]; then
+        fail "$name: stdout not empty"; return
+    fi
+    if [ -n "$want_err" ]; then
+        printf '%s\n' "$want_err" | cmp -s "$TMP/err" - || { fail "$name: stderr is '$(cat "$TMP/err")'"; return; }
+    fi
+    ok
+}
+
+# Expected CP932 forms of the UTF-8 report.
+iconv -f UTF-8 -t CP932 "$DATA/quotes_bychars.txt" | sed 's/$/\r/' >"$TMP/bychars.sjis"
+cp "$TMP/bychars.sjis" "$TMP/bychars.saved"
+printf '\r\n' >>"$TMP/bychars.saved"
+
+check "by chars" 0 "$DATA/quotes_bychars.txt" "" "$LOG"
+check "by posts, a date period in 2000" 0 "$DATA/quotes_byposts_2000.txt" "" \
+    --by posts --dates 2000/01/01..2000/01/01 "$LOG"
+check "by posts, --name=value forms" 0 "$DATA/quotes_byposts_2000.txt" "" \
+    --by=posts --dates=2000/01/01..2000/01/01 "$LOG"
+check "sjis on stdout" 0 "$TMP/bychars.sjis" "" --encoding sjis "$LOG"
+check "saved file" 0 "$DATA/quotes_bychars.txt" "" -o "$TMP/saved.txt" "$LOG"
+if cmp -s "$TMP/saved.txt" "$TMP/bychars.saved"; then ok; else fail "saved file differs"; fi
+
+# The 1999 post lies before a 2000 period: the two-digit year 99 is 1999.
+"$TALLY" --dates 1999/12/31..1999/12/31 "$LOG" >"$TMP/out"
+if grep -q 'AAA00001' "$TMP/out" && ! grep -q 'BBB00002' "$TMP/out"; then ok; else fail "1999 period"; fi
+
+# Another quote pattern: only "x > y" is quoted now (3 of 37 characters).
+"$TALLY" --quote '^x' "$LOG" >"$TMP/out"
+if grep -q '^   1 AAA00001 .* 8\.11%$' "$TMP/out"; then ok; else fail "--quote"; fi
+
+# Failures: message on stderr, nothing on stdout.
+check "missing log" 1 "" "ﾌｧｲﾙ $TMP/missing.log は開けません" "$LOG" "$TMP/missing.log"
+mkdir "$TMP/folder.log"
+check "folder as a log" 1 "" "ﾌｧｲﾙ $TMP/folder.log は開けません" "$TMP/folder.log"
+check "no log" 2 "" "集計対象がチェックされていません"
+check "upper bound read when needed" 1 "" "'x' は整数ではありません" --numbers 00008..x "$LOG"
+check "lower bound" 1 "" "'1999/02/29' は日付または時刻ではありません" \
+    --dates 1999/02/29..2000/01/01 "$LOG"
+"$TALLY" --numbers 00013..x "$LOG" >"$TMP/out" 2>"$TMP/err"
+if [ $? = 0 ] && grep -q '^合計      0 人' "$TMP/out"; then ok; else fail "unread upper bound"; fi
+printf '00001/00001 CCC00003  gamma            title\r\n( 1)   98/02/29 10:00\r\nbody\r\n' \
+    >"$TMP/baddate.log"
+check "invalid date in a log" 1 "" "'98/02/29 10:00:00' は日付または時刻ではありません" \
+    "$LOG" "$TMP/baddate.log"
+check "cannot create the file" 1 "" "ﾌｧｲﾙ $TMP/none/r.txt を作成できません" \
+    -o "$TMP/none/r.txt" "$LOG"
+"$TALLY" --quote '[abc' "$LOG" >"$TMP/out" 2>"$TMP/err"
+if [ $? = 1 ] && [ ! -s "$TMP/out" ] && grep -q '(position [0-9]*)$' "$TMP/err"; then ok
+else fail "malformed pattern: $(cat "$TMP/err")"; fi
+check "usage: --by" 2 "" "" --by words "$LOG"
+check "usage: two periods" 2 "" "" --dates 1998/01/01..1998/01/02 --numbers 1..2 "$LOG"
+check "usage: range" 2 "" "" --numbers 00010 "$LOG"
+check "usage: unknown option" 2 "" "" --frobnicate "$LOG"
+"$TALLY" --help >"$TMP/out" && grep -q '^usage: velk-tally' "$TMP/out" && ok || fail "--help"
+
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ]
