@@ -39,5 +39,8 @@ int32_t DateLineRoom(std::string_view line);
 // Characters the tally counts: neither blanks (half- or full-width) nor control bytes. See
 // line_kinds.cpp for the rules.
 int32_t CountChars(std::string_view line);
+// The same count walked byte by byte: the rules as written, and the fallback where no vector
+// instructions are available.
+int32_t CountCharsBytewise(std::string_view line);
 
 }  // namespace engine

@@ -174,11 +174,29 @@ TEST(CountChars, AgreesWithAPlainByteWalkOnRandomBytes) {
         }
         return n;
     };
+    // Uniform random bytes, and bytes drawn from the values where the rules turn (runs of pair
+    // bytes of every length, 0x81 before 0x40 and 0x41, blanks and NUL), over lengths that
+    // cross several 64-byte blocks.
+    const unsigned char edges[] = {0x81, 0x40, 0x41, 0x82, 0x60, 0x7F, 0x80, 0xA0, 0xA1,
+                                   0xDF, 0xE0, 0xFC, 0xFF, 0x20, 0x21, 0x00, 0x0D, 'a'};
     std::srand(11);
-    for (int t = 0; t < 5000; ++t) {
-        std::string s(static_cast<size_t>(std::rand() % 40), '\0');
-        for (char& ch : s) ch = static_cast<char>(std::rand());
+    for (int t = 0; t < 20000; ++t) {
+        std::string s(static_cast<size_t>(std::rand() % (t % 2 ? 40 : 300)), '\0');
+        for (char& ch : s)
+            ch = static_cast<char>(t % 3 ? edges[std::rand() % sizeof edges] : std::rand());
         ASSERT_EQ(CountChars(s), reference(s)) << t;
+        ASSERT_EQ(CountCharsBytewise(s), reference(s)) << t;
+    }
+    // A pair whose first byte ends one 64-byte block: its second byte is the next block's first.
+    for (size_t lead = 60; lead < 70; ++lead) {
+        for (const char* pair : {"\x81\x40", "\x81\x41", "\x82\x41", "`a", "\x82 "}) {
+            std::string s(lead, 'x');
+            s += pair;
+            s += "b";
+            EXPECT_EQ(CountChars(s), reference(s)) << lead << " " << pair;
+            s = std::string(lead % 2, 'y') + std::string(lead - lead % 2, '\x88') + pair + "b";
+            EXPECT_EQ(CountChars(s), reference(s)) << lead << " " << pair;
+        }
     }
 }
 
