@@ -237,6 +237,9 @@ const char* TextEnd(std::string_view text) {
 template <class Steps>
 bool RunMatcher(const TRE_DFA& dfa, bool anchored, unsigned char sep, std::string_view text, size_t& start,
                 size_t& end) {
+    // The search takes a null pointer for "no match", and memchr must never be given one: an
+    // empty view without data becomes an empty text with an address.
+    if (text.data() == nullptr) text = std::string_view("", 0);
     const Steps steps{dfa};
     const Search<Steps> search(steps, dfa, text.data(), TextEnd(text), sep);
     const char *s = nullptr, *e = nullptr;
