@@ -1,0 +1,69 @@
+// velk-tally's command line and the saved report's bytes.
+#include <gtest/gtest.h>
+
+#include "cli/tally_options.h"
+
+using cli::ParseResult;
+using cli::ParseTallyOptions;
+using cli::SavedReport;
+using cli::TallyOptions;
+
+namespace {
+
+TEST(SavedReport, TrimsTrailingBlanksButStopsAtTab) {
+    EXPECT_EQ(SavedReport({"abc  ", "x\t  ", "", std::string("y\0 \x1f", 4), " mid dle "}),
+              std::string("abc\r\nx\t\r\n\r\ny\r\n mid dle\r\n\r\n"));
+    EXPECT_EQ(SavedReport({}), "\r\n") << "only the closing empty line";
+    // Bytes above 0x20 end the trimming, the second byte of a double-byte character included.
+    EXPECT_EQ(SavedReport({"\x95\x5c \x81\x40"}), "\x95\x5c \x81\x40\r\n\r\n");
+}
+
+TEST(TallyOptions, ValuesAndDefaults) {
+    TallyOptions o;
+    std::string error;
+    ASSERT_EQ(ParseTallyOptions({"a.log", "b.log"}, o, error), ParseResult::Ok);
+    EXPECT_EQ(o.by, TallyOptions::By::Chars);
+    EXPECT_EQ(o.period, TallyOptions::Period::None);
+    EXPECT_EQ(o.quote, "^[ 　]*[>|＞｜》〉≫].*$");
+    EXPECT_EQ(o.encoding, TallyOptions::Encoding::Utf8);
+    EXPECT_EQ(o.logs, (std::vector<std::string>{"a.log", "b.log"}));
+
+    ASSERT_EQ(ParseTallyOptions(
+                  {"--numbers=00010..", "-o", "r.txt", "--encoding", "sjis", "--", "-odd.log", "-"},
+                  o, error),
+              ParseResult::Ok);
+    EXPECT_EQ(o.period, TallyOptions::Period::Numbers);
+    EXPECT_EQ(o.from, "00010");
+    EXPECT_EQ(o.to, "") << "an empty bound is handed on and read lazily";
+    EXPECT_EQ(o.output, "r.txt");
+    EXPECT_EQ(o.encoding, TallyOptions::Encoding::Sjis);
+    EXPECT_EQ(o.logs, (std::vector<std::string>{"-odd.log", "-"}));
+
+    ASSERT_EQ(ParseTallyOptions({}, o, error), ParseResult::Ok);
+    EXPECT_TRUE(o.logs.empty()) << "no LOG is answered by the tool, not the parser";
+    EXPECT_EQ(ParseTallyOptions({"x.log", "--help"}, o, error), ParseResult::Help);
+}
+
+TEST(TallyOptions, UsageErrors) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--by"},
+        {"--by", "words", "a"},
+        {"--by", "posts", "--by", "chars", "a"},
+        {"--dates", "1998/01/01", "a"},
+        {"--dates", "1..2..3", "a"},
+        {"--dates", "1..2", "--numbers", "1..2", "a"},
+        {"--encoding", "euc", "a"},
+        {"-o", "", "a"},
+        {"-o", "x", "-o", "y", "a"},
+        {"--quote", "a", "--quote", "b", "a"},
+        {"-x", "a"},
+    };
+    for (const auto& args : bad) {
+        TallyOptions o;
+        std::string error;
+        EXPECT_EQ(ParseTallyOptions(args, o, error), ParseResult::UsageError) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
