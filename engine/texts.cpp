@@ -6,38 +6,32 @@
 
 namespace engine::text {
 
-#define VELK_TEXT(name, utf8)                              \
-    const std::string& name() {                            \
-        static const std::string text = sjis::Cp932(utf8); \
-        return text;                                       \
-    }
 
-VELK_TEXT(FileCannotOpen, "ﾌｧｲﾙ %s は開けません")
-VELK_TEXT(FileCannotRead, "ﾌｧｲﾙ %s を読み込めません")
-VELK_TEXT(NotDateTime, "'%s' は日付または時刻ではありません")
-VELK_TEXT(NotInteger, "'%s' は整数ではありません")
-VELK_TEXT(NothingChecked, "集計対象がチェックされていません")
+VELK_CP932_TEXT(FileCannotOpen, "ﾌｧｲﾙ %s は開けません")
+VELK_CP932_TEXT(FileCannotRead, "ﾌｧｲﾙ %s を読み込めません")
+VELK_CP932_TEXT(NotDateTime, "'%s' は日付または時刻ではありません")
+VELK_CP932_TEXT(NotInteger, "'%s' は整数ではありません")
+VELK_CP932_TEXT(NothingChecked, "集計対象がチェックされていません")
 
-VELK_TEXT(TitleByChars, "【発言文字数順集計】")
-VELK_TEXT(TitleByPosts, "【発言数順集計】")
-VELK_TEXT(RuleEquals,
+VELK_CP932_TEXT(TitleByChars, "【発言文字数順集計】")
+VELK_CP932_TEXT(TitleByPosts, "【発言数順集計】")
+VELK_CP932_TEXT(RuleEquals,
           "=============================================================================")
-VELK_TEXT(RuleStarHyphens,
+VELK_CP932_TEXT(RuleStarHyphens,
           "*---------------------------------------------------------------------------*")
-VELK_TEXT(RuleHyphens,
+VELK_CP932_TEXT(RuleHyphens,
           "-----------------------------------------------------------------------------")
-VELK_TEXT(ColumnsByChars,
+VELK_CP932_TEXT(ColumnsByChars,
           "順位     ＩＤ ハンドル           発言文字数        発言数   平均文字数 引用率")
-VELK_TEXT(ColumnsByPosts,
+VELK_CP932_TEXT(ColumnsByPosts,
           "順位     ＩＤ ハンドル          発言数         発言文字数   平均文字数 引用率")
-VELK_TEXT(TotalsHead, "合計")
-VELK_TEXT(TotalsPersons, " 人")
-VELK_TEXT(TopCharsHead, "最高文字数発言   #")
-VELK_TEXT(TopQuotedHead, "最高引用文字発言 #")
-VELK_TEXT(CharsUnit, "文字")
-VELK_TEXT(DeletedTitleHead, "発言者削除")
+VELK_CP932_TEXT(TotalsHead, "合計")
+VELK_CP932_TEXT(TotalsPersons, " 人")
+VELK_CP932_TEXT(TopCharsHead, "最高文字数発言   #")
+VELK_CP932_TEXT(TopQuotedHead, "最高引用文字発言 #")
+VELK_CP932_TEXT(CharsUnit, "文字")
+VELK_CP932_TEXT(DeletedTitleHead, "発言者削除")
 
-#undef VELK_TEXT
 
 std::string Substitute(const std::string& fmt, std::string_view arg) {
     // '%' (0x25) is never the second byte of a CP932 character, so a byte search is safe.
