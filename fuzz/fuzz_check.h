@@ -1,0 +1,45 @@
+// What the harnesses share: a check that stops the run like a crash, so that libFuzzer keeps the
+// input, and the way an input is cut into pieces.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+// A broken invariant: print it and abort (libFuzzer and the replay driver both report SIGABRT).
+#define VELK_FUZZ_CHECK(cond)                                                             \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+namespace velk_fuzz {
+
+inline std::string_view Bytes(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// The bytes before the first `sep` go to head, the ones after it to tail; without `sep` all of
+// them are the head and the tail is empty.
+inline void SplitAt(std::string_view in, char sep, std::string_view& head, std::string_view& tail) {
+    const size_t at = in.find(sep);
+    head = in.substr(0, at);
+    tail = at == std::string_view::npos ? std::string_view() : in.substr(at + 1);
+}
+
+// Every piece between separators, empty ones included ("a\0\0b" gives "a", "", "b").
+inline std::vector<std::string_view> SplitAll(std::string_view in, char sep) {
+    std::vector<std::string_view> out;
+    for (;;) {
+        const size_t at = in.find(sep);
+        out.push_back(in.substr(0, at));
+        if (at == std::string_view::npos) return out;
+        in.remove_prefix(at + 1);
+    }
+}
+
+}  // namespace velk_fuzz

@@ -1,0 +1,53 @@
+// The table-driven matcher against the walk of the sorted transition lists: for every pattern
+// and text the two must give the same answer, with both line separators.
+//
+// Input: as for pattern_match (a switches byte, the pattern up to the first NUL, the text). The
+// text is tried whole and line by line (split at LF, as a caller with LF line ends would), each
+// line also without its last byte, which leaves lines that end in a lone lead byte or a CR.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "regex/awkstr.h"
+
+namespace {
+
+void Compare(const TAWKStr& awk, std::string_view text) {
+    int32_t s1, l1, s2, l2;
+    const int32_t r1 = awk.Match(text, s1, l1);
+    const int32_t r2 = awk.MatchByLists(text, s2, l2);
+    if (r1 != r2 || s1 != s2 || l1 != l2) {
+        std::fprintf(stderr, "table %d %d, lists %d %d (separator %s)\n", s1, l1, s2, l2,
+                     awk.LineSeparator() == mcls_LF ? "LF" : "CR");
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const uint8_t switches = data[0];
+    std::string_view pattern, text;
+    velk_fuzz::SplitAt(velk_fuzz::Bytes(data + 1, size - 1), '\0', pattern, text);
+
+    TAWKStr awk;
+    awk.SetUseFuzzyCharDic(switches & 1);
+    awk.SetUseSynonymDic(switches & 2);
+    try {
+        awk.SetRegExp(std::string(pattern));
+    } catch (const ERegExpParser&) {
+        // The empty pattern is in force; the two matchers must still agree on it.
+    }
+    std::vector<std::string_view> pieces = velk_fuzz::SplitAll(text, '\n');
+    if (pieces.size() > 1) pieces.push_back(text);
+    for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
+        awk.SetLineSeparator(sep);
+        for (std::string_view piece : pieces) {
+            Compare(awk, piece);
+            if (!piece.empty()) Compare(awk, piece.substr(0, piece.size() - 1));
+        }
+    }
+    return 0;
+}

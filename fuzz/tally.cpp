@@ -1,0 +1,193 @@
+// Log bytes -> lines -> posts -> ranks -> report lines: the whole tally run, with the default
+// quote pattern, both tally kinds and a period.
+//
+// Input: a control line, then the log. The control line runs to the first LF: its first byte
+// chooses the tally kind (bits 0-1: by characters, by posts, -1, 7), the period (bits 2-3: none,
+// dates, numbers, -1) and whether the log is checked twice (bit 4); the rest is up to four
+// period bounds separated by commas (date from, date to, number from, number to), each one given
+// replacing a valid default. The log is written to a file, since the engine reads logs by path.
+//
+// Checks:
+// - the reader gives exactly the lines that a plain split at CR LF, CR and LF gives;
+// - a run either writes a report or raises EConvertError (a bad date in the log or an
+//   unreadable bound); nothing else may escape;
+// - the streamed run (MakeMesCount) and a run over the whole post list (MakeMesListNew,
+//   MakeRank, SortRank, WriteReport) give the same lines, or the same message;
+// - the report has its frame: title, rules, column header, one line of at least 77 bytes per
+//   member (76 for a member without counted characters), totals naming the member count, the
+//   two top post lines.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/post_records.h"
+#include "engine/ranking.h"
+#include "engine/report.h"
+#include "engine/tally_run.h"
+#include "engine/text_reader.h"
+#include "engine/texts.h"
+#include "fuzz/fuzz_check.h"
+#include "regex/awkstr.h"
+#include "sjis/convert.h"
+
+namespace {
+
+class AwkQuoteMatcher : public engine::TQuoteMatcher {
+public:
+    explicit AwkQuoteMatcher(const TAWKStr& awk) : awk_(awk) {}
+    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+
+private:
+    const TAWKStr& awk_;
+};
+
+std::string g_path;
+const TAWKStr* g_awk = nullptr;
+
+void RemoveLog() {
+    if (!g_path.empty()) ::unlink(g_path.c_str());
+}
+
+void WriteLog(std::string_view bytes) {
+    FILE* f = std::fopen(g_path.c_str(), "wb");
+    VELK_FUZZ_CHECK(f != nullptr);
+    VELK_FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    VELK_FUZZ_CHECK(std::fclose(f) == 0);
+}
+
+// The lines of a log as the reader must cut them.
+std::vector<std::string_view> SplitLines(std::string_view b) {
+    std::vector<std::string_view> out;
+    size_t start = 0, i = 0;
+    while (i < b.size()) {
+        if (b[i] == '\r' || b[i] == '\n') {
+            out.push_back(b.substr(start, i - start));
+            i += (b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < b.size()) out.push_back(b.substr(start));
+    return out;
+}
+
+struct Outcome {
+    bool ok = false;
+    std::vector<std::string> lines;
+    std::string error;
+    bool operator==(const Outcome&) const = default;
+};
+
+template <class Run>
+Outcome Capture(Run run) {
+    Outcome o;
+    try {
+        run([&o](const std::string& line) { o.lines.push_back(line); });
+        o.ok = true;
+    } catch (const engine::EConvertError& e) {
+        o.lines.clear();
+        o.error = e.Message();
+    }
+    return o;
+}
+
+bool StartsWith(const std::string& s, const std::string& head) {
+    return s.compare(0, head.size(), head) == 0;
+}
+
+void CheckFrame(const engine::TallyRequest& request, const std::vector<std::string>& lines) {
+    namespace text = engine::text;
+    VELK_FUZZ_CHECK(lines.size() >= 10);
+    const size_t members = lines.size() - 10;
+    const bool byChars = request.TallyKind == engine::ByChars;
+    VELK_FUZZ_CHECK(lines[0] == (byChars ? text::TitleByChars() : text::TitleByPosts()));
+    VELK_FUZZ_CHECK(lines[1] == text::RuleEquals());
+    VELK_FUZZ_CHECK(lines[2] == (byChars ? text::ColumnsByChars() : text::ColumnsByPosts()));
+    VELK_FUZZ_CHECK(lines[3] == text::RuleStarHyphens());
+    for (size_t i = 0; i < members; ++i) {
+        // A member without counted characters shows the ratio as "00.00", a byte short of
+        // "%5.2f%%".
+        const std::string& line = lines[4 + i];
+        const bool noRatio = line.size() >= 5 && line.compare(line.size() - 5, 5, "00.00") == 0;
+        VELK_FUZZ_CHECK(line.size() >= (noRatio ? 76u : 77u));
+    }
+    VELK_FUZZ_CHECK(lines[4 + members] == text::RuleHyphens());
+    const std::string& totals = lines[5 + members];
+    VELK_FUZZ_CHECK(StartsWith(totals, text::TotalsHead()));
+    const std::string count = engine::FormatComma(static_cast<int64_t>(members));
+    const size_t head = text::TotalsHead().size();
+    if (count.size() <= 7)
+        VELK_FUZZ_CHECK(totals.compare(head, 7, std::string(7 - count.size(), ' ') + count) == 0);
+    VELK_FUZZ_CHECK(lines[6 + members] == text::RuleStarHyphens());
+    VELK_FUZZ_CHECK(StartsWith(lines[7 + members], text::TopCharsHead()));
+    VELK_FUZZ_CHECK(StartsWith(lines[8 + members], text::TopQuotedHead()));
+    VELK_FUZZ_CHECK(lines[9 + members] == text::RuleEquals());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::getenv("TMPDIR");
+    g_path =
+        std::string(dir ? dir : "/tmp") + "/velk-fuzz-tally-" + std::to_string(::getpid()) + ".log";
+    std::atexit(RemoveLog);
+    static TAWKStr awk;
+    awk.SetRegExp(sjis::Cp932("^[ 　]*[>|＞｜》〉≫].*$"));
+    g_awk = &awk;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view control, log;
+    velk_fuzz::SplitAt(velk_fuzz::Bytes(data, size), '\n', control, log);
+    const uint8_t switches = control.empty() ? 0 : static_cast<uint8_t>(control[0]);
+    if (!control.empty()) control.remove_prefix(1);
+
+    static const int32_t kKinds[] = {engine::ByChars, engine::ByPosts, -1, 7};
+    static const int32_t kModes[] = {engine::PeriodNone, engine::PeriodDate, engine::PeriodNumber,
+                                     -1};
+    const AwkQuoteMatcher matcher(*g_awk);
+    engine::TallyRequest request;
+    request.TallyKind = kKinds[switches & 3];
+    request.PeriodMode = kModes[(switches >> 2) & 3];
+    request.DateFrom = "1987/04/01";
+    request.DateTo = "2086/12/31";
+    request.NumberFrom = "00001";
+    request.NumberTo = "65000";
+    std::string* const bounds[] = {&request.DateFrom, &request.DateTo, &request.NumberFrom,
+                                   &request.NumberTo};
+    const std::vector<std::string_view> given = velk_fuzz::SplitAll(control, ',');
+    for (size_t i = 0; i < given.size() && i < 4 && !control.empty(); ++i)
+        bounds[i]->assign(given[i]);
+    request.CheckedFiles.assign((switches & 16) ? 2 : 1, g_path);
+    request.QuoteMatcher = &matcher;
+
+    WriteLog(log);
+    engine::TTextLines read;
+    engine::LoadTextLines(g_path, read);
+    VELK_FUZZ_CHECK(read.Bytes() == log);
+    const std::vector<std::string_view> cut = read.ToVector(), expected = SplitLines(log);
+    VELK_FUZZ_CHECK(cut == expected);
+    VELK_FUZZ_CHECK(read.Count() == expected.size());
+
+    const Outcome streamed = Capture(
+        [&](const engine::ReportReceiver& receiver) { engine::MakeMesCount(request, receiver); });
+    const Outcome listed = Capture([&](const engine::ReportReceiver& receiver) {
+        engine::MesList posts;
+        for (const std::string& path : request.CheckedFiles)
+            engine::MakeMesListNew(request.QuoteMatcher, posts, path);
+        engine::RankList ranks;
+        engine::MesRecord topChar = engine::StartingTopPost(), topQuote = engine::StartingTopPost();
+        engine::MakeRank(request, posts, ranks, topChar, topQuote);
+        engine::SortRank(request, ranks);
+        engine::WriteReport(request.TallyKind, ranks, topChar, topQuote, receiver);
+    });
+    VELK_FUZZ_CHECK(streamed == listed);
+    if (streamed.ok) CheckFrame(request, streamed.lines);
+    return 0;
+}
