@@ -14,12 +14,21 @@ constexpr size_t kMaxTableCells = size_t{32} << 20;
 bool Has(const std::vector<uint64_t>& set, int32_t i) { return (set[i >> 6] >> (i & 63)) & 1; }
 void Include(std::vector<uint64_t>& set, int32_t i) { set[i >> 6] |= uint64_t{1} << (i & 63); }
 
+// Every bit of every word must reach the low bits that pick a bucket: sets that differ only in
+// high NFA states (a long chain such as ".{30}") would otherwise share one bucket, and finding a
+// state would compare against thousands of others.
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xFF51AFD7ED558CCDull;
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 33;
+    return x;
+}
+
 uint64_t HashSet(const std::vector<uint64_t>& set) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint64_t w : set) {
-        h ^= w + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        h *= 0xBF58476D1CE4E5B9ull;
-    }
+    for (uint64_t w : set) h = Mix(h ^ w) + 0x9E3779B97F4A7C15ull;
     return h;
 }
 
@@ -49,15 +58,19 @@ void TRE_DFA::Run() {
     sets_.clear();
     sets_.shrink_to_fit();
     bucket_.clear();
+    closureWork_ = {};
     nfa_ = nullptr;
 }
 
-void TRE_DFA::Closure(StateSet& set) const {
-    std::vector<int32_t> work;
+void TRE_DFA::Closure(StateSet& set) {
+    // One stack for every closure: they run for every group of every state.
+    std::vector<int32_t>& work = closureWork_;
+    work.clear();
     ForEachMember(set, [&](int32_t i) { work.push_back(i); });
     while (!work.empty()) {
         const int32_t i = work.back();
         work.pop_back();
+        work_ += 1 + nfa_->States[i].size();
         for (const NFATransition& t : nfa_->States[i]) {
             if (t.IsEmpty() && !Has(set, t.target)) {
                 Include(set, t.target);
@@ -106,6 +119,7 @@ void TRE_DFA::BuildStates() {
         groupOf.clear();
         ForEachMember(sets_[d], [&](int32_t i) {
             const auto& list = nfa_->States[i];
+            work_ += 1 + list.size();
             for (auto t = list.rbegin(); t != list.rend(); ++t) {  // most recent first
                 if (t->IsEmpty()) continue;
                 const uint32_t key = (uint32_t{t->lo} << 16) | t->hi;
@@ -122,7 +136,8 @@ void TRE_DFA::BuildStates() {
             made.push_back(DFATransition{g->lo, g->hi, target});
         }
         transitionCount_ += made.size();
-        if (transitionCount_ > kMaxTransitions) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
+        if (transitionCount_ > kMaxTransitions || work_ > kMaxWork)
+            throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
         // Each was put at the front of the state's list.
         States[d].Transitions.assign(made.rbegin(), made.rend());
     }

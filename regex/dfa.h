@@ -8,7 +8,8 @@
 // agree; NextState walks the lists, Step uses the table.
 //
 // Existing states are found by hashing their NFA state sets. A pattern whose automaton would
-// exceed kMaxStates states (or kMaxTransitions transitions) is refused with "too complex".
+// exceed kMaxStates states (or kMaxTransitions transitions), or whose construction would look at
+// more than kMaxWork NFA states and transitions, is refused with "too complex".
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,11 @@ class TRE_DFA {
 public:
     static constexpr size_t kMaxStates = 10000;
     static constexpr size_t kMaxTransitions = 1000000;
+    // NFA states and transitions looked at while building (closures and moves). The other
+    // bounds limit what is built, this one the time it takes: a few big closures repeated over
+    // thousands of states cost seconds while staying under them. Ordinary patterns need far
+    // less than a million.
+    static constexpr size_t kMaxWork = size_t{32} << 20;
     static constexpr int32_t kNone = -1;
 
     explicit TRE_DFA(const TRE_NFA& nfa) : nfa_(&nfa) {}
@@ -70,7 +76,7 @@ private:
     using StateSet = std::vector<uint64_t>;
 
     void BuildStates();
-    void Closure(StateSet& set) const;
+    void Closure(StateSet& set);
     int32_t FindOrAddState(StateSet&& set);
     void SortTransitions();
     void BuildTables();
@@ -82,6 +88,8 @@ private:
     std::vector<StateSet> sets_;  // NFA state set of each DFA state, while building
     std::vector<std::vector<int32_t>> bucket_;  // hash of a set -> states with that hash
     size_t transitionCount_ = 0;
+    size_t work_ = 0;
+    std::vector<int32_t> closureWork_;
 
     std::vector<uint8_t> accepting_;
     std::vector<int32_t> headNext_, tailNext_;
