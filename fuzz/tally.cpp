@@ -8,7 +8,9 @@
 // replacing a valid default. The log is written to a file, since the engine reads logs by path.
 //
 // Checks:
-// - the reader gives exactly the lines that a plain split at CR LF, CR and LF gives;
+// - the reader gives exactly the lines that a plain split at CR LF, CR and LF gives, and the
+//   count of each line's visible characters (both the block-wise and the byte-wise one) is the
+//   one a plain walk by the rules gives;
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
 //   unreadable bound); nothing else may escape;
 // - the streamed run (MakeMesCount) and a run over the whole post list (MakeMesListNew,
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/line_kinds.h"
 #include "engine/post_records.h"
 #include "engine/ranking.h"
 #include "engine/report.h"
@@ -74,6 +77,28 @@ std::vector<std::string_view> SplitLines(std::string_view b) {
     }
     if (start < b.size()) out.push_back(b.substr(start));
     return out;
+}
+
+// The count of a line's visible characters, byte by byte as the rules read: a byte up to 0x20
+// counts nothing; 0x21-0x5F, 0x61-0x7E and 0xA1-0xDF count one; any other byte takes the next
+// one with it (none at the end of the line) and the pair counts one when it sorts after the
+// full-width space 0x81 0x40.
+int32_t CountVisible(std::string_view line) {
+    int32_t count = 0;
+    for (size_t i = 0; i < line.size();) {
+        const unsigned char b = static_cast<unsigned char>(line[i]);
+        if (b <= 0x20) {
+            i += 1;
+        } else if ((b <= 0x5F) || (b >= 0x61 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF)) {
+            count += 1;
+            i += 1;
+        } else {
+            const int second = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : -1;
+            count += (b > 0x81 || (b == 0x81 && second > 0x40)) ? 1 : 0;
+            i += 2;
+        }
+    }
+    return count;
 }
 
 struct Outcome {
@@ -174,6 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string_view> cut = read.ToVector(), expected = SplitLines(log);
     VELK_FUZZ_CHECK(cut == expected);
     VELK_FUZZ_CHECK(read.Count() == expected.size());
+    for (std::string_view line : cut) {
+        const int32_t visible = CountVisible(line);
+        VELK_FUZZ_CHECK(engine::CountChars(line) == visible);
+        VELK_FUZZ_CHECK(engine::CountCharsBytewise(line) == visible);
+    }
 
     const Outcome streamed = Capture(
         [&](const engine::ReportReceiver& receiver) { engine::MakeMesCount(request, receiver); });
