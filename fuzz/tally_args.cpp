@@ -6,8 +6,10 @@
 // Input: the arguments, separated by NUL bytes (an input of n NULs gives n + 1 arguments).
 //
 // Checks: every usage error says what was wrong; every log, the quote pattern, the output file
-// and the period bounds come from the arguments (a bound pair as FROM..TO); the only failures
-// after parsing are the converters' own errors.
+// and the period bounds come from the arguments (a bound pair as FROM..TO); a bound is read as a
+// date or a number exactly when it has the form and the value the rules allow, and to that
+// value; the only other failures after parsing are the converters' own errors.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,63 @@ bool Given(const std::vector<std::string>& args, const std::string& value) {
             return true;
     }
     return false;
+}
+
+bool AllDigits(std::string_view s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return !s.empty();
+}
+
+// A period bound as a number: an optional sign and decimal digits whose value fits 32 bits.
+void CheckNumberBound(const std::string& text) {
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+    bool fits = AllDigits(digits);
+    int64_t value = 0;
+    if (fits) {
+        while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+        fits = digits.size() <= 10;
+        if (fits)
+            for (char c : digits) value = value * 10 + (c - '0');
+        if (negative) value = -value;
+        fits = fits && value >= INT32_MIN && value <= INT32_MAX;
+    }
+    try {
+        const int32_t got = engine::StrToInt(text);
+        VELK_FUZZ_CHECK(fits && got == value);
+    } catch (const engine::EConvertError&) {
+        VELK_FUZZ_CHECK(!fits);
+    }
+}
+
+// A period bound as a date: "yyyy/m/d" (month and day of one or two digits) naming a day of the
+// Gregorian calendar, read as that day at 00:00.
+void CheckDateBound(const std::string& text) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const std::vector<std::string_view> parts = velk_fuzz::SplitAll(text, '/');
+    bool valid = parts.size() == 3 && parts[0].size() == 4 && parts[1].size() <= 2 &&
+                 parts[2].size() <= 2 && AllDigits(parts[0]) && AllDigits(parts[1]) &&
+                 AllDigits(parts[2]);
+    int y = 0, m = 0, d = 0;
+    if (valid) {
+        for (char c : parts[0]) y = y * 10 + (c - '0');
+        for (char c : parts[1]) m = m * 10 + (c - '0');
+        for (char c : parts[2]) d = d * 10 + (c - '0');
+        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+        valid =
+            y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+    }
+    try {
+        const engine::TDateTime value = engine::StrToDate(text);
+        VELK_FUZZ_CHECK(valid);
+        int gy, gm, gd, gh, gmin;
+        engine::DecodeDateTime(value, gy, gm, gd, gh, gmin);
+        VELK_FUZZ_CHECK(gy == y && gm == m && gd == d && gh == 0 && gmin == 0);
+    } catch (const engine::EConvertError&) {
+        VELK_FUZZ_CHECK(!valid);
+    }
 }
 
 }  // namespace
@@ -59,11 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             const std::string cp932 = sjis::Utf8ToCp932(*bound);
             if (opt.period == cli::TallyOptions::Period::Dates)
-                engine::StrToDate(cp932);
+                CheckDateBound(cp932);
             else
-                engine::StrToInt(cp932);
+                CheckNumberBound(cp932);
         } catch (const sjis::EConvertError&) {
-        } catch (const engine::EConvertError&) {
         }
     }
     return 0;
