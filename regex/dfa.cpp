@@ -57,7 +57,7 @@ void TRE_DFA::Run() {
     // The automaton is self-contained from here on.
     sets_.clear();
     sets_.shrink_to_fit();
-    bucket_.clear();
+    byHash_.clear();
     closureWork_ = {};
     nfa_ = nullptr;
 }
@@ -82,23 +82,22 @@ void TRE_DFA::Closure(StateSet& set) {
 
 int32_t TRE_DFA::FindOrAddState(StateSet&& set) {
     const uint64_t h = HashSet(set);
-    const size_t slot = h % bucket_.size();
-    for (int32_t s : bucket_[slot])
-        if (sets_[s] == set) return s;
+    for (auto [it, end] = byHash_.equal_range(h); it != end; ++it)
+        if (sets_[it->second] == set) return it->second;
     if (States.size() >= kMaxStates) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
     DFAState state;
     state.Accepting = Has(set, nfa_->FinalState) ? 0xFFFF : 0;
     States.push_back(std::move(state));
     sets_.push_back(std::move(set));
     const int32_t id = static_cast<int32_t>(States.size() - 1);
-    bucket_[slot].push_back(id);
+    byHash_.emplace(h, id);
     return id;
 }
 
 void TRE_DFA::BuildStates() {
     const size_t n = nfa_->States.size();
     words_ = n / 64 + 1;
-    bucket_.assign(4096, {});
+    byHash_.clear();
     States.clear();
     sets_.clear();
 
@@ -223,9 +222,39 @@ void TRE_DFA::BuildTables() {
     classes_ = compact.size();
     if (nStates * classes_ > kMaxTableCells) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
 
-    classOf_.assign(kCodes, 0);
-    for (size_t k = 0; k < nIntervals; ++k)
-        std::fill(classOf_.begin() + cuts[k], classOf_.begin() + cuts[k + 1], classOfInterval[k]);
+    // Codes 0-255 one by one; double-byte codes by rows of 256, equal rows stored once.
+    for (uint32_t code = 0, k = 0; code < 256; ++code) {
+        while (cuts[k + 1] <= code) ++k;
+        singleClass_[code] = classOfInterval[k];
+    }
+    rows_.clear();
+    std::unordered_map<uint16_t, uint16_t> constantRow;  // class -> row holding only it
+    std::vector<uint16_t> row(256);
+    for (uint32_t first = 1; first < 256; ++first) {
+        const uint32_t lo = first * 256, hi = lo + 255;
+        size_t k = intervalOf(std::min(lo, kCodes - 1));
+        if (lo >= kCodes || cuts[k + 1] > hi) {  // one class for the whole row
+            // No text yields codes from 0xFD00 up: they share the class of code 0, which never moves.
+            const uint16_t c = lo >= kCodes ? singleClass_[0] : classOfInterval[k];
+            auto [it, fresh] = constantRow.emplace(c, static_cast<uint16_t>(rows_.size() / 256));
+            if (fresh) rows_.insert(rows_.end(), 256, c);
+            rowOf_[first] = it->second;
+            continue;
+        }
+        for (uint32_t code = lo; code <= hi; ++code) {
+            while (k + 1 < nIntervals && cuts[k + 1] <= code) ++k;
+            row[code - lo] = classOfInterval[k];
+        }
+        uint16_t found = static_cast<uint16_t>(rows_.size() / 256);
+        for (size_t r = 0; r < rows_.size() / 256; ++r) {
+            if (std::equal(row.begin(), row.end(), rows_.begin() + static_cast<std::ptrdiff_t>(r * 256))) {
+                found = static_cast<uint16_t>(r);
+                break;
+            }
+        }
+        if (found == rows_.size() / 256) rows_.insert(rows_.end(), row.begin(), row.end());
+        rowOf_[first] = found;
+    }
 
     table_.assign(nStates * classes_, kNone);
     for (size_t s = 0; s < nStates; ++s) {
@@ -239,13 +268,21 @@ void TRE_DFA::BuildTables() {
 void TRE_DFA::BuildStartBytes() {
     const int32_t init = InitialState;
     startsAnywhere_ = accepting_[init];
+    auto moves = [&](uint16_t cls) { return table_[static_cast<size_t>(init) * classes_ + cls] != kNone; };
+    // Whether some second byte moves the initial state, per shared row.
+    std::vector<int8_t> rowMoves(rows_.size() / 256, -1);
     bool any = false;
     for (int b = 1; b < 256; ++b) {
-        bool start = false;
+        bool start;
         if (sjis::IsLeadByte(static_cast<unsigned char>(b))) {
-            for (int t = 0; t < 256 && !start; ++t) start = Step(init, static_cast<uint16_t>(b * 256 + t)) != kNone;
+            int8_t& known = rowMoves[rowOf_[b]];
+            if (known < 0) {
+                known = 0;
+                for (size_t t = 0; t < 256 && !known; ++t) known = moves(rows_[size_t{rowOf_[b]} * 256 + t]);
+            }
+            start = known;
         } else {
-            start = Step(init, static_cast<uint16_t>(b)) != kNone;
+            start = moves(singleClass_[b]);
             // '$' can match at the initial state right before a line separator.
             if ((b == '\r' || b == '\n') && tailNext_[init] != kNone) start = true;
         }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "regex/nfa.h"
@@ -60,7 +61,12 @@ public:
 
     // The same by table, for text codes (0-0xFCFF; 0, the end of the text, never moves).
     int32_t Step(int32_t state, uint16_t code) const {
-        return table_[static_cast<size_t>(state) * classes_ + classOf_[code]];
+        return table_[static_cast<size_t>(state) * classes_ + ClassOf(code)];
+    }
+    // A code's class: single bytes directly, double-byte codes through the row of their first
+    // byte (rows are shared, most first bytes treating every second byte alike).
+    uint16_t ClassOf(uint16_t code) const {
+        return code < 256 ? singleClass_[code] : rows_[size_t{rowOf_[code >> 8]} * 256 + (code & 0xFF)];
     }
     int32_t HeadNext(int32_t state) const { return headNext_[state]; }
     int32_t TailNext(int32_t state) const { return tailNext_[state]; }
@@ -86,15 +92,17 @@ private:
     const TRE_NFA* nfa_;
     size_t words_ = 0;
     std::vector<StateSet> sets_;  // NFA state set of each DFA state, while building
-    std::vector<std::vector<int32_t>> bucket_;  // hash of a set -> states with that hash
+    std::unordered_multimap<uint64_t, int32_t> byHash_;  // hash of a set -> states with that hash
     size_t transitionCount_ = 0;
     size_t work_ = 0;
     std::vector<int32_t> closureWork_;
 
     std::vector<uint8_t> accepting_;
     std::vector<int32_t> headNext_, tailNext_;
-    std::vector<uint16_t> classOf_;  // text code -> class
-    std::vector<int32_t> table_;     // state * classes_ + class -> next state
+    uint16_t singleClass_[256] = {};   // class of codes 0-255
+    uint16_t rowOf_[256] = {};         // first byte of a double-byte code -> its row in rows_
+    std::vector<uint16_t> rows_;       // 256 classes a row, one per second byte
+    std::vector<int32_t> table_;       // state * classes_ + class -> next state
     size_t classes_ = 1;
     bool startBytes_[256] = {};
     bool startsAnywhere_ = false;
