@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "sjis/sjis.h"
+
 namespace {
 
 bool IsMetaCharacter(uint16_t c) {
@@ -90,22 +92,11 @@ void TREPreProcessor::ExpandWith(const std::vector<const TREDictionary*>& dictio
 
 size_t TREPreProcessor::LookUp(const std::vector<const TREDictionary*>& dictionaries, size_t i,
                                size_t j) {
-    TREScanner reader;
     for (const TREDictionary* dictionary : dictionaries) {
         for (const TREDictionaryGroup& group : *dictionary) {
             for (const std::string& word : group) {
-                reader.SetSource(word);
-                size_t k = i;
-                bool matches = true;
-                for (uint16_t c = reader.GetChar(); c != 0; c = reader.GetChar()) {
-                    if (k >= j || Tokens_[k].Code != c) {
-                        matches = false;
-                        break;
-                    }
-                    ++k;
-                }
-                // An empty word would match everywhere without consuming anything.
-                if (!matches || k == i) continue;
+                const size_t k = MatchWord(word, i, j);
+                if (k == i) continue;  // a miss, or an empty word, which would consume nothing
                 Replacement_.clear();
                 Replacement_ += '(';
                 for (size_t w = 0; w < group.size(); ++w) {
@@ -118,4 +109,27 @@ size_t TREPreProcessor::LookUp(const std::vector<const TREDictionary*>& dictiona
         }
     }
     return i;
+}
+
+// Reads the word's characters as the scanner would (a lead byte takes the next byte) and
+// compares them with the codes of records i, i+1, ... before j. Every token is looked up against
+// every word, so this reads the bytes in place instead of running a scanner over a copy.
+size_t TREPreProcessor::MatchWord(const std::string& word, size_t i, size_t j) const {
+    size_t k = i;
+    for (size_t p = 0; p < word.size();) {
+        const unsigned char b = static_cast<unsigned char>(word[p]);
+        uint16_t c = b;
+        if (sjis::IsLeadByte(b)) {
+            if (p + 1 == word.size())
+                throw ERegExpParser(re_msg::BadDoubleByte(), static_cast<uint16_t>(p + 1));
+            c = static_cast<uint16_t>(b * 256 + static_cast<unsigned char>(word[p + 1]));
+            p += 2;
+        } else {
+            if (b == 0) break;  // a NUL ends a word as it ends a pattern
+            p += 1;
+        }
+        if (k >= j || Tokens_[k].Code != c) return i;
+        ++k;
+    }
+    return k;
 }

@@ -49,6 +49,8 @@ private:
     // Looks the run of tk_Char records [i, j) up; on a hit sets Replacement_ and returns the index
     // of the first record after the hit, else returns i.
     size_t LookUp(const std::vector<const TREDictionary*>& dictionaries, size_t i, size_t j);
+    // The index of the first record after word matched from record i, or i on a miss.
+    size_t MatchWord(const std::string& word, size_t i, size_t j) const;
     // The record's text as written in the scanner's source (empty for the final tk_End record).
     std::string SourceText(const TRETokenRecord& r) const;
 
