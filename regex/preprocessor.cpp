@@ -1,6 +1,7 @@
 // TREPreProcessor: dictionary expansion of a pattern before it is parsed.
 #include "regex/preprocessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sjis/sjis.h"
@@ -11,17 +12,32 @@ bool IsMetaCharacter(uint16_t c) {
     return c != 0 && c <= 0x7F && std::strchr("^(|)+*?.[]$\\", static_cast<char>(c)) != nullptr;
 }
 
-// Reads the word character by character, as the scanner reads a pattern, so that a double-byte
-// character whose second byte looks like a metacharacter stays whole and unescaped.
-std::string EscapeWord(const std::string& word) {
-    TREScanner reader(word);
-    std::string out;
-    for (uint16_t c = reader.GetChar(); c != 0; c = reader.GetChar()) {
+// Reads a word's characters as the scanner reads a pattern (a lead byte takes the next byte, a
+// NUL ends the word, a lead byte at the very end is an error), so that a double-byte character
+// whose second byte looks like a metacharacter stays whole.
+template <class Fn>
+void ForEachCode(const std::string& word, Fn fn) {
+    for (size_t p = 0; p < word.size();) {
+        const unsigned char b = static_cast<unsigned char>(word[p]);
+        if (b == 0) return;
+        if (sjis::IsLeadByte(b)) {
+            if (p + 1 == word.size())
+                throw ERegExpParser(re_msg::BadDoubleByte(), static_cast<uint16_t>(p + 1));
+            fn(static_cast<uint16_t>(b * 256 + static_cast<unsigned char>(word[p + 1])));
+            p += 2;
+        } else {
+            fn(uint16_t{b});
+            p += 1;
+        }
+    }
+}
+
+void AppendEscaped(std::string& out, const std::string& word) {
+    ForEachCode(word, [&](uint16_t c) {
         if (IsMetaCharacter(c)) out += '\\';
         if (c > 0xFF) out += static_cast<char>(c >> 8);
         out += static_cast<char>(c & 0xFF);
-    }
-    return out;
+    });
 }
 
 }  // namespace
@@ -63,6 +79,7 @@ std::string TREPreProcessor::SourceText(const TRETokenRecord& r) const {
 void TREPreProcessor::ExpandWith(const std::vector<const TREDictionary*>& dictionaries) {
     Output_.clear();
     Tokenize();
+    IndexWords(dictionaries);
     bool inClass = false;
     size_t i = 0;
     while (i < Tokens_.size()) {
@@ -78,7 +95,7 @@ void TREPreProcessor::ExpandWith(const std::vector<const TREDictionary*>& dictio
         size_t j = i + 1;
         while (Tokens_[j].Kind == tk_Char) ++j;
         while (i < j) {
-            const size_t k = LookUp(dictionaries, i, j);
+            const size_t k = LookUp(i, j);
             if (k > i) {
                 Output_ += Replacement_;
                 i = k;
@@ -90,46 +107,44 @@ void TREPreProcessor::ExpandWith(const std::vector<const TREDictionary*>& dictio
     }
 }
 
-size_t TREPreProcessor::LookUp(const std::vector<const TREDictionary*>& dictionaries, size_t i,
-                               size_t j) {
+// Every token is looked up against every word, so the words are decoded once per expansion and
+// found by their first character; among words with the same first character the order of the
+// dictionaries, groups and words is kept, so the first matching word still wins.
+void TREPreProcessor::IndexWords(const std::vector<const TREDictionary*>& dictionaries) {
+    codes_.clear();
+    words_.clear();
     for (const TREDictionary* dictionary : dictionaries) {
         for (const TREDictionaryGroup& group : *dictionary) {
             for (const std::string& word : group) {
-                const size_t k = MatchWord(word, i, j);
-                if (k == i) continue;  // a miss, or an empty word, which would consume nothing
-                Replacement_.clear();
-                Replacement_ += '(';
-                for (size_t w = 0; w < group.size(); ++w) {
-                    if (w > 0) Replacement_ += '|';
-                    Replacement_ += EscapeWord(group[w]);
-                }
-                Replacement_ += ')';
-                return k;
+                const uint32_t begin = static_cast<uint32_t>(codes_.size());
+                ForEachCode(word, [&](uint16_t c) { codes_.push_back(c); });
+                if (codes_.size() == begin) continue;  // an empty word would consume nothing
+                words_.push_back(WordRef{&group, begin, static_cast<uint32_t>(codes_.size())});
             }
         }
     }
-    return i;
+    std::stable_sort(words_.begin(), words_.end(), [this](const WordRef& a, const WordRef& b) {
+        return codes_[a.begin] < codes_[b.begin];
+    });
 }
 
-// Reads the word's characters as the scanner would (a lead byte takes the next byte) and
-// compares them with the codes of records i, i+1, ... before j. Every token is looked up against
-// every word, so this reads the bytes in place instead of running a scanner over a copy.
-size_t TREPreProcessor::MatchWord(const std::string& word, size_t i, size_t j) const {
-    size_t k = i;
-    for (size_t p = 0; p < word.size();) {
-        const unsigned char b = static_cast<unsigned char>(word[p]);
-        uint16_t c = b;
-        if (sjis::IsLeadByte(b)) {
-            if (p + 1 == word.size())
-                throw ERegExpParser(re_msg::BadDoubleByte(), static_cast<uint16_t>(p + 1));
-            c = static_cast<uint16_t>(b * 256 + static_cast<unsigned char>(word[p + 1]));
-            p += 2;
-        } else {
-            if (b == 0) break;  // a NUL ends a word as it ends a pattern
-            p += 1;
+size_t TREPreProcessor::LookUp(size_t i, size_t j) {
+    const uint16_t first = Tokens_[i].Code;
+    auto from = std::lower_bound(words_.begin(), words_.end(), first,
+                                 [this](const WordRef& w, uint16_t c) { return codes_[w.begin] < c; });
+    for (auto w = from; w != words_.end() && codes_[w->begin] == first; ++w) {
+        const size_t length = w->end - w->begin;
+        if (length > j - i) continue;
+        size_t n = 1;
+        while (n < length && Tokens_[i + n].Code == codes_[w->begin + n]) ++n;
+        if (n < length) continue;
+        Replacement_.assign(1, '(');
+        for (size_t k = 0; k < w->group->size(); ++k) {
+            if (k > 0) Replacement_ += '|';
+            AppendEscaped(Replacement_, (*w->group)[k]);
         }
-        if (k >= j || Tokens_[k].Code != c) return i;
-        ++k;
+        Replacement_ += ')';
+        return i + length;
     }
-    return k;
+    return i;
 }

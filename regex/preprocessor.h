@@ -48,9 +48,8 @@ private:
     void ExpandWith(const std::vector<const TREDictionary*>& dictionaries);
     // Looks the run of tk_Char records [i, j) up; on a hit sets Replacement_ and returns the index
     // of the first record after the hit, else returns i.
-    size_t LookUp(const std::vector<const TREDictionary*>& dictionaries, size_t i, size_t j);
-    // The index of the first record after word matched from record i, or i on a miss.
-    size_t MatchWord(const std::string& word, size_t i, size_t j) const;
+    size_t LookUp(size_t i, size_t j);
+    void IndexWords(const std::vector<const TREDictionary*>& dictionaries);
     // The record's text as written in the scanner's source (empty for the final tk_End record).
     std::string SourceText(const TRETokenRecord& r) const;
 
@@ -58,6 +57,15 @@ private:
     std::string Output_;
     std::vector<TRETokenRecord> Tokens_;
     std::string Replacement_;
+
+    // The words of the dictionaries being expanded with, decoded: codes_[begin, end) of each,
+    // ordered by first code and, within one first code, in dictionary order.
+    struct WordRef {
+        const TREDictionaryGroup* group;
+        uint32_t begin, end;
+    };
+    std::vector<uint16_t> codes_;
+    std::vector<WordRef> words_;
 };
 
 // The built-in fuzzy character dictionary (145 groups), built on first use and shared.
