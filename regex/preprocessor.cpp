@@ -112,20 +112,23 @@ void TREPreProcessor::ExpandWith(const std::vector<const TREDictionary*>& dictio
 // dictionaries, groups and words is kept, so the first matching word still wins.
 void TREPreProcessor::IndexWords(const std::vector<const TREDictionary*>& dictionaries) {
     codes_.clear();
-    words_.clear();
+    std::vector<WordRef> inOrder;
     for (const TREDictionary* dictionary : dictionaries) {
         for (const TREDictionaryGroup& group : *dictionary) {
             for (const std::string& word : group) {
                 const uint32_t begin = static_cast<uint32_t>(codes_.size());
                 ForEachCode(word, [&](uint16_t c) { codes_.push_back(c); });
                 if (codes_.size() == begin) continue;  // an empty word would consume nothing
-                words_.push_back(WordRef{&group, begin, static_cast<uint32_t>(codes_.size())});
+                inOrder.push_back(WordRef{&group, begin, static_cast<uint32_t>(codes_.size())});
             }
         }
     }
-    std::stable_sort(words_.begin(), words_.end(), [this](const WordRef& a, const WordRef& b) {
-        return codes_[a.begin] < codes_[b.begin];
-    });
+    // Sorting (first code, position) keys keeps dictionary order among equal first codes.
+    std::vector<uint64_t> keys(inOrder.size());
+    for (size_t k = 0; k < inOrder.size(); ++k) keys[k] = (uint64_t{codes_[inOrder[k].begin]} << 32) | k;
+    std::sort(keys.begin(), keys.end());
+    words_.clear();
+    for (uint64_t key : keys) words_.push_back(inOrder[key & 0xFFFFFFFF]);
 }
 
 size_t TREPreProcessor::LookUp(size_t i, size_t j) {
