@@ -1,7 +1,10 @@
 // TRegularExpression, TMatchCORE and TAWKStr: the pattern cache and the matchers.
 #include "regex/awkstr.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "sjis/sjis.h"
 
@@ -108,28 +111,91 @@ public:
         return (sjis::kLeadBytes[static_cast<unsigned char>(*p)] && p + 1 < end_) ? p + 2 : p + 1;
     }
 
-    // The end of the longest match starting at p in the given state, or nullptr.
-    const char* MatchFrom(const char* p, int32_t state) const {
-        if (state == TRE_DFA::kNone) return nullptr;
+    // A search that fails restarts at every position, so a long line can cost its length squared.
+    // Once the runs of a table-driven search have read more than a few times its text, the rest of
+    // the search remembers, for each position, the last kSlots states in which runs that found
+    // nothing passed there. The automaton is deterministic: a later run that reaches such a state
+    // at that position would go on the same way and find nothing either, so it stops there with
+    // what it found before. Runs from different starts soon fall into the same states, and each
+    // then costs a few steps. The searches below come in two forms, kRemember false (the normal
+    // one, which only counts) and true.
+    static constexpr size_t kSlots = 4;
+    struct Remembered {
+        std::vector<int32_t> dead;                    // kSlots states per position
+        std::vector<std::pair<size_t, int32_t>> path;  // the pairs of the current run
+    };
+    struct Memo {
+        size_t walked = 0;              // bytes read by all runs so far
+        Remembered* remembered = nullptr;  // once remembering
+    };
+
+    // Whether a search that counted so far should go on remembering.
+    bool ShouldRemember(const Memo& memo) const {
+        return Steps::kSkipPositions && memo.walked > 4 * static_cast<size_t>(end_ - begin_) + 256;
+    }
+    // Goes on with search(memo) remembering.
+    template <class Fn>
+    bool Remembering(Memo& memo, Fn search) const {
+        Remembered remembered;
+        remembered.dead.assign((static_cast<size_t>(end_ - begin_) + 1) * kSlots, TRE_DFA::kNone);
+        memo.remembered = &remembered;
+        return search(memo);
+    }
+
+    // A run from state at p: the end of the longest match it finds, or nullptr. With tail, '$'
+    // is tried where the automaton stops.
+    template <bool kRemember>
+    const char* Run(const char* p, int32_t state, bool tail, Memo& memo) const {
+        const char* const from = p;
         const char* result = nullptr;
-        int32_t prev;
-        uint16_t ch;
-        do {
+        int32_t prev = state;
+        uint16_t ch = 0;
+        bool cut = false;
+        if (kRemember) memo.remembered->path.clear();
+        while (true) {
+            if constexpr (kRemember) {
+                const size_t at = static_cast<size_t>(p - begin_);
+                const int32_t* slots = &memo.remembered->dead[at * kSlots];
+                if (std::find(slots, slots + kSlots, state) != slots + kSlots) {
+                    cut = true;
+                    break;
+                }
+                memo.remembered->path.emplace_back(at, state);
+            }
             if (dfa_.IsAccepting(state)) result = p;
             prev = state;
             ch = Read(p);
             state = ch == 0 ? TRE_DFA::kNone : steps_.Next(prev, ch);
-        } while (state != TRE_DFA::kNone);
+            if (state == TRE_DFA::kNone) break;
+        }
+        memo.walked += static_cast<size_t>(p - from);
         // '$' matches only where the automaton stops, at the separator or the end of the text.
-        if ((ch == sep_ || ch == 0) && steps_.Tail(prev) != TRE_DFA::kNone) return ch == 0 ? p : p - 1;
+        if (!cut && tail && (ch == sep_ || ch == 0) && steps_.Tail(prev) != TRE_DFA::kNone)
+            return ch == 0 ? p : p - 1;
+        if (kRemember && result == nullptr) {
+            for (const auto& [at, s] : memo.remembered->path) {
+                int32_t* slots = &memo.remembered->dead[at * kSlots];
+                if (std::find(slots, slots + kSlots, s) != slots + kSlots) continue;
+                std::copy_backward(slots, slots + kSlots - 1, slots + kSlots);
+                slots[0] = s;
+            }
+        }
         return result;
     }
 
-    const char* MatchLineHead(const char* p, int32_t state) const {
-        if (!dfa_.HasLineHead) return MatchFrom(p, state);
-        const char* r1 = MatchFrom(p, steps_.Head(state));
+    // The end of the longest match starting at p in the given state, or nullptr.
+    template <bool kRemember = false>
+    const char* MatchFrom(const char* p, int32_t state, Memo& memo) const {
+        if (state == TRE_DFA::kNone) return nullptr;
+        return Run<kRemember>(p, state, true, memo);
+    }
+
+    template <bool kRemember = false>
+    const char* MatchLineHead(const char* p, int32_t state, Memo& memo) const {
+        if (!dfa_.HasLineHead) return MatchFrom<kRemember>(p, state, memo);
+        const char* r1 = MatchFrom<kRemember>(p, steps_.Head(state), memo);
         if (r1 == nullptr) return nullptr;
-        const char* r2 = MatchFrom(p, state);
+        const char* r2 = MatchFrom<kRemember>(p, state, memo);
         return (r2 != nullptr && r2 >= r1) ? r2 : r1;
     }
 
@@ -141,20 +207,21 @@ public:
             return true;
         }
         if (Steps::kSkipPositions && dfa_.StartsNowhere()) return false;
+        Memo memo;
+        return PlainFrom<false>(begin_, memo, start, end);
+    }
+
+    template <bool kRemember>
+    bool PlainFrom(const char* p, Memo& memo, const char*& start, const char*& end) const {
+        const int32_t init = dfa_.InitialState;
         const bool* startBytes = dfa_.StartBytes();
         const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
-        for (const char* p = begin_; p < end_; p = Advance(p)) {
+        for (; p < end_; p = Advance(p)) {
             if (!anywhere && !startBytes[static_cast<unsigned char>(*p)]) continue;
-            const char* matchEnd = nullptr;
-            int32_t state = init;
-            const char* q = p;
-            while (true) {
-                if (dfa_.IsAccepting(state)) matchEnd = q;
-                const uint16_t ch = Read(q);
-                state = ch == 0 ? TRE_DFA::kNone : steps_.Next(state, ch);
-                if (state == TRE_DFA::kNone) break;
-            }
-            if (matchEnd != nullptr) {
+            if (!kRemember && ShouldRemember(memo))
+                return Remembering(
+                    memo, [&](Memo& m) { return PlainFrom<true>(p, m, start, end); });
+            if (const char* matchEnd = Run<kRemember>(p, init, false, memo)) {
                 start = p;
                 end = matchEnd;
                 return true;
@@ -165,43 +232,17 @@ public:
 
     bool Anchored(const char*& start, const char*& end) const {
         const int32_t init = dfa_.InitialState;
-        if (const char* r = MatchLineHead(begin_, init)) {
+        Memo memo;
+        if (const char* r = MatchLineHead(begin_, init, memo)) {
             start = begin_;
             end = r;
             return true;
         }
         if (Steps::kSkipPositions && dfa_.StartsNowhere()) {
             // Only a line head after an LF can start a match: jump from LF to LF.
-            if (dfa_.HasLineHead) {
-                for (const char* p = begin_; (p = Find(p, '\n')) != nullptr; ++p) {
-                    if (!IsBoundary(p)) continue;
-                    if (const char* r = MatchLineHead(p + 1, init)) {
-                        start = p + 1;
-                        end = r;
-                        return true;
-                    }
-                }
-            }
-        } else {
-            const bool* startBytes = dfa_.StartBytes();
-            const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
-            for (const char* p = begin_; p < end_; p = Advance(p)) {
-                const unsigned char b = static_cast<unsigned char>(*p);
-                if (anywhere || startBytes[b]) {
-                    if (const char* r = MatchFrom(p, init)) {
-                        start = p;
-                        end = r;
-                        return true;
-                    }
-                }
-                if (b == '\n' && dfa_.HasLineHead) {
-                    if (const char* r = MatchLineHead(p + 1, init)) {
-                        start = p + 1;
-                        end = r;
-                        return true;
-                    }
-                }
-            }
+            if (dfa_.HasLineHead && AfterLineFeeds<false>(begin_, memo, start, end)) return true;
+        } else if (AnchoredFrom<false>(begin_, memo, start, end)) {
+            return true;
         }
         if (dfa_.HasLineTail && steps_.Tail(init) != TRE_DFA::kNone) {
             start = end = end_;
@@ -211,6 +252,50 @@ public:
     }
 
 private:
+    template <bool kRemember>
+    bool AfterLineFeeds(const char* p, Memo& memo, const char*& start, const char*& end) const {
+        for (; (p = Find(p, '\n')) != nullptr; ++p) {
+            if (!IsBoundary(p)) continue;
+            if (!kRemember && ShouldRemember(memo))
+                return Remembering(
+                    memo, [&](Memo& m) { return AfterLineFeeds<true>(p, m, start, end); });
+            if (const char* r = MatchLineHead<kRemember>(p + 1, dfa_.InitialState, memo)) {
+                start = p + 1;
+                end = r;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <bool kRemember>
+    bool AnchoredFrom(const char* p, Memo& memo, const char*& start, const char*& end) const {
+        const int32_t init = dfa_.InitialState;
+        const bool* startBytes = dfa_.StartBytes();
+        const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
+        for (; p < end_; p = Advance(p)) {
+            if (!kRemember && ShouldRemember(memo))
+                return Remembering(
+                    memo, [&](Memo& m) { return AnchoredFrom<true>(p, m, start, end); });
+            const unsigned char b = static_cast<unsigned char>(*p);
+            if (anywhere || startBytes[b]) {
+                if (const char* r = MatchFrom<kRemember>(p, init, memo)) {
+                    start = p;
+                    end = r;
+                    return true;
+                }
+            }
+            if (b == '\n' && dfa_.HasLineHead) {
+                if (const char* r = MatchLineHead<kRemember>(p + 1, init, memo)) {
+                    start = p + 1;
+                    end = r;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     const char* Find(const char* from, char c) const {
         return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end_ - from)));
     }
