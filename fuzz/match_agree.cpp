@@ -3,7 +3,10 @@
 //
 // Input: as for pattern_match (a switches byte, the pattern up to the first NUL, the text). The
 // text is tried whole and line by line (split at LF, as a caller with LF line ends would), each
-// line also without its last byte, which leaves lines that end in a lone lead byte or a CR.
+// line also without its last byte, which leaves lines that end in a lone lead byte or a CR. The
+// list walk restarts at every position with no shortcut, so it is quadratic in a failing search
+// by design: a piece longer than 256 bytes is tried in slices of that size (long enough for
+// the table-driven matcher to start remembering where runs failed).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<std::string_view> pieces = velk_fuzz::SplitAll(text, '\n');
     if (pieces.size() > 1) pieces.push_back(text);
+    constexpr size_t kSlice = 256;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        while (pieces[i].size() > kSlice) {
+            pieces.push_back(pieces[i].substr(kSlice));
+            pieces[i] = pieces[i].substr(0, kSlice);
+        }
+    }
     for (const TMatchCORE_LineSeparator sep : {mcls_CRLF, mcls_LF}) {
         awk.SetLineSeparator(sep);
         for (std::string_view piece : pieces) {
