@@ -26,9 +26,12 @@ uint64_t Mix(uint64_t x) {
     return x;
 }
 
+// Sets are sparse in big automata (a few members among thousands of NFA states), so only the
+// words that hold members are mixed, each with its place.
 uint64_t HashSet(const std::vector<uint64_t>& set) {
     uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (uint64_t w : set) h = Mix(h ^ w) + 0x9E3779B97F4A7C15ull;
+    for (size_t i = 0; i < set.size(); ++i)
+        if (set[i]) h = Mix(h ^ Mix(set[i] + i)) + 0x9E3779B97F4A7C15ull;
     return h;
 }
 
@@ -66,6 +69,7 @@ void TRE_DFA::Closure(StateSet& set) {
     // One stack for every closure: they run for every group of every state.
     std::vector<int32_t>& work = closureWork_;
     work.clear();
+    work_ += words_;
     ForEachMember(set, [&](int32_t i) { work.push_back(i); });
     while (!work.empty()) {
         const int32_t i = work.back();
@@ -81,6 +85,7 @@ void TRE_DFA::Closure(StateSet& set) {
 }
 
 int32_t TRE_DFA::FindOrAddState(StateSet&& set) {
+    work_ += words_;  // hashing and comparing walk every word of the set
     const uint64_t h = HashSet(set);
     for (auto [it, end] = byHash_.equal_range(h); it != end; ++it)
         if (sets_[it->second] == set) return it->second;

@@ -9,7 +9,7 @@
 //
 // Existing states are found by hashing their NFA state sets. A pattern whose automaton would
 // exceed kMaxStates states (or kMaxTransitions transitions), or whose construction would look at
-// more than kMaxWork NFA states and transitions, is refused with "too complex".
+// more than kMaxWork NFA states, transitions and set words, is refused with "too complex".
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ class TRE_DFA {
 public:
     static constexpr size_t kMaxStates = 10000;
     static constexpr size_t kMaxTransitions = 1000000;
-    // NFA states and transitions looked at while building (closures and moves). The other
+    // NFA states, transitions and set words looked at while building. The other
     // bounds limit what is built, this one the time it takes: a few big closures repeated over
     // thousands of states cost seconds while staying under them. Ordinary patterns need far
     // less than a million.
