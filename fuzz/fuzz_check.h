@@ -42,4 +42,20 @@ inline std::vector<std::string_view> SplitAll(std::string_view in, char sep) {
     }
 }
 
+// The input of the pattern harnesses: one byte of switches (bit 0 fuzzy characters, bit 1
+// synonyms), the pattern up to the first NUL, then the text. The scanner reads a NUL as the end
+// of a pattern, so cutting there loses nothing. False for an empty input.
+struct PatternInput {
+    bool fuzzy = false, synonyms = false;
+    std::string_view pattern, text;
+};
+
+inline bool ReadPatternInput(const uint8_t* data, size_t size, PatternInput& in) {
+    if (size == 0) return false;
+    in.fuzzy = data[0] & 1;
+    in.synonyms = data[0] & 2;
+    SplitAt(Bytes(data + 1, size - 1), '\0', in.pattern, in.text);
+    return true;
+}
+
 }  // namespace velk_fuzz

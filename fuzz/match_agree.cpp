@@ -1,9 +1,9 @@
 // The table-driven matcher against the walk of the sorted transition lists: for every pattern
 // and text the two must give the same answer, with both line separators.
 //
-// Input: as for pattern_match (a switches byte, the pattern up to the first NUL, the text). The
-// text is tried whole and line by line (split at LF, as a caller with LF line ends would), each
-// line also without its last byte, which leaves lines that end in a lone lead byte or a CR. The
+// Input: see velk_fuzz::PatternInput. The text is tried whole and line by line (split at LF, as
+// a caller with LF line ends would), each line also without its last byte, which leaves lines
+// that end in a lone lead byte or a CR. The
 // list walk restarts at every position with no shortcut, so it is quadratic in a failing search
 // by design: a piece longer than 256 bytes is tried in slices of that size (long enough for
 // the table-driven matcher to start remembering where runs failed).
@@ -30,14 +30,13 @@ void Compare(const TAWKStr& awk, std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t switches = data[0];
-    std::string_view pattern, text;
-    velk_fuzz::SplitAt(velk_fuzz::Bytes(data + 1, size - 1), '\0', pattern, text);
+    velk_fuzz::PatternInput in;
+    if (!velk_fuzz::ReadPatternInput(data, size, in)) return 0;
+    const std::string_view pattern = in.pattern, text = in.text;
 
     TAWKStr awk;
-    awk.SetUseFuzzyCharDic(switches & 1);
-    awk.SetUseSynonymDic(switches & 2);
+    awk.SetUseFuzzyCharDic(in.fuzzy);
+    awk.SetUseSynonymDic(in.synonyms);
     try {
         awk.SetRegExp(std::string(pattern));
     } catch (const ERegExpParser&) {

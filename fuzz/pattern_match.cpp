@@ -1,9 +1,7 @@
 // Pattern bytes -> TAWKStr (both dictionary switches) -> Match on text bytes, with both line
 // separators.
 //
-// Input: one byte of switches (bit 0 fuzzy characters, bit 1 synonyms), the pattern up to the
-// first NUL, then the text. The scanner reads a NUL as the end of a pattern, so cutting there
-// loses nothing.
+// Input: see velk_fuzz::PatternInput.
 //
 // Checks: a pattern either compiles or raises ERegExpParser (nothing else); after a failure the
 // empty pattern is in force and every text matches at 1 with length 0; a match lies on character
@@ -53,15 +51,14 @@ void CheckAnswer(const Answer& a, std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t switches = data[0];
-    std::string_view pattern, text;
-    velk_fuzz::SplitAt(velk_fuzz::Bytes(data + 1, size - 1), '\0', pattern, text);
+    velk_fuzz::PatternInput in;
+    if (!velk_fuzz::ReadPatternInput(data, size, in)) return 0;
+    const std::string_view pattern = in.pattern, text = in.text;
 
     TAWKStr awk;
-    awk.SetUseFuzzyCharDic(switches & 1);
-    awk.SetUseSynonymDic(switches & 2);
-    const bool plain = (switches & 3) == 0;
+    awk.SetUseFuzzyCharDic(in.fuzzy);
+    awk.SetUseSynonymDic(in.synonyms);
+    const bool plain = !in.fuzzy && !in.synonyms;
     bool compiled = true;
     try {
         awk.SetRegExp(std::string(pattern));
