@@ -2,6 +2,7 @@
 #include "regex/dfa.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 #include "sjis/sjis.h"
@@ -11,10 +12,7 @@ namespace {
 // Largest lookup table (states x classes) we build; beyond it the pattern is refused.
 constexpr size_t kMaxTableCells = size_t{32} << 20;
 
-bool Has(const std::vector<uint64_t>& set, int32_t i) { return (set[i >> 6] >> (i & 63)) & 1; }
-void Include(std::vector<uint64_t>& set, int32_t i) { set[i >> 6] |= uint64_t{1} << (i & 63); }
-
-// Every bit of every word must reach the low bits that pick a bucket: sets that differ only in
+// Every bit of a member must reach the low bits that pick a bucket: sets that differ only in
 // high NFA states (a long chain such as ".{30}") would otherwise share one bucket, and finding a
 // state would compare against thousands of others.
 uint64_t Mix(uint64_t x) {
@@ -26,24 +24,10 @@ uint64_t Mix(uint64_t x) {
     return x;
 }
 
-// Sets are sparse in big automata (a few members among thousands of NFA states), so only the
-// words that hold members are mixed, each with its place.
-uint64_t HashSet(const std::vector<uint64_t>& set) {
-    uint64_t h = 0x9E3779B97F4A7C15ull;
-    for (size_t i = 0; i < set.size(); ++i)
-        if (set[i]) h = Mix(h ^ Mix(set[i] + i)) + 0x9E3779B97F4A7C15ull;
-    return h;
-}
-
-template <class Fn>
-void ForEachMember(const std::vector<uint64_t>& set, Fn fn) {
-    for (size_t w = 0; w < set.size(); ++w) {
-        uint64_t bits = set[w];
-        while (bits) {
-            fn(static_cast<int32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(bits))));
-            bits &= bits - 1;
-        }
-    }
+uint64_t HashSet(const std::vector<int32_t>& set) {
+    uint64_t h = set.size();
+    for (int32_t m : set) h = (std::rotl(h, 5) ^ static_cast<uint32_t>(m)) * 0x9E3779B97F4A7C15ull;
+    return Mix(h);
 }
 
 }  // namespace
@@ -58,42 +42,69 @@ void TRE_DFA::Run() {
     BuildTables();
     BuildStartBytes();
     // The automaton is self-contained from here on.
-    sets_.clear();
-    sets_.shrink_to_fit();
+    setPool_ = {};
+    setStart_ = {};
     byHash_.clear();
     closureWork_ = {};
+    mark_ = {};
+    groupOfRange_ = {};
+    emptyStart_ = {};
+    emptyTargets_ = {};
     nfa_ = nullptr;
+}
+
+// A stamp per NFA state tells which set holds it, so sets stay plain sorted lists: in big
+// automata they hold a few members among thousands of NFA states.
+void TRE_DFA::NewStamp() {
+    if (++stamp_ == 0) {
+        std::fill(mark_.begin(), mark_.end(), 0);
+        stamp_ = 1;
+    }
 }
 
 void TRE_DFA::Closure(StateSet& set) {
     // One stack for every closure: they run for every group of every state.
     std::vector<int32_t>& work = closureWork_;
     work.clear();
-    work_ += words_;
-    ForEachMember(set, [&](int32_t i) { work.push_back(i); });
+    NewStamp();
+    size_t kept = 0;
+    for (int32_t m : set) {  // a target reached by several moves is listed once
+        if (mark_[m] == stamp_) continue;
+        mark_[m] = stamp_;
+        set[kept++] = m;
+        work.push_back(m);
+    }
+    set.resize(kept);
     while (!work.empty()) {
         const int32_t i = work.back();
         work.pop_back();
         work_ += 1 + nfa_->States[i].size();
-        for (const NFATransition& t : nfa_->States[i]) {
-            if (t.IsEmpty() && !Has(set, t.target)) {
-                Include(set, t.target);
-                work.push_back(t.target);
+        for (uint32_t k = emptyStart_[i]; k < emptyStart_[i + 1]; ++k) {
+            const int32_t target = emptyTargets_[k];
+            if (mark_[target] != stamp_) {
+                mark_[target] = stamp_;
+                set.push_back(target);
+                work.push_back(target);
             }
         }
     }
+    std::sort(set.begin(), set.end());
+    work_ += set.size();
 }
 
-int32_t TRE_DFA::FindOrAddState(StateSet&& set) {
-    work_ += words_;  // hashing and comparing walk every word of the set
+int32_t TRE_DFA::FindOrAddState(const StateSet& set) {
+    work_ += set.size();  // hashing and comparing walk the whole set
     const uint64_t h = HashSet(set);
     for (auto [it, end] = byHash_.equal_range(h); it != end; ++it)
-        if (sets_[it->second] == set) return it->second;
+        if (std::equal(set.begin(), set.end(), setPool_.begin() + setStart_[it->second],
+                       setPool_.begin() + setStart_[it->second + 1]))
+            return it->second;
     if (States.size() >= kMaxStates) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
     DFAState state;
-    state.Accepting = Has(set, nfa_->FinalState) ? 0xFFFF : 0;
+    state.Accepting = std::binary_search(set.begin(), set.end(), nfa_->FinalState) ? 0xFFFF : 0;
     States.push_back(std::move(state));
-    sets_.push_back(std::move(set));
+    setPool_.insert(setPool_.end(), set.begin(), set.end());
+    setStart_.push_back(setPool_.size());
     const int32_t id = static_cast<int32_t>(States.size() - 1);
     byHash_.emplace(h, id);
     return id;
@@ -101,43 +112,79 @@ int32_t TRE_DFA::FindOrAddState(StateSet&& set) {
 
 void TRE_DFA::BuildStates() {
     const size_t n = nfa_->States.size();
-    words_ = n / 64 + 1;
+    mark_.assign(n, 0);
+    stamp_ = 0;
     byHash_.clear();
     States.clear();
-    sets_.clear();
+    setPool_.clear();
+    setStart_.assign(1, 0);
 
-    StateSet initial(words_, 0);
-    Include(initial, nfa_->EntryState);
+    // Moves are grouped by their range; every distinct range of the NFA gets a number once, so
+    // grouping a state's moves needs no lookup by key. Closures follow only the empty
+    // transitions, listed apart: a state of a class has one transition per range of it.
+    std::vector<uint32_t> rangeStart(n + 1, 0);  // NFA state -> its first entry in rangeId
+    std::vector<uint32_t> rangeId;
+    emptyStart_.assign(n + 1, 0);
+    emptyTargets_.clear();
+    {
+        std::unordered_map<uint32_t, uint32_t> idOf;
+        for (size_t i = 0; i < n; ++i) {
+            rangeStart[i] = static_cast<uint32_t>(rangeId.size());
+            emptyStart_[i] = static_cast<uint32_t>(emptyTargets_.size());
+            for (const NFATransition& t : nfa_->States[i]) {
+                const uint32_t key = (uint32_t{t.lo} << 16) | t.hi;
+                rangeId.push_back(idOf.emplace(key, static_cast<uint32_t>(idOf.size())).first->second);
+                if (t.IsEmpty()) emptyTargets_.push_back(t.target);
+            }
+        }
+        rangeStart[n] = static_cast<uint32_t>(rangeId.size());
+        emptyStart_[n] = static_cast<uint32_t>(emptyTargets_.size());
+        groupOfRange_.assign(idOf.size(), 0);
+    }
+
+    StateSet initial{nfa_->EntryState};
     Closure(initial);
-    InitialState = FindOrAddState(std::move(initial));
+    InitialState = FindOrAddState(initial);
 
     struct Group {
         uint16_t lo, hi;
+        uint32_t range;
         StateSet targets;
     };
-    std::vector<Group> groups;
-    std::unordered_map<uint32_t, size_t> groupOf;
+    std::vector<Group> groups;  // kept across states so that their lists keep their room
+    std::vector<DFATransition> made;
     for (size_t d = 0; d < States.size(); ++d) {
         States[d].Marked = 0xFFFF;
-        groups.clear();
-        groupOf.clear();
-        ForEachMember(sets_[d], [&](int32_t i) {
+        size_t nGroups = 0;
+        // groupOfRange_ holds 1 + the group's index for ranges met in this state, 0 otherwise.
+        for (size_t m = setStart_[d]; m < setStart_[d + 1]; ++m) {
+            const int32_t i = setPool_[m];
             const auto& list = nfa_->States[i];
             work_ += 1 + list.size();
-            for (auto t = list.rbegin(); t != list.rend(); ++t) {  // most recent first
-                if (t->IsEmpty()) continue;
-                const uint32_t key = (uint32_t{t->lo} << 16) | t->hi;
-                auto [it, fresh] = groupOf.emplace(key, groups.size());
-                if (fresh) groups.push_back(Group{t->lo, t->hi, StateSet(words_, 0)});
-                Include(groups[it->second].targets, t->target);
+            for (size_t k = list.size(); k-- > 0;) {  // most recent first
+                const NFATransition& t = list[k];
+                if (t.IsEmpty()) continue;
+                const uint32_t range = rangeId[rangeStart[i] + k];
+                uint32_t& slot = groupOfRange_[range];
+                if (slot == 0) {
+                    if (nGroups == groups.size()) groups.emplace_back();
+                    Group& group = groups[nGroups];
+                    group.lo = t.lo;
+                    group.hi = t.hi;
+                    group.range = range;
+                    group.targets.clear();
+                    slot = static_cast<uint32_t>(++nGroups);
+                }
+                groups[slot - 1].targets.push_back(t.target);
             }
-        });
+        }
         // Groups were put at the front of their list, so the newest comes first.
-        std::vector<DFATransition> made;
-        for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
-            Closure(g->targets);
-            const int32_t target = FindOrAddState(std::move(g->targets));
-            made.push_back(DFATransition{g->lo, g->hi, target});
+        made.clear();
+        for (size_t g = nGroups; g-- > 0;) {
+            Group& group = groups[g];
+            groupOfRange_[group.range] = 0;
+            Closure(group.targets);
+            made.push_back(DFATransition{group.lo, group.hi, FindOrAddState(group.targets)});
         }
         transitionCount_ += made.size();
         if (transitionCount_ > kMaxTransitions || work_ > kMaxWork)
@@ -175,8 +222,13 @@ void TRE_DFA::BuildTables() {
     tailNext_.assign(nStates, kNone);
 
     // Elementary intervals of the text codes: cut at every range boundary.
+    // The same few ranges recur in every state, so the cuts are marked in a bitmap of the code
+    // space rather than listed and sorted.
     constexpr uint32_t kCodes = TRE_NFA::kMaxTextCode + 1;
-    std::vector<uint32_t> cuts{0, kCodes};
+    std::vector<uint64_t> cutAt((uint32_t{0x10000} >> 6) + 1, 0);
+    auto markCut = [&](uint32_t code) { cutAt[code >> 6] |= uint64_t{1} << (code & 63); };
+    markCut(0);
+    markCut(kCodes);
     for (size_t s = 0; s < nStates; ++s) {
         accepting_[s] = States[s].Accepting != 0;
         for (const DFATransition& t : States[s].Transitions) {
@@ -185,13 +237,15 @@ void TRE_DFA::BuildTables() {
             } else if (t.lo == LineTailCode && t.hi == LineTailCode) {
                 tailNext_[s] = t.target;
             } else {
-                cuts.push_back(t.lo);
-                cuts.push_back(uint32_t{t.hi} + 1);
+                markCut(t.lo);
+                markCut(uint32_t{t.hi} + 1);
             }
         }
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::vector<uint32_t> cuts;
+    for (size_t w = 0; w < cutAt.size(); ++w)
+        for (uint64_t bits = cutAt[w]; bits; bits &= bits - 1)
+            cuts.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
     const size_t nIntervals = cuts.size() - 1;
     auto intervalOf = [&](uint32_t code) {
         return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), code) - cuts.begin() - 1);

@@ -9,7 +9,7 @@
 //
 // Existing states are found by hashing their NFA state sets. A pattern whose automaton would
 // exceed kMaxStates states (or kMaxTransitions transitions), or whose construction would look at
-// more than kMaxWork NFA states, transitions and set words, is refused with "too complex".
+// more than kMaxWork NFA states, transitions and set members, is refused with "too complex".
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ class TRE_DFA {
 public:
     static constexpr size_t kMaxStates = 10000;
     static constexpr size_t kMaxTransitions = 1000000;
-    // NFA states, transitions and set words looked at while building. The other
+    // NFA states, transitions and set members looked at while building. The other
     // bounds limit what is built, this one the time it takes: a few big closures repeated over
     // thousands of states cost seconds while staying under them. Ordinary patterns need far
     // less than a million.
@@ -79,19 +79,27 @@ public:
     bool StartsNowhere() const { return startsNowhere_; }
 
 private:
-    using StateSet = std::vector<uint64_t>;
+    using StateSet = std::vector<int32_t>;  // NFA states, ascending
 
     void BuildStates();
+    void NewStamp();
+    // Adds to set every state its members reach by empty transitions, and sorts it.
     void Closure(StateSet& set);
-    int32_t FindOrAddState(StateSet&& set);
+    int32_t FindOrAddState(const StateSet& set);
     void SortTransitions();
     void BuildTables();
     void BuildStartBytes();
     uint16_t ErrorPos() const { return nfa_->ErrorPos(); }
 
     const TRE_NFA* nfa_;
-    size_t words_ = 0;
-    std::vector<StateSet> sets_;  // NFA state set of each DFA state, while building
+    std::vector<uint32_t> mark_;  // NFA state -> stamp of the last closure that took it in
+    uint32_t stamp_ = 0;
+    std::vector<uint32_t> groupOfRange_;  // while grouping one state's moves
+    std::vector<uint32_t> emptyStart_;     // NFA state -> its first entry in emptyTargets_
+    std::vector<int32_t> emptyTargets_;    // targets of the empty transitions, state by state
+    // While building: the NFA state set of DFA state d is setPool_[setStart_[d], setStart_[d+1]).
+    std::vector<int32_t> setPool_;
+    std::vector<size_t> setStart_;
     std::unordered_multimap<uint64_t, int32_t> byHash_;  // hash of a set -> states with that hash
     size_t transitionCount_ = 0;
     size_t work_ = 0;
