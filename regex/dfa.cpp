@@ -99,7 +99,10 @@ int32_t TRE_DFA::FindOrAddState(const StateSet& set) {
         if (std::equal(set.begin(), set.end(), setPool_.begin() + setStart_[it->second],
                        setPool_.begin() + setStart_[it->second + 1]))
             return it->second;
-    if (States.size() >= kMaxStates) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
+    // The work bound is also checked here, not only after each state: one state with thousands
+    // of moves to big new sets would otherwise pool them all before the check.
+    if (States.size() >= kMaxStates || work_ > kMaxWork)
+        throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
     DFAState state;
     state.Accepting = std::binary_search(set.begin(), set.end(), nfa_->FinalState) ? 0xFFFF : 0;
     States.push_back(std::move(state));
