@@ -58,7 +58,10 @@ void RemoveLog() {
 void WriteLog(std::string_view bytes) {
     FILE* f = std::fopen(g_path.c_str(), "wb");
     VELK_FUZZ_CHECK(f != nullptr);
-    VELK_FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
+    // An input without a control line's LF leaves the log a null-data view, which fwrite may
+    // not be given even for no bytes.
+    if (!bytes.empty())
+        VELK_FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size());
     VELK_FUZZ_CHECK(std::fclose(f) == 0);
 }
 
