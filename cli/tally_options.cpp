@@ -141,21 +141,4 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
     return ParseResult::Ok;
 }
 
-std::string SavedReport(const std::vector<std::string>& cp932Lines) {
-    std::string out;
-    for (const std::string& line : cp932Lines) {
-        size_t n = line.size();
-        while (n > 0 && static_cast<unsigned char>(line[n - 1]) <= 0x20 && line[n - 1] != '\t') --n;
-        out.append(line, 0, n);
-        out += "\r\n";
-    }
-    out += "\r\n";
-    return out;
-}
-
-const std::string& CannotCreateMessage() {
-    static const std::string message = sjis::Cp932("ﾌｧｲﾙ %s を作成できません");
-    return message;
-}
-
 }  // namespace cli

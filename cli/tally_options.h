@@ -23,13 +23,6 @@ struct TallyOptions {
 ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions& out,
                               std::string& error);
 
-// The report as the window's save writes it: each line without its trailing bytes up to 0x20
-// (a TAB stops the trimming), each followed by CR LF, then one empty closing line.
-std::string SavedReport(const std::vector<std::string>& cp932Lines);
-
-// "ﾌｧｲﾙ %s を作成できません" as CP932.
-const std::string& CannotCreateMessage();
-
 extern const char* const kTallyUsage;
 
 }  // namespace cli

@@ -6,7 +6,9 @@
 
 #include "cli/common_text.h"
 #include "cli/tally_options.h"
+#include "engine/awk_quote_matcher.h"
 #include "engine/errors.h"
+#include "engine/saved_report.h"
 #include "engine/tally_run.h"
 #include "engine/texts.h"
 #include "regex/awkstr.h"
@@ -14,16 +16,6 @@
 #include "sjis/convert.h"
 
 namespace {
-
-// The pattern component as the engine's quote test.
-class TAWKStrQuoteMatcher : public engine::TQuoteMatcher {
-public:
-    explicit TAWKStrQuoteMatcher(const TAWKStr& awk) : awk_(awk) {}
-    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
-
-private:
-    const TAWKStr& awk_;
-};
 
 // A file message with the path as given: file names here are UTF-8 (or raw bytes), not CP932,
 // so only the message's own text is converted.
@@ -89,7 +81,7 @@ int main(int argc, char** argv) {
                      static_cast<unsigned>(e.ErrorPos));
         return 1;
     }
-    const TAWKStrQuoteMatcher matcher(awk);
+    const engine::TAWKStrQuoteMatcher matcher(awk);
     request.QuoteMatcher = &matcher;
 
     std::vector<std::string> lines;
@@ -106,8 +98,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!opt.output.empty() && !WriteFile(opt.output, cli::SavedReport(lines))) {
-        PrintFileError(cli::CannotCreateMessage(), opt.output);
+    if (!opt.output.empty() && !WriteFile(opt.output, engine::SavedReport(lines))) {
+        PrintFileError(engine::text::CannotCreate(), opt.output);
         return 1;
     }
 

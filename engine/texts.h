@@ -13,6 +13,7 @@ const std::string& FileCannotRead();  // "ﾌｧｲﾙ %s を読み込めませ�
 const std::string& NotDateTime();     // "'%s' は日付または時刻ではありません"
 const std::string& NotInteger();      // "'%s' は整数ではありません"
 const std::string& NothingChecked();  // "集計対象がチェックされていません"
+const std::string& CannotCreate();    // "ﾌｧｲﾙ %s を作成できません"
 
 // Report pieces.
 const std::string& TitleByChars();

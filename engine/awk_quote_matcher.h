@@ -1,0 +1,19 @@
+// The pattern component as the engine's quote test. Header-only, so the engine library itself
+// stays free of the pattern engine; the tools and the window both pass one to the run.
+#pragma once
+
+#include "engine/quote_matcher.h"
+#include "regex/awkstr.h"
+
+namespace engine {
+
+class TAWKStrQuoteMatcher : public TQuoteMatcher {
+public:
+    explicit TAWKStrQuoteMatcher(const TAWKStr& awk) : awk_(awk) {}
+    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+
+private:
+    const TAWKStr& awk_;
+};
+
+}  // namespace engine
