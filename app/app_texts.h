@@ -1,0 +1,18 @@
+// Every text of the window's logic that a user can see, as CP932, written once in app_texts.cpp.
+#pragma once
+
+#include <string>
+
+namespace app::text {
+
+const std::string& CannotWrite();      // "%s に書き込めません"
+const std::string& NotADate();         // "'%s' は日付ではありません"
+const std::string& BadPattern();       // "正規表現が不正です"
+const std::string& AppTitle();         // "Velk Tarnel Ver 0.02": captions every message box
+const std::string& AboutText();        // "Ｖｅｌｋ Tarnel for AirCraft 97" CR LF "  Ver 0.02"
+
+// The general error handler's rule: a "." is appended when the message's last byte compares
+// greater than "." (as every message ending in a Japanese character or a letter does).
+std::string WithClosingDot(const std::string& cp932Message);
+
+}  // namespace app::text

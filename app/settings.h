@@ -1,0 +1,64 @@
+// MainSettings: the values kept between runs in Velk.INI, and moving them to and from the file.
+//
+// Texts stay bytes: QUOTE and the ranges are CP932 (an INI copied from an old PC still works),
+// AC97 and LOGFILEnn are the file system's own bytes. Loading never fails; saving raises
+// EVelkError "%s に書き込めません" with the full path when the file cannot be written whole, and
+// the previous file is then left untouched.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct MainSettings {
+    int32_t WindowTop = 0;
+    int32_t WindowLeft = 0;
+    std::string AirCraftFolder;         // file-system bytes; empty when none
+    std::vector<std::string> LogFiles;  // file-system bytes, list order
+    std::string QuotePattern;           // CP932
+    std::string DateFrom, DateTo;       // CP932 "yyyy/mm/dd"
+    std::string NumberFrom, NumberTo;   // CP932 five digits
+};
+
+// "^[ 　]*[>|＞｜》〉≫].*$" as CP932.
+const std::string& DefaultQuotePattern();
+
+// What loading asks of the machine; tests replace each.
+struct SettingsEnvironment {
+    std::function<bool(const std::string&)> FileExists;    // a regular file (links followed)
+    std::function<bool(const std::string&)> FolderExists;  // a folder (links followed)
+    // Whether two paths name the same file: the same device and inode when both exist, else
+    // the same cleaned absolute path.
+    std::function<bool(const std::string&, const std::string&)> SameFile;
+    std::function<std::string()> Today;  // the local date as "yyyy/mm/dd"
+};
+// The real file system and clock.
+SettingsEnvironment SystemEnvironment();
+
+// The file's values with the defaults and drops of loading: TOP/LEFT as integers ("0x" hex when
+// longer than two characters, else signed decimal, 0 when unreadable), AC97 dropped unless a
+// folder, LOGFILE01..10 kept when a file and not the same file as one already taken, QUOTE the
+// default when missing or empty, the four ranges their defaults when missing or empty. The
+// position is NOT corrected here (see CorrectWindowPosition). A missing or unreadable file gives
+// all defaults.
+MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env);
+
+// Writes every key in the order POS TOP, LEFT; ENV AC97, QUOTE, LOGFILE01..LOGFILE10 (the first
+// ten files, the rest of the ten keys written empty); DATE FROM, TO; NUMBER FROM, TO — into the
+// existing file's text (unknown lines kept), then replaces the file whole.
+void SaveSettings(const std::string& path, const MainSettings& settings);
+
+// The four corrections in their order: top > screenHeight → 50; top < 0 → 50;
+// left > screenWidth - windowWidth → 50; left < 0 → 50.
+void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
+                           int32_t windowWidth);
+
+// Where Velk.INI lives: beside the executable (exeFolder) when that folder is writable or
+// already holds a writable Velk.INI; otherwise configHome + "/velk/Velk.INI", configHome being
+// $XDG_CONFIG_HOME or ~/.config (passed in). The folder of the second form is created on save.
+std::string SettingsPath(const std::string& exeFolder, const std::string& configHome);
+
+}  // namespace app
