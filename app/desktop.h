@@ -1,0 +1,65 @@
+// TDesktop: everything the window asks of the desktop, behind one small interface, so that
+// tests can answer the file dialogs and message boxes and the whole workflow runs offscreen.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class QWidget;
+
+namespace app {
+
+// One file dialog's request and the state it keeps between its uses in a run.
+struct FileDialogRequest {
+    QString Title;
+    QStringList Filters;  // "Description (*.a *.b)"
+    bool Save = false;
+};
+struct FileDialogState {
+    int FilterIndex = 0;    // the type last chosen
+    QString FilePath;       // the file last chosen (full path); empty at first
+    QString DefaultSuffix;  // save dialog: appended to a name typed without one; empty for none
+};
+
+class TDesktop {
+public:
+    enum class Icon { Information, Error };
+    virtual ~TDesktop() = default;
+
+    // Shows the dialog for state (initial folder, file name, filter and default suffix from it)
+    // and, on OK, stores the chosen path, filter and suffix back. False when cancelled.
+    virtual bool ChooseFile(QWidget* parent, const FileDialogRequest& request,
+                            FileDialogState& state) = 0;
+    virtual void ShowMessage(QWidget* parent, const QString& text, Icon icon) = 0;
+    // A question with Yes and No; true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& text) = 0;
+    virtual void Beep() = 0;
+    // Opens a file with the desktop's viewer for its type.
+    virtual void OpenWithViewer(const QString& path) = 0;
+    // The local date as "yyyy/mm/dd".
+    virtual std::string Today() = 0;
+    // The available area of the screen the window starts on.
+    virtual QRect ScreenGeometry() = 0;
+};
+
+// The real desktop: Qt's own (not native) file dialogs, message boxes, the system beep,
+// QDesktopServices.
+class TQtDesktop : public TDesktop {
+public:
+    bool ChooseFile(QWidget* parent, const FileDialogRequest& request,
+                    FileDialogState& state) override;
+    void ShowMessage(QWidget* parent, const QString& text, Icon icon) override;
+    bool Ask(QWidget* parent, const QString& text) override;
+    void Beep() override;
+    void OpenWithViewer(const QString& path) override;
+    std::string Today() override;
+    QRect ScreenGeometry() override;
+};
+
+// The default extension the save dialog takes while type index (0-based) is chosen: "TXT",
+// "LOG", "LST", or none.
+QString SaveTypeSuffix(int filterIndex);
+
+}  // namespace app

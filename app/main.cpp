@@ -1,0 +1,132 @@
+// velk: the window. Start-up takes the single-instance lock before any window or settings I/O;
+// a later start hands its command-line paths to the running copy and ends without a word.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QSocketNotifier>
+#include <QTranslator>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/desktop.h"
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "app/settings.h"
+#include "app/single_instance.h"
+
+namespace {
+
+app::TForm1* g_mainWindow = nullptr;
+int g_signalPipe[2] = {-1, -1};
+
+// Nothing may cross the event loop: a failure that escapes a handler is shown like any other.
+class TApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            if (g_mainWindow != nullptr) g_mainWindow->ShowFailure(error);
+        } catch (...) {
+            if (g_mainWindow != nullptr) g_mainWindow->ShowFailure(std::runtime_error("unknown failure"));
+        }
+        return false;
+    }
+};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// The paths of the command line, absolute, as the file system's bytes.
+QList<QByteArray> CommandLinePaths(int argc, char** argv) {
+    QList<QByteArray> paths;
+    char cwd[4096];
+    const bool haveCwd = ::getcwd(cwd, sizeof cwd) != nullptr;
+    for (int i = 1; i < argc; ++i) {
+        QByteArray path(argv[i]);
+        if (path.isEmpty()) continue;
+        if (!path.startsWith('/') && haveCwd) path = QByteArray(cwd) + '/' + path;
+        paths.append(path);
+    }
+    return paths;
+}
+
+std::string ConfigHome() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.config";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::puts("velk 0.02");
+            return 0;
+        }
+    }
+    app::TSingleInstance instance(app::TSingleInstance::DefaultFolder(), QStringLiteral("Dyggr9147"));
+    TApplication application(argc, argv);  // takes Qt's own options out of argv
+    const QList<QByteArray> paths = CommandLinePaths(argc, argv);
+    if (instance.GetRole() == app::TSingleInstance::Role::Second) {
+        instance.Hand(paths);
+        return 0;
+    }
+
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QTranslator qtTranslation;
+    if (qtTranslation.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslation);
+    QApplication::setFont(app::ProportionalFont());
+    if (!app::FixedFontResolved())
+        std::fputs("velk: the font IPAGothic is missing (package fonts-ipafont-gothic); the "
+                   "report's columns will not line up\n",
+                   stderr);
+
+    app::TQtDesktop desktop;
+    const std::string settingsPath =
+        app::SettingsPath(QFile::encodeName(QApplication::applicationDirPath()).toStdString(), ConfigHome());
+    app::TForm1 window(desktop, settingsPath, app::SystemEnvironment());
+    g_mainWindow = &window;
+
+    instance.Listen();
+    QObject::connect(&instance, &app::TSingleInstance::PathsReceived, &window,
+                     [&window](const QList<QByteArray>& received) {
+                         window.Guard([&] { window.FileDrop1FileDrop(received); });
+                         window.showNormal();
+                         window.raise();
+                         window.activateWindow();
+                     });
+    window.Guard([&] { window.FileDrop1FileDrop(paths); });
+
+    // SIGTERM and SIGINT close the window as its close box does, so the settings are kept.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+        QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+            char byte;
+            [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
+            window.close();
+        });
+        struct sigaction action {};
+        action.sa_handler = OnTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+
+    window.show();
+    const int status = QApplication::exec();
+    window.SaveOnClose();  // a no-op when the close already saved
+    g_mainWindow = nullptr;
+    return status;
+}

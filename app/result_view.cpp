@@ -1,0 +1,154 @@
+#include "app/result_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include "sjis/convert.h"
+
+namespace app {
+
+namespace {
+
+QString Show(std::string_view cp932) { return QString::fromStdString(sjis::Cp932ToUtf8(cp932)); }
+
+// Whether text has a CP932 form (the escapes of unconvertible bytes included).
+bool HasCp932Form(const QString& text) {
+    try {
+        sjis::Utf8ToCp932(text.toStdString());
+        return true;
+    } catch (const sjis::EConvertError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TResultView::TResultView(QWidget* parent) : QPlainTextEdit(parent) {
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setWordWrapMode(QTextOption::NoWrap);
+    setTabChangesFocus(true);
+    setUndoRedoEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    document()->setDocumentMargin(4);
+    setCursorWidth(0);  // paintEvent draws the caret as an underline instead of a bar
+    SetReadOnlyKeepingCaret(true);
+    // Any change, an append or a hand edit, gives the view lines until the next Clear.
+    connect(document(), &QTextDocument::contentsChanged, this, [this] { hasLines_ = true; });
+}
+
+void TResultView::SetReadOnlyKeepingCaret(bool readOnly) {
+    setReadOnly(readOnly);
+    // Read-only keeps the caret and keyboard selection, as a text editor's read-only mode does.
+    setTextInteractionFlags(readOnly ? Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse
+                                     : Qt::TextEditorInteraction);
+}
+
+void TResultView::ToggleReadOnly() { SetReadOnlyKeepingCaret(!isReadOnly()); }
+
+void TResultView::Clear() {
+    model_.Clear();
+    clear();
+    hasLines_ = false;
+}
+
+void TResultView::Append(std::string_view cp932Text) {
+    const size_t before = model_.LineCount();
+    model_.Append(cp932Text);
+    const auto& lines = model_.Lines();
+    // The new lines stand between the old last line and the closing empty line.
+    QString added;
+    const size_t first = before == 0 ? 0 : before - 1;
+    for (size_t i = first; i + 1 < lines.size(); ++i) {
+        added += Show(lines[i]);
+        added += QLatin1Char('\n');
+    }
+    const int h = horizontalScrollBar()->value(), v = verticalScrollBar()->value();
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(added);
+    setTextCursor(cursor);  // the caret at the start of the closing empty line
+    if (!hasFocus()) {
+        horizontalScrollBar()->setValue(h);
+        verticalScrollBar()->setValue(v);
+    }
+}
+
+size_t TResultView::LineCount() const {
+    if (!hasLines_ && document()->isEmpty()) return 0;
+    return static_cast<size_t>(document()->blockCount());
+}
+
+std::vector<std::string> TResultView::Lines() const {
+    std::vector<std::string> lines;
+    if (LineCount() == 0) return lines;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+        lines.push_back(sjis::Utf8ToCp932(block.text().toStdString()));
+    TResultLines trimmed;
+    trimmed.Assign(std::move(lines));
+    return trimmed.Lines();
+}
+
+std::string TResultView::SavedBytes() const {
+    TResultLines lines;
+    lines.Assign(Lines());
+    return lines.SavedBytes();
+}
+
+void TResultView::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        switch (event->key()) {
+            case Qt::Key_C:
+                // With nothing selected the clipboard keeps what it holds.
+                if (textCursor().hasSelection()) copy();
+                return;
+            case Qt::Key_X:
+                if (!isReadOnly()) cut();
+                return;
+            case Qt::Key_V:
+                if (!isReadOnly()) paste();
+                return;
+            case Qt::Key_Z:
+                ToggleReadOnly();
+                return;
+            case Qt::Key_Y:
+                return;  // no redo either
+            default:
+                break;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void TResultView::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus()) return;
+    // The caret: an underline as wide as an average character, 2 pixels high, at the bottom of
+    // the character cell.
+    const QRect cell = cursorRect();
+    QPainter painter(viewport());
+    painter.fillRect(QRect(cell.left(), cell.bottom() - 1, fontMetrics().averageCharWidth(), 2),
+                     palette().color(QPalette::Text));
+}
+
+bool TResultView::canInsertFromMimeData(const QMimeData* source) const {
+    // Files dropped here belong to the log list, not to the report.
+    return !isReadOnly() && source->hasText() && !source->hasUrls();
+}
+
+void TResultView::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source->hasText() || source->hasUrls()) return;
+    const QString text = source->text();
+    if (!HasCp932Form(text)) {
+        if (beep_) beep_();
+        return;
+    }
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
+}  // namespace app

@@ -1,0 +1,58 @@
+// TResultView: the report view. Lines are CP932 bytes shown converted; every conversion is
+// reversible (sjis::Cp932ToUtf8), so an unedited report saves back byte for byte.
+//
+// Read-only at start; Ctrl+Z flips that and nothing else. Ctrl+C copies (a selection only),
+// Ctrl+X and Ctrl+V work only while editable. Every route that inserts text (keys, middle click,
+// context menu, drop) passes one check: refused while read-only, and text without a CP932 form
+// is refused with a beep. No wrapping, no undo, Tab leaves the view.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/result_lines.h"
+
+namespace app {
+
+class TResultView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TResultView(QWidget* parent = nullptr);
+
+    // Sets what a refused paste calls (the desktop's beep).
+    void SetBeep(std::function<void()> beep) { beep_ = std::move(beep); }
+
+    void Clear();
+    // Appends one CP932 text by the view's rules (trimmed; split at CR; before the closing empty
+    // line). Leaves the view scrolled where it was unless it has the focus.
+    void Append(std::string_view cp932Text);
+    // The number of lines, the closing empty line included; 0 only when nothing was appended
+    // since the last Clear and nothing was typed.
+    size_t LineCount() const;
+    // The lines as they stand now, hand edits included, as CP932 (trimmed). Raises
+    // sjis::EConvertError when typed text has no CP932 form.
+    std::vector<std::string> Lines() const;
+    // Each line + CR LF, the closing empty line included: what a save writes.
+    std::string SavedBytes() const;
+
+    bool IsReadOnly() const { return isReadOnly(); }
+    void ToggleReadOnly();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void SetReadOnlyKeepingCaret(bool readOnly);
+
+    TResultLines model_;  // holds the appended lines until the user edits
+    bool hasLines_ = false;
+    std::function<void()> beep_;
+};
+
+}  // namespace app

@@ -1,0 +1,58 @@
+// A desktop for the window tests: file dialogs answered from a queue, messages and beeps
+// recorded, a fixed day and screen.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "app/desktop.h"
+
+class TFakeDesktop : public app::TDesktop {
+public:
+    struct Choice {
+        QString Path;  // empty: the dialog is cancelled
+        int FilterIndex = 0;
+    };
+    std::deque<Choice> Choices;
+    std::deque<bool> Answers;                               // Ask; an empty queue answers No
+    std::vector<std::pair<QString, Icon>> Messages;         // every message box, in order
+    std::vector<app::FileDialogRequest> Dialogs;            // every file dialog shown
+    std::vector<app::FileDialogState> DialogStatesShown;    // the state each one opened with
+    QStringList Questions;
+    QStringList Opened;
+    int Beeps = 0;
+    std::string Day = "1999/03/31";
+    QRect Screen{0, 0, 1024, 768};
+
+    bool ChooseFile(QWidget*, const app::FileDialogRequest& request,
+                    app::FileDialogState& state) override {
+        Dialogs.push_back(request);
+        DialogStatesShown.push_back(state);
+        if (Choices.empty()) return false;
+        const Choice choice = Choices.front();
+        Choices.pop_front();
+        if (choice.Path.isEmpty()) return false;
+        state.FilePath = choice.Path;
+        state.FilterIndex = choice.FilterIndex;
+        if (request.Save) state.DefaultSuffix = app::SaveTypeSuffix(choice.FilterIndex);
+        return true;
+    }
+    void ShowMessage(QWidget*, const QString& text, Icon icon) override {
+        Messages.emplace_back(text, icon);
+    }
+    bool Ask(QWidget*, const QString& text) override {
+        Questions << text;
+        if (Answers.empty()) return false;
+        const bool answer = Answers.front();
+        Answers.pop_front();
+        return answer;
+    }
+    void Beep() override { ++Beeps; }
+    void OpenWithViewer(const QString& path) override { Opened << path; }
+    std::string Today() override { return Day; }
+    QRect ScreenGeometry() override { return Screen; }
+};

@@ -1,0 +1,457 @@
+// The window offscreen, driven as a user would: drops, check marks, the buttons, the keys of the
+// result view, the period dialog and the settings across two windows. The desktop is a fake, so
+// dialogs and message boxes answer from the test.
+#include <QApplication>
+#include <QClipboard>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QButtonGroup>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+#include "app/fonts.h"
+#include "app/main_window.h"
+#include "app/period_dialog.h"
+#include "app/result_view.h"
+#include "app/single_instance.h"
+#include "sjis/convert.h"
+#include "window_fake_desktop.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Sjis(const char* utf8) { return QByteArray::fromStdString(sjis::Cp932(utf8)); }
+
+// Drops urls on the list as a file manager does: enter, move, drop on its viewport.
+void DropFiles(QListWidget* list, const QStringList& paths) {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+    mime->setUrls(urls);
+    QWidget* target = list->viewport();
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    delete mime;
+}
+
+QStringList ListTexts(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text() + (list->item(i)->checkState() == Qt::Checked ? "[x]" : "[ ]");
+    return out;
+}
+
+// Runs action once the modal dialog is up, then presses its OK or Cancel.
+void WhenShown(app::TForm3* dialog, std::function<void()> action, bool ok) {
+    QTimer::singleShot(0, dialog, [dialog, action, ok] {
+        action();
+        if (ok)
+            dialog->BitBtn1->click();
+        else
+            dialog->BitBtn2->click();
+    });
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString ini_;
+    TFakeDesktop desktop_;
+
+    std::unique_ptr<app::TForm1> NewWindow() {
+        auto w = std::make_unique<app::TForm1>(desktop_, QFile::encodeName(ini_).toStdString(),
+                                               app::SystemEnvironment());
+        w->show();
+        return w;
+    }
+    QString Sample(const char* name) { return QStringLiteral(VELK_SAMPLES "/") + name; }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        ini_ = dir_->filePath("Velk.INI");
+        desktop_ = TFakeDesktop();
+    }
+
+    void fontsResolveToIpaFaces() {
+        QVERIFY2(app::FixedFontResolved(), "IPAGothic is missing: install fonts-ipafont-gothic");
+        QCOMPARE(QFontInfo(app::ProportionalFont()).family(), QStringLiteral("IPAPGothic"));
+        auto w = NewWindow();
+        QCOMPARE(QFontInfo(w->Editor1->font()).family(), QStringLiteral("IPAGothic"));
+        QVERIFY(QFontInfo(w->Editor1->font()).fixedPitch());
+    }
+
+    void layoutAndCaptions() {
+        auto w = NewWindow();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Ｖｅｌｋ  Tarnel"));
+        QCOMPARE(w->centralWidget()->size(), QSize(632, 367));
+        QCOMPARE(w->CheckListBox1->geometry(), QRect(64, 0, 313, 73));
+        QCOMPARE(w->Editor1->geometry(), QRect(0, 125, 632, 242));
+        QCOMPARE(w->BitBtn2->text(), QStringLiteral("実行(&E)"));
+        QCOMPARE(w->Button1->toolTip(), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
+        QVERIFY(w->Editor1->toolTip().isEmpty());
+        QVERIFY(!w->BitBtn1->isEnabled());
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // First start: the defaults.
+        QCOMPARE(w->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
+        QCOMPARE(w->StaticText1->text(), QStringLiteral("1987/04/01～1999/03/31"));
+        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00001～#65000"));
+        QCOMPARE(w->RadioGroup1Buttons->checkedId(), 0);
+        QCOMPARE(w->RadioGroup2Buttons->checkedId(), 0);
+        QCOMPARE(w->pos(), QPoint(0, 0));
+        // Tab order from the run button on.
+        QCOMPARE(w->BitBtn2->nextInFocusChain(), static_cast<QWidget*>(w->RadioGroup1Buttons->button(0)));
+    }
+
+    // The whole workflow: drop, check, run, save, close, reopen.
+    void workflowMatchesCommandLineAndSurvivesRestart() {
+        const QString cafe = Sample("cafe_1998-04.log"), gear = Sample("gear_1998-05.log");
+        QByteArray savedIni;
+        {
+            auto w = NewWindow();
+            DropFiles(w->CheckListBox1, {cafe, gear});
+            QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{cafe + "[ ]", gear + "[ ]"}));
+            w->CheckListBox1->item(1)->setCheckState(Qt::Checked);
+            QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+            QVERIFY(desktop_.Messages.empty());
+
+            QProcess tally;
+            const QString expectedFile = dir_->filePath("cli.txt");
+            tally.start(VELK_TALLY, {"-o", expectedFile, gear});
+            QVERIFY(tally.waitForFinished(30000));
+            QCOMPARE(tally.exitCode(), 0);
+            const QString stdoutText = QString::fromUtf8(tally.readAllStandardOutput());
+            QCOMPARE(w->Editor1->toPlainText(), stdoutText);  // the lines, then the closing empty line
+            QCOMPARE(w->Editor1->verticalScrollBar()->value(), 0);
+
+            const QString saved = dir_->filePath("report.txt");
+            desktop_.Choices.push_back({saved, 0});
+            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            QCOMPARE(ReadAll(saved), ReadAll(expectedFile));
+            QVERIFY(!ReadAll(saved).isEmpty());
+
+            w->Edit1->setText("^#");  // typed, never applied: not saved
+            w->close();
+            savedIni = ReadAll(ini_);
+        }
+        QByteArray expected = "[POS]\r\nTOP=0\r\nLEFT=0\r\n[ENV]\r\nAC97=\r\nQUOTE=" +
+                              Sjis("^[ 　]*[>|＞｜》〉≫].*$") + "\r\nLOGFILE01=" + QFile::encodeName(cafe) +
+                              "\r\nLOGFILE02=" + QFile::encodeName(gear) + "\r\n";
+        for (int n = 3; n <= 10; ++n) expected += QStringLiteral("LOGFILE%1=\r\n").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+        expected += "[DATE]\r\nFROM=1987/04/01\r\nTO=1999/03/31\r\n[NUMBER]\r\nFROM=00001\r\nTO=65000\r\n";
+        QCOMPARE(savedIni, expected);
+
+        auto again = NewWindow();
+        QCOMPARE(ListTexts(again->CheckListBox1), (QStringList{cafe + "[ ]", gear + "[ ]"}));
+        QCOMPARE(again->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
+        QCOMPARE(again->StaticText2->text(), QStringLiteral("#00001～#65000"));
+    }
+
+    void runWithNothingCheckedKeepsThePreviousReport() {
+        auto w = NewWindow();
+        w->FileDrop1FileDrop({QFile::encodeName(Sample("cafe_1998-04.log"))});
+        w->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+        w->BitBtn2Click();
+        const QString report = w->Editor1->toPlainText();
+        QVERIFY(report.startsWith(QStringLiteral("【発言文字数順集計】")));
+        QTest::mouseClick(w->Button3, Qt::LeftButton);  // 全消去
+        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        QCOMPARE(desktop_.Beeps, 1);
+        QCOMPARE(desktop_.Messages.back().first, QStringLiteral("集計対象がチェックされていません"));
+        QCOMPARE(w->Editor1->toPlainText(), report);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void runErrorEndsInTheGeneralHandlerWithADot() {
+        auto w = NewWindow();
+        const QByteArray missing = QFile::encodeName(dir_->filePath("gone.log"));
+        w->FileDrop1FileDrop({missing});
+        w->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(desktop_.Messages[0].first,
+                 QStringLiteral("ﾌｧｲﾙ %1 は開けません.").arg(QFile::decodeName(missing)));
+        QCOMPARE(desktop_.Messages[0].second, app::TDesktop::Icon::Error);
+        QCOMPARE(w->Editor1->LineCount(), size_t(0));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(w->BitBtn2->isEnabled());
+    }
+
+    void listButtonsAndSortKeepRowsAndMarks() {
+        auto w = NewWindow();
+        const QString b = dir_->filePath("b.log"), a = dir_->filePath("a.log"), d = dir_->filePath("d.log");
+        w->FileDrop1FileDrop({QFile::encodeName(b), QFile::encodeName(a), QFile::encodeName(d)});
+        w->FileDrop1FileDrop({QFile::encodeName(dir_->path() + "/./a.log")});  // the same file: ignored
+        w->CheckListBox1->item(0)->setCheckState(Qt::Checked);
+        w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
+        w->CheckListBox1->setCurrentRow(1);
+        QTest::mouseClick(w->Button5, Qt::LeftButton);  // SORT
+        QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{a + "[ ]", b + "[x]", d + "[x]"}));
+        QCOMPARE(w->CheckListBox1->currentRow(), 1);
+        // Space toggles the selected entry's mark.
+        w->CheckListBox1->setFocus();
+        QTest::keyClick(w->CheckListBox1, Qt::Key_Space);
+        QCOMPARE(w->LogFileList().Entries()[1].Checked, false);
+        QTest::mouseClick(w->Button2, Qt::LeftButton);  // 全選択
+        QCOMPARE(w->LogFileList().CheckedPaths().size(), size_t(3));
+        w->CheckListBox1->setCurrentRow(0);
+        QTest::mouseClick(w->Button1, Qt::LeftButton);  // 取消
+        QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{a + "[ ]", b + "[x]", d + "[x]"}));
+        QTest::mouseClick(w->Button4, Qt::LeftButton);  // 削除
+        QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{b + "[x]", d + "[x]"}));
+        QTest::mouseClick(w->Button4, Qt::LeftButton);  // nothing selected now: nothing happens
+        QCOMPARE(w->CheckListBox1->count(), 2);
+        // A drop after SORT still reaches the list.
+        DropFiles(w->CheckListBox1, {a});
+        QCOMPARE(w->CheckListBox1->count(), 3);
+    }
+
+    void patternApplyAcceptsOrRestores() {
+        auto w = NewWindow();
+        w->Edit1->setText("^#");
+        QTest::mouseClick(w->Button6, Qt::LeftButton);
+        QCOMPARE(w->Pattern().QuotePattern(), std::string("^#"));
+        QVERIFY(desktop_.Messages.empty());
+        w->Edit1->setText("[");
+        QTest::mouseClick(w->Button6, Qt::LeftButton);
+        QCOMPARE(desktop_.Beeps, 1);
+        QCOMPARE(desktop_.Messages.back().first, QStringLiteral("正規表現が不正です"));
+        QCOMPARE(w->Edit1->text(), QStringLiteral("^#"));
+        QCOMPARE(w->Pattern().Matcher().Match("# quoted"), 1);
+        QCOMPARE(w->Pattern().Matcher().Match("plain"), 0);
+        // A character without a CP932 form is refused the same way.
+        w->Edit1->setText(QStringLiteral("^\U0001F600"));
+        QTest::mouseClick(w->Button6, Qt::LeftButton);
+        QCOMPARE(desktop_.Beeps, 2);
+        QCOMPARE(w->Edit1->text(), QStringLiteral("^#"));
+        // Pasted lines: only the first stays.
+        w->Edit1->setText("^a\nb");
+        QCOMPARE(w->Edit1->text(), QStringLiteral("^a"));
+    }
+
+    void storedPatternRejectedFallsBackToDefault() {
+        WriteAll(ini_, "[ENV]\r\nQUOTE=[\r\n[NUMBER]\r\nFROM=00100\r\n");
+        auto w = NewWindow();
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(desktop_.Messages[0].second, app::TDesktop::Icon::Error);
+        QCOMPARE(w->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
+        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00100～#65000"));  // the load went on
+        QCOMPARE(w->RadioGroup1Buttons->checkedId(), 0);
+        QVERIFY(w->Pattern().Matcher().Match("> q") > 0);
+    }
+
+    void windowPositionIsCorrected() {
+        WriteAll(ini_, "[POS]\r\nTOP=5000\r\nLEFT=0x20\r\n");
+        auto w = NewWindow();
+        QCOMPARE(w->pos(), QPoint(32, 50));
+    }
+
+    void saveAsksBeforeReplacingAndNeverWithoutLines() {
+        auto w = NewWindow();
+        QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+        QVERIFY(desktop_.Dialogs.empty());  // no lines: no dialog
+        w->Editor1->Append("report line  ");
+        const QString target = dir_->filePath("old.log");
+        WriteAll(target, "source log\r\n");
+        desktop_.Choices.push_back({target, 1});
+        desktop_.Answers.push_back(false);
+        w->BitBtn3Click();
+        QCOMPARE(desktop_.Questions.size(), 1);
+        QCOMPARE(ReadAll(target), QByteArray("source log\r\n"));
+        desktop_.Choices.push_back({target, 1});
+        desktop_.Answers.push_back(true);
+        w->BitBtn3Click();
+        QCOMPARE(ReadAll(target), QByteArray("report line\r\n\r\n"));
+        // The dialog remembers the type and suffix chosen last.
+        QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 1);
+        QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("LOG"));
+        // A target that cannot be created: the general handler's message, nothing else lost.
+        desktop_.Choices.push_back({dir_->filePath("no/such/folder/r.txt"), 0});
+        w->BitBtn3Click();
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(dir_->filePath("no/such/folder/r.txt")));
+    }
+
+    void resultViewKeys() {
+        auto w = NewWindow();
+        app::TResultView* v = w->Editor1;
+        v->Append("abc");
+        v->setFocus();
+        QApplication::clipboard()->setText("keep");
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);  // nothing selected
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("keep"));
+        v->selectAll();
+        QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("abc\n"));
+        QTest::keyClick(v, Qt::Key_X, Qt::ControlModifier);  // read-only: nothing
+        QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(v->toPlainText(), QStringLiteral("abc\n"));
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!v->IsReadOnly());
+        QTest::keyClick(v, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(v->toPlainText(), QString());
+        QApplication::clipboard()->setText("xyz");
+        QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(v->toPlainText(), QStringLiteral("xyz"));
+        QApplication::clipboard()->setText(QStringLiteral("\U0001F600"));  // no CP932 form
+        QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(v->toPlainText(), QStringLiteral("xyz"));
+        QCOMPARE(desktop_.Beeps, 1);
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(v->IsReadOnly());
+        // Tab leaves the view instead of entering a TAB.
+        QTest::keyClick(v, Qt::Key_Tab);
+        QVERIFY(!v->hasFocus());
+    }
+
+    void resultViewLineRules() {
+        app::TResultView v;
+        QCOMPARE(v.LineCount(), size_t(0));
+        v.Append("A  ");
+        v.Append("B\t");
+        v.Append("");
+        v.Append("C\rD\r\nE");
+        QCOMPARE(v.LineCount(), size_t(7));
+        QCOMPARE(v.SavedBytes(), std::string("A\r\nB\t\r\n\r\nC\r\nD\r\nE\r\n\r\n"));
+        // Bytes without a Unicode form come back unchanged.
+        v.Clear();
+        v.Append(std::string("\x81\x40\xff\x80", 4));
+        QCOMPARE(v.SavedBytes(), std::string("\x81\x40\xff\x80\r\n\r\n", 8));
+        v.Clear();
+        QCOMPARE(v.LineCount(), size_t(0));
+    }
+
+    void periodDialogNumbers() {
+        auto w = NewWindow();
+        app::TForm3* d = w->PeriodDialog();
+        WhenShown(d, [d] {
+            QVERIFY(!d->DateTimePicker1->isEnabled());
+            QVERIFY(d->MaskEdit1->isEnabled());
+            d->MaskEdit1->setText("00101");
+            d->MaskEdit2->setText("00200");
+            d->BitBtn3->click();  // FWD
+        }, true);
+        w->BitBtn5Click();
+        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00201～ #00300"));
+        QCOMPARE(w->RadioGroup2Buttons->checkedId(), 0);  // the mode is not changed
+        // Start equal to end: reset.
+        WhenShown(d, [d] {
+            d->MaskEdit1->setText("00300");
+            d->MaskEdit2->setText("00300");
+        }, true);
+        w->BitBtn5Click();
+        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00001～ #65000"));
+        // Cancel after stepping changes nothing.
+        WhenShown(d, [d] { d->BitBtn4->click(); }, false);
+        w->BitBtn5Click();
+        QCOMPARE(w->Ranges().NumberFrom, std::string("00001"));
+        // "1, blank, 3" in the mask reads as 00103 when the field is left.
+        WhenShown(d, [d] {
+            d->MaskEdit1->clear();
+            d->MaskEdit1->setFocus();
+            d->MaskEdit1->setCursorPosition(0);
+            QTest::keyClicks(d->MaskEdit1, "1 3");
+            d->MaskEdit2->setFocus();
+            QCOMPARE(d->MaskEdit1->text(), QStringLiteral("00103"));
+        }, true);
+        w->BitBtn5Click();
+        QCOMPARE(w->Ranges().NumberFrom, std::string("00103"));
+    }
+
+    void periodDialogDates() {
+        WriteAll(ini_, "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n");
+        auto w = NewWindow();
+        app::TForm3* d = w->PeriodDialog();
+        WhenShown(d, [d] {
+            QVERIFY(d->DateTimePicker1->isEnabled());
+            QVERIFY(!d->MaskEdit1->isEnabled());
+            d->BitBtn4->click();  // BACK
+        }, true);
+        w->BitBtn4Click();
+        QCOMPARE(w->StaticText1->text(), QStringLiteral("1998/03/02 ～ 1998/03/31"));
+        // An old year is kept, not moved to Qt's default minimum.
+        WhenShown(d, [d] { d->DateTimePicker1->setDate(QDate(1600, 1, 2)); }, true);
+        w->BitBtn4Click();
+        QCOMPARE(w->Ranges().DateFrom, std::string("1600/01/02"));
+    }
+
+    void unreadableStoredDateIsSaidThenDefaulted() {
+        WriteAll(ini_, "[DATE]\r\nFROM=1998/13/45\r\n");
+        auto w = NewWindow();
+        QDate shown;
+        app::TForm3* d = w->PeriodDialog();
+        WhenShown(d, [d, &shown] { shown = d->DateFrom(); }, false);
+        w->BitBtn4Click();
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(desktop_.Messages[0].first, QStringLiteral("'1998/13/45' は日付ではありません."));
+        QCOMPARE(shown, QDate(1987, 4, 1));
+    }
+
+    void aboutAndHelp() {
+        auto w = NewWindow();
+        w->AboutA1Click();
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("Ｖｅｌｋ Tarnel for AirCraft 97\n  Ver 0.02"));
+        // The help file beside the program is opened; a missing one shows nothing.
+        const QString help = QCoreApplication::applicationDirPath() + "/Velk.Txt";
+        const bool existed = QFileInfo::exists(help);
+        if (!existed) WriteAll(help, "help\n");
+        w->Help2Click();
+        QCOMPARE(desktop_.Opened, QStringList{help});
+        if (!existed) {
+            QFile::remove(help);
+            w->Help2Click();
+            QCOMPARE(desktop_.Opened.size(), 1);
+        }
+    }
+
+    void singleInstanceHandsPathsToTheFirst() {
+        QTemporaryDir runtime;
+        app::TSingleInstance first(runtime.path() + "/velk", "Dyggr9147");
+        QCOMPARE(first.GetRole(), app::TSingleInstance::Role::First);
+        first.Listen();
+        QList<QByteArray> got;
+        connect(&first, &app::TSingleInstance::PathsReceived, this,
+                [&got](const QList<QByteArray>& paths) { got = paths; });
+        app::TSingleInstance second(runtime.path() + "/velk", "Dyggr9147");
+        QCOMPARE(second.GetRole(), app::TSingleInstance::Role::Second);
+        const QList<QByteArray> paths{"/tmp/a.log", QByteArray("/tmp/\xff\xfe.log")};
+        QVERIFY(second.Hand(paths));
+        QTRY_COMPARE(got, paths);
+        QCOMPARE(app::TSingleInstance("", "Dyggr9147").GetRole(), app::TSingleInstance::Role::Unguarded);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

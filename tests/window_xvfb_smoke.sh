@@ -1,0 +1,41 @@
+#!/bin/sh
+# The real velk under Xvfb (the xcb platform): it starts and shows its window; a second start
+# hands its path to the first and ends by itself; SIGTERM closes the window as its close box
+# does, and Velk.INI, beside the program, holds the handed path.
+# usage: window_xvfb_smoke.sh VELK LOG
+set -u
+VELK=$1
+LOG=$2
+TMP=$(mktemp -d)
+trap 'rm -rf "$TMP"' EXIT
+mkdir -p "$TMP/bin" "$TMP/run" "$TMP/home"
+chmod 700 "$TMP/run"
+cp "$VELK" "$TMP/bin/velk"
+
+cat >"$TMP/inner.sh" <<'INNER'
+set -u
+bin=$1 log=$2
+"$bin" -platform xcb &
+pid=$!
+found=""
+for _ in $(seq 1 100); do
+    if xwininfo -root -tree 2>/dev/null | grep -q 'Tarnel'; then found=1; break; fi
+    sleep 0.2
+done
+[ -n "$found" ] || { echo "FAIL: no window appeared"; kill "$pid"; exit 1; }
+# A second start ends at once, without a window of its own.
+if ! timeout 10 "$bin" -platform xcb "$log"; then echo "FAIL: the second start did not end by itself"; kill "$pid"; exit 1; fi
+sleep 0.5
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 0 ] || { echo "FAIL: velk ended with status $status"; exit 1; }
+INNER
+
+XDG_RUNTIME_DIR="$TMP/run" HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" \
+    xvfb-run -a -s "-screen 0 1024x768x24" sh "$TMP/inner.sh" "$TMP/bin/velk" "$LOG" || exit 1
+
+ini="$TMP/bin/Velk.INI"
+[ -f "$ini" ] || { echo "FAIL: Velk.INI was not written beside the program"; exit 1; }
+grep -q "^LOGFILE01=$LOG" "$ini" || { echo "FAIL: the second start's path is not in Velk.INI:"; cat "$ini"; exit 1; }
+echo "1 passed, 0 failed"
