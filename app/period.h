@@ -21,7 +21,9 @@ void StepNumbersBack(std::string& from, std::string& to);
 
 // A masked field's displayed text (blanks at empty positions, up to five characters) made into
 // five digits: left-padded with "0" to five; while the fifth is a blank, it is dropped and a "0"
-// put first; remaining blanks become "0"; a value above 65000 or below 0 gives resetText.
+// put first; remaining blanks become "0"; a value above 65000 or below 0 gives resetText. Text
+// that then does not read as an integer (only a field without its mask can give one) raises
+// engine::EConvertError "'%s' は整数ではありません".
 std::string NormalizePostNumber(const std::string& text, const std::string& resetText);
 
 // After OK in number mode: a start not below the end (byte order) resets both to "00001" and
@@ -34,8 +36,9 @@ void ApplyNumberRange(std::string& from, std::string& to);
 std::string DateRangeText(const std::string& from, const std::string& to, bool spaced);
 std::string NumberRangeText(const std::string& from, const std::string& to, bool spaced);
 
-// "yyyy/mm/dd" of a day number, and back: a text that does not read as a date raises
-// EVelkError "'%s' は日付ではありません".
+// "yyyy/mm/dd" of a day number, and back: a four-digit year, a one- or two-digit month and day
+// and nothing else. A text that does not read as a date, or names a day before 0100/01/01 (a
+// date field cannot show it), raises EVelkError "'%s' は日付ではありません".
 std::string FormatDay(int64_t day);
 int64_t ParseDay(const std::string& text);
 

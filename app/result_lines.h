@@ -14,7 +14,9 @@ class TResultLines {
 public:
     void Clear();
     // Adds text as the last line before the closing empty line (creating it when the list was
-    // empty). Text holding a CR is first split at CR LF, CR or LF and each part appended.
+    // empty). Text holding a CR is first split at CR LF, CR or LF and each part appended; a line
+    // end closes its part, so "a\r\n" appends one line. Rows assigned by hand that do not end in
+    // an empty line get the closing empty line after the appended one.
     void Append(std::string_view text);
     // Replaces every line (after hand edits in the view); each is trimmed. No closing empty line
     // is added: the lines are the view's rows as they stand.

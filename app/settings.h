@@ -48,7 +48,8 @@ MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& en
 
 // Writes every key in the order POS TOP, LEFT; ENV AC97, QUOTE, LOGFILE01..LOGFILE10 (the first
 // ten files, the rest of the ten keys written empty); DATE FROM, TO; NUMBER FROM, TO — into the
-// existing file's text (unknown lines kept), then replaces the file whole.
+// existing file's text (unknown lines kept), then replaces the file whole. A value holding CR or
+// LF (a path may) cannot stand on an INI line and is written empty. A missing folder is created.
 void SaveSettings(const std::string& path, const MainSettings& settings);
 
 // The four corrections in their order: top > screenHeight → 50; top < 0 → 50;
@@ -56,9 +57,14 @@ void SaveSettings(const std::string& path, const MainSettings& settings);
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
                            int32_t windowWidth);
 
-// Where Velk.INI lives: beside the executable (exeFolder) when that folder is writable or
-// already holds a writable Velk.INI; otherwise configHome + "/velk/Velk.INI", configHome being
-// $XDG_CONFIG_HOME or ~/.config (passed in). The folder of the second form is created on save.
+// Where Velk.INI lives: beside the executable (exeFolder) when that folder is writable;
+// otherwise configHome + "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config
+// (passed in). The folder of the second form is created on save. A writable Velk.INI in a folder
+// that refuses new files does not count: the save goes through a new file beside it, which that
+// folder would refuse at every exit.
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome);
+// The same with the folder test given (tests): writableFolder(exeFolder).
+std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
+                         const std::function<bool(const std::string&)>& writableFolder);
 
 }  // namespace app

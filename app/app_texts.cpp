@@ -1,0 +1,20 @@
+// Every text of the window's logic, written once in UTF-8 and held as CP932.
+#include "app/app_texts.h"
+
+#include "sjis/convert.h"
+
+namespace app::text {
+
+VELK_CP932_TEXT(CannotWrite, "%s に書き込めません")
+VELK_CP932_TEXT(NotADate, "'%s' は日付ではありません")
+VELK_CP932_TEXT(BadPattern, "正規表現が不正です")
+VELK_CP932_TEXT(AppTitle, "Velk Tarnel Ver 0.02")
+VELK_CP932_TEXT(AboutText, "Ｖｅｌｋ Tarnel for AirCraft 97\r\n  Ver 0.02")
+
+std::string WithClosingDot(const std::string& cp932Message) {
+    if (!cp932Message.empty() && static_cast<unsigned char>(cp932Message.back()) > '.')
+        return cp932Message + ".";
+    return cp932Message;
+}
+
+}  // namespace app::text

@@ -1,0 +1,92 @@
+// The check list's model: entries in the order they came, check marks, one selected row.
+#include "app/log_file_list.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace app {
+namespace {
+
+unsigned char Upper(unsigned char b) {
+    return b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b;
+}
+
+bool SortsBefore(const std::string& a, const std::string& b) {
+    const auto less = [](char x, char y) {
+        return Upper(static_cast<unsigned char>(x)) < Upper(static_cast<unsigned char>(y));
+    };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), less)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), less)) return false;
+    return a < b;
+}
+
+}  // namespace
+
+TLogFileList::TLogFileList(SameFileFn sameFile) : sameFile_(std::move(sameFile)) {}
+
+bool TLogFileList::AddLogFile(const std::string& path) {
+    for (const LogFileEntry& entry : entries_)
+        if (sameFile_(entry.Path, path)) return false;
+    entries_.push_back(LogFileEntry{path, false});
+    return true;
+}
+
+void TLogFileList::Select(int row) {
+    selected_ = row >= 0 && row < Count() ? row : -1;
+}
+
+void TLogFileList::SetTopRow(int row) {
+    topRow_ = row >= 0 && row < Count() ? row : 0;
+}
+
+void TLogFileList::SetChecked(int row, bool checked) {
+    if (row >= 0 && row < Count()) entries_[static_cast<size_t>(row)].Checked = checked;
+}
+
+void TLogFileList::ToggleChecked(int row) {
+    if (row >= 0 && row < Count()) {
+        bool& mark = entries_[static_cast<size_t>(row)].Checked;
+        mark = !mark;
+    }
+}
+
+void TLogFileList::UncheckSelected() {
+    SetChecked(selected_, false);
+}
+
+void TLogFileList::CheckAll() {
+    for (LogFileEntry& entry : entries_) entry.Checked = true;
+}
+
+void TLogFileList::UncheckAll() {
+    for (LogFileEntry& entry : entries_) entry.Checked = false;
+}
+
+void TLogFileList::DeleteSelected() {
+    if (selected_ < 0) return;
+    entries_.erase(entries_.begin() + selected_);
+    selected_ = -1;
+    if (topRow_ >= Count()) topRow_ = std::max(0, Count() - 1);
+}
+
+void TLogFileList::Sort() {
+    // Selection and top row are row numbers and stay as they are.
+    std::stable_sort(
+        entries_.begin(), entries_.end(),
+        [](const LogFileEntry& a, const LogFileEntry& b) { return SortsBefore(a.Path, b.Path); });
+}
+
+std::vector<std::string> TLogFileList::CheckedPaths() const {
+    std::vector<std::string> paths;
+    for (const LogFileEntry& entry : entries_)
+        if (entry.Checked) paths.push_back(entry.Path);
+    return paths;
+}
+
+std::vector<std::string> TLogFileList::FirstTen() const {
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < entries_.size() && i < 10; ++i) paths.push_back(entries_[i].Path);
+    return paths;
+}
+
+}  // namespace app

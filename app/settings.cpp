@@ -1,0 +1,233 @@
+// Velk.INI: loading with its defaults and drops, saving every key into the existing text, the
+// window-position corrections and where the file lives.
+#include "app/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include "app/app_texts.h"
+#include "app/ini_file.h"
+#include "app/safe_write.h"
+#include "engine/date_time.h"
+#include "engine/errors.h"
+#include "engine/texts.h"
+#include "sjis/convert.h"
+#include "sjis/error.h"
+
+namespace app {
+namespace {
+
+VELK_CP932_TEXT(DefaultPatternText, "^[ 　]*[>|＞｜》〉≫].*$")
+
+constexpr const char* kIniName = "Velk.INI";
+constexpr int kLogFileKeys = 10;
+
+std::string LogFileKey(int n) {
+    char key[16];
+    std::snprintf(key, sizeof key, "LOGFILE%.2d", n);
+    return key;
+}
+
+// "0x"/"0X" hex when longer than two characters, else signed decimal; 0 when it does not read.
+int32_t ReadPosition(const std::optional<std::string>& value) {
+    if (!value) return 0;
+    const std::string& v = *value;
+    if (v.size() > 2 && v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) {
+        uint64_t n = 0;
+        for (size_t i = 2; i < v.size(); ++i) {
+            const char c = v[i];
+            int digit;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else if (c >= 'A' && c <= 'F') {
+                digit = c - 'A' + 10;
+            } else {
+                return 0;
+            }
+            n = n * 16 + static_cast<uint64_t>(digit);
+            if (n > 0xFFFFFFFFu) return 0;
+        }
+        // Eight hex digits fill the 32 bits: 0xFFFFFFFF is -1.
+        return static_cast<int32_t>(static_cast<uint32_t>(n));
+    }
+    try {
+        return engine::StrToInt(v);
+    } catch (const engine::EConvertError&) {
+        return 0;
+    }
+}
+
+std::string ValueOr(const std::optional<std::string>& value, const std::string& fallback) {
+    return value && !value->empty() ? *value : fallback;
+}
+
+bool StatIs(const std::string& path, mode_t type) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// Lexically cleaned absolute form: "." and ".." resolved on the text, relative paths taken from
+// the current folder. Bytes stay bytes.
+std::string CleanAbsolute(const std::string& path) {
+    std::filesystem::path p(path);
+    if (p.is_relative()) {
+        std::error_code ec;
+        const std::filesystem::path cwd = std::filesystem::current_path(ec);
+        if (!ec) p = cwd / p;
+    }
+    std::string clean = p.lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/') clean.pop_back();
+    return clean;
+}
+
+bool SystemSameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return CleanAbsolute(a) == CleanAbsolute(b);
+}
+
+std::string SystemToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday);
+    return text;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// A value that holds a line end cannot stand on one INI line; it is written empty, which loads
+// as the key's default.
+std::string_view Storable(const std::string& value) {
+    return value.find_first_of("\r\n") == std::string::npos ? std::string_view(value)
+                                                            : std::string_view();
+}
+
+bool IsWritableFolder(const std::string& folder) {
+    return StatIs(folder, S_IFDIR) && access(folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+const std::string& DefaultQuotePattern() {
+    return DefaultPatternText();
+}
+
+SettingsEnvironment SystemEnvironment() {
+    SettingsEnvironment env;
+    env.FileExists = [](const std::string& path) { return StatIs(path, S_IFREG); };
+    env.FolderExists = [](const std::string& path) { return StatIs(path, S_IFDIR); };
+    env.SameFile = SystemSameFile;
+    env.Today = SystemToday;
+    return env;
+}
+
+MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) bytes.clear();
+    const TIniFile ini = TIniFile::Parse(bytes);
+
+    MainSettings s;
+    s.WindowTop = ReadPosition(ini.Read("POS", "TOP"));
+    s.WindowLeft = ReadPosition(ini.Read("POS", "LEFT"));
+
+    s.AirCraftFolder = ini.Read("ENV", "AC97").value_or(std::string());
+    if (!env.FolderExists(s.AirCraftFolder)) s.AirCraftFolder.clear();
+
+    for (int n = 1; n <= kLogFileKeys; ++n) {
+        const std::string file = ini.Read("ENV", LogFileKey(n)).value_or(std::string());
+        if (file.empty() || !env.FileExists(file)) continue;
+        bool repeated = false;
+        for (const std::string& taken : s.LogFiles) {
+            if (env.SameFile(taken, file)) {
+                repeated = true;
+                break;
+            }
+        }
+        if (!repeated) s.LogFiles.push_back(file);
+    }
+
+    s.QuotePattern = ValueOr(ini.Read("ENV", "QUOTE"), DefaultQuotePattern());
+    s.DateFrom = ValueOr(ini.Read("DATE", "FROM"), "1987/04/01");
+    const std::optional<std::string> dateTo = ini.Read("DATE", "TO");
+    s.DateTo = dateTo && !dateTo->empty() ? *dateTo : env.Today();
+    s.NumberFrom = ValueOr(ini.Read("NUMBER", "FROM"), "00001");
+    s.NumberTo = ValueOr(ini.Read("NUMBER", "TO"), "65000");
+    return s;
+}
+
+void SaveSettings(const std::string& path, const MainSettings& settings) {
+    const std::string fullPath = CleanAbsolute(path);
+    const auto refused = [&fullPath]() {
+        return EVelkError(engine::text::Substitute(text::CannotWrite(), fullPath));
+    };
+
+    std::string bytes;
+    if (!ReadWholeFile(fullPath, bytes)) bytes.clear();
+    TIniFile ini = TIniFile::Parse(bytes);
+
+    ini.Write("POS", "TOP", std::to_string(settings.WindowTop));
+    ini.Write("POS", "LEFT", std::to_string(settings.WindowLeft));
+    ini.Write("ENV", "AC97", Storable(settings.AirCraftFolder));
+    ini.Write("ENV", "QUOTE", Storable(settings.QuotePattern));
+    for (int n = 1; n <= kLogFileKeys; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        ini.Write(
+            "ENV", LogFileKey(n),
+            i < settings.LogFiles.size() ? Storable(settings.LogFiles[i]) : std::string_view());
+    }
+    ini.Write("DATE", "FROM", Storable(settings.DateFrom));
+    ini.Write("DATE", "TO", Storable(settings.DateTo));
+    ini.Write("NUMBER", "FROM", Storable(settings.NumberFrom));
+    ini.Write("NUMBER", "TO", Storable(settings.NumberTo));
+
+    const std::filesystem::path folder = std::filesystem::path(fullPath).parent_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::filesystem::create_directories(folder, ec);
+        if (ec) throw refused();
+    }
+    if (!WriteFileReplacing(fullPath, ini.Bytes())) throw refused();
+}
+
+void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
+                           int32_t windowWidth) {
+    if (top > screenHeight) top = 50;
+    if (top < 0) top = 50;
+    if (static_cast<int64_t>(left) > static_cast<int64_t>(screenWidth) - windowWidth) left = 50;
+    if (left < 0) left = 50;
+}
+
+std::string SettingsPath(const std::string& exeFolder, const std::string& configHome) {
+    return SettingsPath(exeFolder, configHome, IsWritableFolder);
+}
+
+std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
+                         const std::function<bool(const std::string&)>& writableFolder) {
+    const auto join = [](std::string folder, const std::string& name) {
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        return folder + name;
+    };
+    if (writableFolder(exeFolder)) return join(exeFolder, kIniName);
+    return join(join(configHome, "velk"), kIniName);
+}
+
+}  // namespace app

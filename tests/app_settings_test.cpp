@@ -1,0 +1,427 @@
+// Velk.INI: loading with defaults and drops, saving into the existing text, the position
+// corrections, where the file lives, and a save that fails leaving the old file whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "app/app_texts.h"
+#include "app/safe_write.h"
+#include "app/settings.h"
+#include "app_test_util.h"
+#include "engine/texts.h"
+#include "sjis/error.h"
+
+namespace {
+
+using app::MainSettings;
+using app::SettingsEnvironment;
+using app_test::J;
+using app_test::ReadFile;
+using app_test::TempFolder;
+using app_test::WriteFile;
+
+// A machine where the given paths are files and folders, and where two paths name the same
+// file when they are equal after upper-casing ASCII letters (a stand-in identity).
+SettingsEnvironment FakeEnvironment(std::set<std::string> files, std::set<std::string> folders) {
+    SettingsEnvironment env;
+    env.FileExists = [files](const std::string& p) { return files.count(p) > 0; };
+    env.FolderExists = [folders](const std::string& p) { return folders.count(p) > 0; };
+    env.SameFile = [](const std::string& a, const std::string& b) {
+        std::string x = a, y = b;
+        for (char& c : x) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : y) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return x == y;
+    };
+    env.Today = [] { return std::string("2026/12/13"); };
+    return env;
+}
+
+MainSettings LoadText(const std::string& ini, const SettingsEnvironment& env) {
+    TempFolder dir;
+    WriteFile(dir / "Velk.INI", ini);
+    return app::LoadSettings(dir / "Velk.INI", env);
+}
+
+TEST(LoadSettings, AMissingFileGivesEveryDefault) {
+    TempFolder dir;
+    const MainSettings s = app::LoadSettings(dir / "Velk.INI", FakeEnvironment({}, {}));
+    EXPECT_EQ(s.WindowTop, 0);
+    EXPECT_EQ(s.WindowLeft, 0);
+    EXPECT_EQ(s.AirCraftFolder, "");
+    EXPECT_TRUE(s.LogFiles.empty());
+    EXPECT_EQ(s.QuotePattern, app::DefaultQuotePattern());
+    EXPECT_EQ(s.QuotePattern, J("^[ 　]*[>|＞｜》〉≫].*$"));
+    EXPECT_EQ(s.DateFrom, "1987/04/01");
+    EXPECT_EQ(s.DateTo, "2026/12/13");
+    EXPECT_EQ(s.NumberFrom, "00001");
+    EXPECT_EQ(s.NumberTo, "65000");
+}
+
+TEST(LoadSettings, EmptyValuesTakeTheDefaultsToo) {
+    const MainSettings s =
+        LoadText("[ENV]\r\nQUOTE=\r\n[DATE]\r\nFROM=\r\nTO=\r\n[NUMBER]\r\nFROM=\r\nTO=\r\n",
+                 FakeEnvironment({}, {}));
+    EXPECT_EQ(s.QuotePattern, app::DefaultQuotePattern());
+    EXPECT_EQ(s.DateFrom, "1987/04/01");
+    EXPECT_EQ(s.DateTo, "2026/12/13");
+    EXPECT_EQ(s.NumberFrom, "00001");
+    EXPECT_EQ(s.NumberTo, "65000");
+}
+
+TEST(LoadSettings, PositionsReadAsHexOrSignedDecimal) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {
+        {"0x20", 32},
+        {"0X1f", 31},
+        {"0xFFFFFFFF", -1},
+        {"0x7fffffff", 2147483647},
+        {"0x1FFFFFFFF", 0},
+        {"0xG1", 0},
+        {"0x", 0},
+        {"-3", -3},
+        {"+7", 7},
+        {"010", 10},
+        {"5000", 5000},
+        {"12x", 0},
+        {" 12", 0},
+        {"abc", 0},
+        {"", 0},
+        {"-0x20", 0},
+        {"2147483648", 0},
+    };
+    for (const Case& c : cases) {
+        const MainSettings s =
+            LoadText(std::string("[POS]\r\nTOP=") + c.text + "\r\nLEFT=" + c.text + "\r\n",
+                     FakeEnvironment({}, {}));
+        EXPECT_EQ(s.WindowTop, c.value) << c.text;
+        EXPECT_EQ(s.WindowLeft, c.value) << c.text;
+    }
+}
+
+TEST(LoadSettings, FoldersAndFilesThatAreGoneOrRepeatedAreDropped) {
+    const MainSettings s = LoadText(
+        "[ENV]\r\n"
+        "AC97=/gone/\r\n"
+        "LOGFILE01=/logs/b.log\r\n"
+        "LOGFILE02=/logs/missing.log\r\n"
+        "LOGFILE03=/LOGS/B.LOG\r\n"
+        "LOGFILE04=\r\n"
+        "LOGFILE05=/logs/a.log\r\n"
+        "LOGFILE10=/logs/c.log\r\n"
+        "LOGFILE11=/logs/d.log\r\n",
+        FakeEnvironment({"/logs/a.log", "/logs/b.log", "/LOGS/B.LOG", "/logs/c.log", "/logs/d.log"},
+                        {"/ac97/"}));
+    EXPECT_EQ(s.AirCraftFolder, "");
+    EXPECT_EQ(s.LogFiles, (std::vector<std::string>{"/logs/b.log", "/logs/a.log", "/logs/c.log"}));
+
+    const MainSettings kept = LoadText("[ENV]\r\nAC97=/ac97/\r\n", FakeEnvironment({}, {"/ac97/"}));
+    EXPECT_EQ(kept.AirCraftFolder, "/ac97/");
+}
+
+TEST(LoadSettings, LongValuesReloadWhole) {
+    TempFolder dir;
+    MainSettings s = app::LoadSettings(dir / "Velk.INI", FakeEnvironment({}, {}));
+    s.QuotePattern = "^(" + std::string(3000, 'a') + ")" + J("＞");
+    const std::string longPath = "/" + std::string(2000, 'p') + ".log";
+    s.LogFiles = {longPath};
+    app::SaveSettings(dir / "Velk.INI", s);
+    const MainSettings back = app::LoadSettings(dir / "Velk.INI", FakeEnvironment({longPath}, {}));
+    EXPECT_EQ(back.QuotePattern, s.QuotePattern);
+    EXPECT_EQ(back.LogFiles, s.LogFiles);
+}
+
+MainSettings Sample() {
+    MainSettings s;
+    s.WindowTop = 120;
+    s.WindowLeft = -3;
+    s.AirCraftFolder = "/ac97/";
+    s.QuotePattern = "^[;#]";
+    s.LogFiles = {"/l/1.log", "/l/2.log"};
+    s.DateFrom = "1998/04/01";
+    s.DateTo = "1998/04/30";
+    s.NumberFrom = "00101";
+    s.NumberTo = "00200";
+    return s;
+}
+
+TEST(SaveSettings, AFreshFileHoldsEveryKeyInItsOrder) {
+    TempFolder dir;
+    app::SaveSettings(dir / "Velk.INI", Sample());
+    EXPECT_EQ(ReadFile(dir / "Velk.INI"),
+              "[POS]\r\nTOP=120\r\nLEFT=-3\r\n"
+              "[ENV]\r\nAC97=/ac97/\r\nQUOTE=^[;#]\r\n"
+              "LOGFILE01=/l/1.log\r\nLOGFILE02=/l/2.log\r\nLOGFILE03=\r\nLOGFILE04=\r\n"
+              "LOGFILE05=\r\nLOGFILE06=\r\nLOGFILE07=\r\nLOGFILE08=\r\nLOGFILE09=\r\n"
+              "LOGFILE10=\r\n"
+              "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n"
+              "[NUMBER]\r\nFROM=00101\r\nTO=00200\r\n");
+}
+
+TEST(SaveSettings, AnExistingFileKeepsItsOtherLinesAndLosesOldPaths) {
+    TempFolder dir;
+    WriteFile(dir / "Velk.INI",
+              "; mine\n[env]\nlogfile10=/old/path.log\nEXTRA=keep me\n[POS]\nTOP=1\n");
+    MainSettings s = Sample();
+    s.LogFiles.clear();
+    for (int i = 1; i <= 12; ++i) s.LogFiles.push_back("/l/" + std::to_string(i) + ".log");
+    app::SaveSettings(dir / "Velk.INI", s);
+    EXPECT_EQ(ReadFile(dir / "Velk.INI"),
+              "; mine\r\n[env]\r\nLOGFILE10=/l/10.log\r\nEXTRA=keep me\r\nAC97=/ac97/\r\n"
+              "QUOTE=^[;#]\r\n"
+              "LOGFILE01=/l/1.log\r\nLOGFILE02=/l/2.log\r\nLOGFILE03=/l/3.log\r\n"
+              "LOGFILE04=/l/4.log\r\nLOGFILE05=/l/5.log\r\nLOGFILE06=/l/6.log\r\n"
+              "LOGFILE07=/l/7.log\r\nLOGFILE08=/l/8.log\r\nLOGFILE09=/l/9.log\r\n"
+              "[POS]\r\nTOP=120\r\nLEFT=-3\r\n"
+              "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n"
+              "[NUMBER]\r\nFROM=00101\r\nTO=00200\r\n");
+
+    // Nine entries: LOGFILE10 is emptied.
+    s.LogFiles.resize(9);
+    app::SaveSettings(dir / "Velk.INI", s);
+    EXPECT_NE(ReadFile(dir / "Velk.INI").find("LOGFILE10=\r\n"), std::string::npos);
+}
+
+TEST(SaveSettings, WhatIsSavedLoadsBack) {
+    TempFolder dir;
+    MainSettings s = Sample();
+    s.QuotePattern = J("^[ 　]*[>|＞｜》〉≫].*$");
+    s.LogFiles = {"/l/1.log", "/l/2.log"};
+    app::SaveSettings(dir / "Velk.INI", s);
+    const MainSettings back =
+        app::LoadSettings(dir / "Velk.INI", FakeEnvironment({"/l/1.log", "/l/2.log"}, {"/ac97/"}));
+    EXPECT_EQ(back.WindowTop, s.WindowTop);
+    EXPECT_EQ(back.WindowLeft, s.WindowLeft);
+    EXPECT_EQ(back.AirCraftFolder, s.AirCraftFolder);
+    EXPECT_EQ(back.LogFiles, s.LogFiles);
+    EXPECT_EQ(back.QuotePattern, s.QuotePattern);
+    EXPECT_EQ(back.DateFrom, s.DateFrom);
+    EXPECT_EQ(back.DateTo, s.DateTo);
+    EXPECT_EQ(back.NumberFrom, s.NumberFrom);
+    EXPECT_EQ(back.NumberTo, s.NumberTo);
+}
+
+TEST(SaveSettings, AValueWithALineEndIsWrittenEmpty) {
+    TempFolder dir;
+    MainSettings s = Sample();
+    s.LogFiles = {"/l/odd\nname.log", "/l/2.log"};
+    s.AirCraftFolder = "/a\r/";
+    app::SaveSettings(dir / "Velk.INI", s);
+    const std::string bytes = ReadFile(dir / "Velk.INI");
+    EXPECT_NE(bytes.find("AC97=\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("LOGFILE01=\r\nLOGFILE02=/l/2.log\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("name.log"), std::string::npos);
+}
+
+TEST(SaveSettings, CreatesTheMissingFolderOfTheConfigForm) {
+    TempFolder dir;
+    const std::string path = app::SettingsPath(dir / "no-such-exe-folder", dir / "config");
+    EXPECT_EQ(path, dir / "config/velk/Velk.INI");
+    app::SaveSettings(path, Sample());
+    EXPECT_EQ(ReadFile(path).substr(0, 7), "[POS]\r\n");
+}
+
+std::string CannotWrite(const std::string& path) {
+    return engine::text::Substitute(app::text::CannotWrite(), path);
+}
+
+TEST(SaveSettings, ARefusedWriteNamesTheFullPath) {
+    TempFolder dir;
+    WriteFile(dir / "plain", "not a folder");
+    const std::string path = dir / "plain/Velk.INI";
+    try {
+        app::SaveSettings(path, Sample());
+        FAIL() << "no error";
+    } catch (const EVelkError& e) {
+        EXPECT_EQ(e.Message(), CannotWrite(path));
+    }
+
+    // A relative path is named in full.
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.Path());
+    try {
+        app::SaveSettings("plain/x/../Velk.INI", Sample());
+        ADD_FAILURE() << "no error";
+    } catch (const EVelkError& e) {
+        EXPECT_EQ(e.Message(), CannotWrite(dir / "plain/Velk.INI"));
+    }
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(ReadFile(dir / "plain"), "not a folder");
+}
+
+// Files may grow to `bytes` at most while it lives: a full disk that even root meets.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit lower = old_;
+        lower.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lower);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_;
+    sighandler_t oldHandler_;
+};
+
+TEST(SaveSettings, AFullDiskLeavesTheOldFileWhole) {
+    TempFolder dir;
+    const std::string path = dir / "Velk.INI";
+    app::SaveSettings(path, Sample());
+    const std::string before = ReadFile(path);
+
+    MainSettings bigger = Sample();
+    bigger.QuotePattern = std::string(4096, 'q');
+    {
+        FileSizeLimit limit(1024);
+        try {
+            app::SaveSettings(path, bigger);
+            ADD_FAILURE() << "no error";
+        } catch (const EVelkError& e) {
+            EXPECT_EQ(e.Message(), CannotWrite(path));
+        }
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    // And the half-written new file is gone.
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(WriteFileReplacing, KeepsPermissionsAndWritesThroughLinks) {
+    TempFolder dir;
+    const std::string target = dir / "real.ini";
+    WriteFile(target, "old");
+    chmod(target.c_str(), 0640);
+    ASSERT_TRUE(app::WriteFileReplacing(target, "new"));
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(target), "new");
+
+    // Through a relative link: the link stays a link, its file gets the bytes.
+    std::filesystem::create_directory(dir / "sub");
+    const std::string link = dir / "sub/link.ini";
+    ASSERT_EQ(symlink("../real.ini", link.c_str()), 0);
+    ASSERT_TRUE(app::WriteFileReplacing(link, "via link"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), "via link");
+
+    // A new file: 0666 less the umask.
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(app::WriteFileReplacing(dir / "new.ini", ""));
+    umask(mask);
+    ASSERT_EQ(stat((dir / "new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(ReadFile(dir / "new.ini"), "");
+}
+
+TEST(WriteFileReplacing, FailsOnATargetThatCannotBeReplaced) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "full/inside");
+    EXPECT_FALSE(app::WriteFileReplacing(dir / "full", "x")) << "a non-empty folder";
+    EXPECT_FALSE(app::WriteFileReplacing(dir / "missing/f", "x")) << "no such folder";
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "full/inside"));
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u) << "no new file left behind";
+}
+
+TEST(CorrectWindowPosition, TheFourCorrectionsInTheirOrder) {
+    struct Case {
+        int32_t top, left, wantTop, wantLeft;
+    } cases[] = {
+        {0, 0, 0, 0},       {5000, 10, 50, 10}, {768, 10, 768, 10},
+        {769, 10, 50, 10},  {-1, 10, 50, 10},   {10, -3, 10, 50},
+        {10, 392, 10, 392}, {10, 393, 10, 50},  {-5000, 5000, 50, 50},
+    };
+    for (const Case& c : cases) {
+        int32_t top = c.top, left = c.left;
+        app::CorrectWindowPosition(top, left, 1024, 768, 632);
+        EXPECT_EQ(top, c.wantTop) << c.top << "," << c.left;
+        EXPECT_EQ(left, c.wantLeft) << c.top << "," << c.left;
+    }
+    // The left is tested against the screen width less the window's: on a screen narrower than
+    // the window even 0 is moved to 50.
+    int32_t top = 0, left = 0;
+    app::CorrectWindowPosition(top, left, 600, 768, 632);
+    EXPECT_EQ(left, 50);
+}
+
+TEST(SettingsPath, BesideTheProgramWhenItsFolderIsWritable) {
+    const auto writable = [](const std::string& folder) { return folder == "/opt/velk"; };
+    EXPECT_EQ(app::SettingsPath("/opt/velk", "/home/u/.config", writable), "/opt/velk/Velk.INI");
+    EXPECT_EQ(app::SettingsPath("/usr/bin", "/home/u/.config", writable),
+              "/home/u/.config/velk/Velk.INI");
+    EXPECT_EQ(app::SettingsPath("/usr/bin/", "/home/u/.config/", writable),
+              "/home/u/.config/velk/Velk.INI");
+
+    TempFolder dir;
+    EXPECT_EQ(app::SettingsPath(dir.Path(), "/c"), dir / "Velk.INI");
+    EXPECT_EQ(app::SettingsPath(dir / "missing", "/c"), "/c/velk/Velk.INI");
+    WriteFile(dir / "file", "");
+    EXPECT_EQ(app::SettingsPath(dir / "file", "/c"), "/c/velk/Velk.INI");
+}
+
+TEST(SystemEnvironment, SameFileByIdentityElseByCleanedPath) {
+    TempFolder dir;
+    const app::SettingsEnvironment env = app::SystemEnvironment();
+    WriteFile(dir / "a.log", "a");
+    WriteFile(dir / "A.LOG", "b");
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_EQ(link((dir / "a.log").c_str(), (dir / "hard.log").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "a.log").c_str(), (dir / "soft.log").c_str()), 0);
+    // "ッ" and "ア" differ only in an ASCII letter's case of their second byte.
+    WriteFile(dir / J("ッ.log"), "tsu");
+    WriteFile(dir / J("ア.log"), "a");
+
+    struct Case {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {dir / "a.log", dir / "a.log", true},
+        {dir / "a.log", dir / "sub/../a.log", true},
+        {dir / "a.log", dir / "./sub/./../a.log", true},
+        {dir / "a.log", dir / "hard.log", true},
+        {dir / "a.log", dir / "soft.log", true},
+        {dir / "a.log", dir / "A.LOG", false},
+        {dir / J("ッ.log"), dir / J("ア.log"), false},
+        {dir / "gone.log", dir / "sub/../gone.log", true},
+        {dir / "gone.log", dir / "GONE.LOG", false},
+        {dir / "gone.log", dir / "gone.log/", true},
+        {dir / J("ッ"), dir / J("ア"), false},
+        {dir / "a.log", dir / "gone.log", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(env.SameFile(c.a, c.b), c.same) << c.a << " / " << c.b;
+
+    const std::string cwd = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir / "sub");
+    EXPECT_TRUE(env.SameFile("../gone.log", dir / "gone.log"));
+    EXPECT_TRUE(env.SameFile("x/../gone.log", "gone.log"));
+    std::filesystem::current_path(cwd);
+
+    EXPECT_TRUE(env.FileExists(dir / "a.log"));
+    EXPECT_TRUE(env.FileExists(dir / "soft.log"));
+    EXPECT_FALSE(env.FileExists(dir / "sub"));
+    EXPECT_TRUE(env.FolderExists(dir / "sub"));
+    EXPECT_FALSE(env.FolderExists(dir / "a.log"));
+    const std::string today = env.Today();
+    ASSERT_EQ(today.size(), 10u);
+    EXPECT_EQ(today[4], '/');
+    EXPECT_EQ(today[7], '/');
+}
+
+}  // namespace
