@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QTranslator>

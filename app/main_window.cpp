@@ -53,6 +53,17 @@ QString ShowWithPath(const std::string& cp932Format, const std::string& path) {
     return Show(cp932Format.substr(0, at)) + ShowPath(path) + Show(cp932Format.substr(at + 2));
 }
 
+// A range text in its sunken box: IPAPGothic's digits are wider than the old face's, so the
+// font shrinks a little where the whole text would not fit.
+void ShowInBox(QLabel* box, const QString& text) {
+    QFont font = ProportionalFont();
+    const int room = box->contentsRect().width() - 2;
+    for (int px = 12; px > 9 && QFontMetrics(font).horizontalAdvance(text) > room; --px)
+        font.setPixelSize(px - 1);
+    box->setFont(font);
+    box->setText(text);
+}
+
 QDate DateOfText(const std::string& text) {
     const QDate zero(1899, 12, 30);
     return zero.addDays(ParseDay(text));
@@ -313,8 +324,8 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::ShowRangeTexts(bool dateSpaced, bool numberSpaced) {
-    StaticText1->setText(Show(DateRangeText(settings_.DateFrom, settings_.DateTo, dateSpaced)));
-    StaticText2->setText(Show(NumberRangeText(settings_.NumberFrom, settings_.NumberTo, numberSpaced)));
+    ShowInBox(StaticText1, Show(DateRangeText(settings_.DateFrom, settings_.DateTo, dateSpaced)));
+    ShowInBox(StaticText2, Show(NumberRangeText(settings_.NumberFrom, settings_.NumberTo, numberSpaced)));
 }
 
 void TForm1::RefreshList() {
@@ -442,7 +453,7 @@ void TForm1::BitBtn4Click() {
     if (form3_->exec() != QDialog::Accepted) return;
     settings_.DateFrom = TextOfDate(form3_->DateFrom());
     settings_.DateTo = TextOfDate(form3_->DateTo());
-    StaticText1->setText(Show(DateRangeText(settings_.DateFrom, settings_.DateTo, true)));
+    ShowInBox(StaticText1, Show(DateRangeText(settings_.DateFrom, settings_.DateTo, true)));
 }
 
 void TForm1::BitBtn5Click() {
@@ -454,7 +465,7 @@ void TForm1::BitBtn5Click() {
     ApplyNumberRange(from, to);
     settings_.NumberFrom = from;
     settings_.NumberTo = to;
-    StaticText2->setText(Show(NumberRangeText(from, to, true)));
+    ShowInBox(StaticText2, Show(NumberRangeText(from, to, true)));
 }
 
 void TForm1::BitBtn7Click() {

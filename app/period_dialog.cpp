@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -175,6 +176,21 @@ void TForm3::NormalizeFrom() { MaskEdit1->setText(Show(NormalizePostNumber(Numbe
 void TForm3::NormalizeTo() { MaskEdit2->setText(Show(NormalizePostNumber(NumberTo(), "65000"))); }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == MaskEdit1 || watched == MaskEdit2)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* edit = static_cast<QLineEdit*>(watched);
+        // A typed blank empties its position and moves on, as in a masked field of the old
+        // platform; Qt's mask would ignore it.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            const int at = edit->cursorPosition();
+            if (at < 5) {
+                edit->setSelection(at, 1);
+                edit->del();
+                edit->setCursorPosition(at + 1);
+            }
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut) {
         if (watched == MaskEdit1) Guarded([this] { NormalizeFrom(); });
         if (watched == MaskEdit2) Guarded([this] { NormalizeTo(); });

@@ -89,8 +89,9 @@ class WindowTest : public QObject {
     TFakeDesktop desktop_;
 
     std::unique_ptr<app::TForm1> NewWindow() {
-        auto w = std::make_unique<app::TForm1>(desktop_, QFile::encodeName(ini_).toStdString(),
-                                               app::SystemEnvironment());
+        app::SettingsEnvironment env = app::SystemEnvironment();
+        env.Today = [this] { return desktop_.Day; };
+        auto w = std::make_unique<app::TForm1>(desktop_, QFile::encodeName(ini_).toStdString(), env);
         w->show();
         return w;
     }
@@ -109,7 +110,11 @@ private slots:
         QCOMPARE(QFontInfo(app::ProportionalFont()).family(), QStringLiteral("IPAPGothic"));
         auto w = NewWindow();
         QCOMPARE(QFontInfo(w->Editor1->font()).family(), QStringLiteral("IPAGothic"));
-        QVERIFY(QFontInfo(w->Editor1->font()).fixedPitch());
+        // Columns line up: every half-width glyph one column, every full-width glyph two.
+        const QFontMetrics m(w->Editor1->font());
+        QCOMPARE(m.horizontalAdvance('i'), m.horizontalAdvance('W'));
+        QCOMPARE(m.horizontalAdvance(QStringLiteral("順")), 2 * m.horizontalAdvance('W'));
+        QCOMPARE(m.horizontalAdvance(QStringLiteral("ｱ")), m.horizontalAdvance('W'));
     }
 
     void layoutAndCaptions() {
@@ -298,7 +303,7 @@ private slots:
         QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("LOG"));
         // A target that cannot be created: the general handler's message, nothing else lost.
         desktop_.Choices.push_back({dir_->filePath("no/such/folder/r.txt"), 0});
-        w->BitBtn3Click();
+        QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
         QCOMPARE(desktop_.Messages.back().first,
                  QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(dir_->filePath("no/such/folder/r.txt")));
     }
@@ -376,17 +381,25 @@ private slots:
         WhenShown(d, [d] { d->BitBtn4->click(); }, false);
         w->BitBtn5Click();
         QCOMPARE(w->Ranges().NumberFrom, std::string("00001"));
-        // "1, blank, 3" in the mask reads as 00103 when the field is left.
+        // "1, blank, 3" in the mask reads as 00103 when the field is left: a deleted digit and a
+        // typed blank both leave an empty position.
         WhenShown(d, [d] {
-            d->MaskEdit1->clear();
+            d->MaskEdit1->setText("123");
             d->MaskEdit1->setFocus();
-            d->MaskEdit1->setCursorPosition(0);
-            QTest::keyClicks(d->MaskEdit1, "1 3");
+            d->MaskEdit1->setCursorPosition(1);
+            QTest::keyClick(d->MaskEdit1, Qt::Key_Delete);
+            QCOMPARE(d->MaskEdit1->displayText(), QStringLiteral("1_3__"));
             d->MaskEdit2->setFocus();
             QCOMPARE(d->MaskEdit1->text(), QStringLiteral("00103"));
+            d->MaskEdit2->setText("");
+            d->MaskEdit2->setFocus();
+            d->MaskEdit2->setCursorPosition(0);
+            QTest::keyClicks(d->MaskEdit2, "4 6");
+            QCOMPARE(d->MaskEdit2->displayText(), QStringLiteral("4_6__"));
         }, true);
         w->BitBtn5Click();
         QCOMPARE(w->Ranges().NumberFrom, std::string("00103"));
+        QCOMPARE(w->Ranges().NumberTo, std::string("00406"));
     }
 
     void periodDialogDates() {
@@ -433,6 +446,28 @@ private slots:
             QFile::remove(help);
             w->Help2Click();
             QCOMPARE(desktop_.Opened.size(), 1);
+        }
+    }
+
+    // Pictures to look at: the window after a run on the samples and the period dialog. Written
+    // to $VELK_SCREENSHOTS when it is set.
+    void screenshots() {
+        auto w = NewWindow();
+        w->FileDrop1FileDrop({QFile::encodeName(Sample("cafe_1998-04.log")),
+                              QFile::encodeName(Sample("gear_1998-05.log"))});
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        const QPixmap main = w->grab();
+        QCOMPARE(main.size(), w->size());
+        app::TForm3* d = w->PeriodDialog();
+        QPixmap dialog;
+        WhenShown(d, [d, &dialog] { dialog = d->grab(); }, false);
+        w->BitBtn5Click();
+        QCOMPARE(dialog.size(), QSize(319, 189));
+        const QByteArray out = qgetenv("VELK_SCREENSHOTS");
+        if (!out.isEmpty()) {
+            QVERIFY(main.save(QFile::decodeName(out) + "/main-window.png"));
+            QVERIFY(dialog.save(QFile::decodeName(out) + "/period-dialog.png"));
         }
     }
 
