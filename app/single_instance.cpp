@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -70,16 +71,20 @@ void TSingleInstance::Listen() {
 
 bool TSingleInstance::Hand(const QList<QByteArray>& paths, int timeoutMs) {
     if (role_ != Role::Second) return false;
+    // One deadline for the whole exchange: a busy first instance never holds this start long.
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out << paths;
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    while (socket.bytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(static_cast<int>(deadline.remainingTime()));
     return true;
 }
 
