@@ -1,9 +1,12 @@
 // The settings file's INI text, on bytes: read, change and write back without losing anything.
 //
-// Section and key names match without regard to ASCII case. A value is everything after the
-// first "=" up to the end of its line, byte for byte (no trimming, no quote stripping; ";", "="
-// and "[" inside a value are kept). Writing replaces an existing key where it stands, appends a
-// new key at the end of its section and a new section at the end of the file; every other line
+// Section and key names match without regard to ASCII case (the second byte of a double-byte
+// character is never folded). A line starting with "[" opens a section named by the bytes up to
+// the first "]"; any other line holding "=" is a key line, its key the bytes before the first
+// "=" (names are not trimmed either). A value is everything after the first "=" up to the end of
+// its line, byte for byte (no trimming, no quote stripping; ";", "=" and "[" inside a value are
+// kept). Writing replaces an existing key's line where it stands, adds a new key after the last
+// non-empty line of its section and a new section at the end of the file; every other line
 // (comments, blanks, unknown keys, lines without "=") is kept as it was. Lines are written with
 // CR LF, whatever ended them when read.
 #pragma once

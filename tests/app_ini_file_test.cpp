@@ -143,7 +143,7 @@ TEST(IniFile, EveryWrittenValueReadsBackAfterBytesAndParse) {
         "no line end at all",
         "[env]\rquote=x\r[ENV]\rQUOTE=y\r",
         "\n\n[A]\n\n\n",
-        std::string("\x80\xff=\xfe\r\n[\x81]\r\n=\r\n", 16),
+        "\x80\xff=\xfe\r\n[\x81]\r\n=\r\n",
     };
     struct W {
         std::string section, key, value;
