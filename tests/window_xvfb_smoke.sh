@@ -25,7 +25,7 @@ done
 [ -n "$found" ] || { echo "FAIL: no window appeared"; kill "$pid"; exit 1; }
 # A second start ends at once, without a window of its own.
 if ! timeout 10 "$bin" -platform xcb "$log"; then echo "FAIL: the second start did not end by itself"; kill "$pid"; exit 1; fi
-sleep 0.5
+sleep 1
 kill -TERM "$pid"
 wait "$pid"
 status=$?
