@@ -138,7 +138,8 @@ InstallSearchOps WineSearchOps(const std::string& prefix) {
         return ReadShellLinkTarget(bytes);
     };
     ops.ReadInstallLog = [prefix](const std::string& log, std::string& bytes) {
-        const std::string path = MapThroughPrefix(prefix, log, false);
+        // The name follows a switch in the uninstall string; blanks around it are no part of it.
+        const std::string path = MapThroughPrefix(prefix, Trim(log), false);
         return !path.empty() && ReadWholeFile(path, bytes) == ReadResult::Ok;
     };
     return ops;

@@ -1,0 +1,82 @@
+// The Wine registry reader: any bytes as a .reg file, and as one quoted string.
+//
+// Input: the bytes of a registry file (the same bytes serve as system.reg and user.reg).
+//
+// Checks: parsing never reads out of bounds and ends; every string the registry gives is CP932
+// without a NUL (a NUL ends a string) and is found again under the same key and name in any
+// ASCII case; a quoted string that parses ends within the input, and writing its decoded text
+// back with escapes parses to the same text.
+#include <cstdint>
+#include <string>
+
+#include "aircraft/cp932_text.h"
+#include "aircraft/wine_registry.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+// The text as a quoted .reg string: every byte outside printable ASCII as \x escape of its
+// code point (CP932 bytes are read back as code units below 0x100, so only ASCII is compared).
+std::string QuoteAscii(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out + "\"";
+}
+
+bool AllAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view in = velk_fuzz::Bytes(data, size);
+    aircraft::WineRegistryFile file;
+    file.Parse(in);
+
+    // Look up the keys and names the input writes, as the search would.
+    const aircraft::WineRegistry registry(in, in);
+    for (const char* key : {"Software\\Classes\\AirCraft.Application\\Clsid", "a", "A\\B"}) {
+        for (const char* name : {"", "UninstallString", "Programs", "x"}) {
+            std::string value;
+            if (file.Find(key, name, value)) {
+                VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);
+                std::string again;
+                VELK_FUZZ_CHECK(file.Find(aircraft::UpperAscii(key), aircraft::UpperAscii(name), again));
+                VELK_FUZZ_CHECK(again == value);
+            }
+        }
+    }
+    (void)registry.ReadString(aircraft::RegistryRoot::ClassesRoot, "a", "");
+    (void)registry.ReadString(aircraft::RegistryRoot::LocalMachine, "Software\\a", "x");
+
+    size_t i = 0;
+    std::string text;
+    if (aircraft::ParseRegString(in, i, text)) {
+        VELK_FUZZ_CHECK(i >= 2 && i <= in.size());
+        VELK_FUZZ_CHECK(text.find('\0') == std::string::npos);
+        if (AllAscii(text)) {
+            const std::string quoted = QuoteAscii(text);
+            size_t j = 0;
+            std::string back;
+            VELK_FUZZ_CHECK(aircraft::ParseRegString(quoted, j, back));
+            VELK_FUZZ_CHECK(j == quoted.size() && back == text);
+        }
+    }
+    return 0;
+}
