@@ -15,8 +15,8 @@
 
 namespace {
 
-// The text as a quoted .reg string: every byte outside printable ASCII as \x escape of its
-// code point (CP932 bytes are read back as code units below 0x100, so only ASCII is compared).
+// The text as a quoted .reg string: every byte outside printable ASCII as a \x escape of its
+// code point (only ASCII texts are compared).
 std::string QuoteAscii(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
@@ -27,8 +27,9 @@ std::string QuoteAscii(const std::string& s) {
         } else if (b >= 0x20 && b < 0x7F) {
             out += c;
         } else {
+            // Four digits, so that a hex digit after the escape is not read into it.
             static const char hex[] = "0123456789abcdef";
-            out += "\\x";
+            out += "\\x00";
             out += hex[b >> 4];
             out += hex[b & 15];
         }
