@@ -99,7 +99,8 @@ void ApplyMesLog(std::string_view text, std::vector<RoomEntry>& rooms) {
             const std::string upper = UpperAscii(room.FileName);
             if (!StartsWith(upper, "MES_") || room.FileName.size() < 6) continue;
             const char n1 = room.FileName[4], n2 = room.FileName[5];
-            if ((n1 == line[0] && n2 == line[1]) || (n1 == '0' && line[0] == ' ' && n2 == line[1])) {
+            if ((n1 == line[0] && n2 == line[1]) ||
+                (n1 == '0' && line[0] == ' ' && n2 == line[1])) {
                 room.RoomName = std::string(name);
                 break;
             }
@@ -179,9 +180,9 @@ void SetForum(const std::string& mainFolder, const std::string& logFolder,
     if (!FindFixedName(mainFolder, "FLIST.DAT", NodeKind::File, flist)) return;
     // lstrcmpA is an ordinal byte comparison; the sort keeps equal commands in scan order.
     auto sortForums = [&] {
-        std::stable_sort(forums.begin(), forums.end(), [](const ForumEntry& a, const ForumEntry& b) {
-            return a.GoCommand < b.GoCommand;
-        });
+        std::stable_sort(
+            forums.begin(), forums.end(),
+            [](const ForumEntry& a, const ForumEntry& b) { return a.GoCommand < b.GoCommand; });
     };
     std::string bytes;
     const std::string path = mainFolder + flist.Raw;

@@ -49,8 +49,8 @@ void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order);
 // What Global.Dat in mainFolder (local, ending in `/`) says. Throws EFileOpenError when it
 // exists but cannot be read.
 struct GlobalDatResult {
-    bool Present = false;  // a regular file named Global.Dat is there
-    std::string LogFolder; // CP932 Windows path ending in `\`, or empty
+    bool Present = false;   // a regular file named Global.Dat is there
+    std::string LogFolder;  // CP932 Windows path ending in `\`, or empty
 };
 GlobalDatResult ReadGlobalDat(const std::string& mainFolder);
 

@@ -14,7 +14,9 @@ size_t CharLen(std::string_view s, size_t i) {
     return sjis::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
 }
 
-char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char UpperByte(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Code point -> CP932 bytes for every character that converts both ways unchanged, built once
 // from the one converter.
@@ -133,7 +135,8 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 std::vector<std::string_view> TextLines(std::string_view text) {
-    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
     std::vector<std::string_view> lines;
     size_t i = 0;
     while (i < text.size()) {
@@ -207,6 +210,8 @@ std::string Cp932ToUtf8Display(std::string_view cp932) {
     return out;
 }
 
-std::string Cp932ToDiskName(std::string_view cp932) { return sjis::Cp932ToUtf8(cp932); }
+std::string Cp932ToDiskName(std::string_view cp932) {
+    return sjis::Cp932ToUtf8(cp932);
+}
 
 }  // namespace aircraft

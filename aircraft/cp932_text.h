@@ -31,7 +31,9 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 // Bytes up to 0x20 removed at the ends.
 std::string_view TrimLeft(std::string_view s);
 std::string_view TrimRight(std::string_view s);
-inline std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+inline std::string_view Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
 
 // The lines of a catalogue text: it ends at its first NUL; a line ends at CR LF, CR or LF; a last
 // line without an end counts.

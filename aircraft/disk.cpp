@@ -14,7 +14,8 @@
 namespace aircraft {
 namespace {
 
-bool LessListed(const DiskName& a, const DiskName& b, const std::string& ua, const std::string& ub) {
+bool LessListed(const DiskName& a, const DiskName& b, const std::string& ua,
+                const std::string& ub) {
     if (ua != ub) return ua < ub;
     return a.Raw < b.Raw;
 }
@@ -74,7 +75,8 @@ bool HasMatchingFile(const std::string& folder, std::string_view pattern) {
     return !MatchFiles(folder, pattern).empty();
 }
 
-bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind, DiskName& found) {
+bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
+                   DiskName& found) {
     const std::vector<DiskName> names = ListFolder(folder, kind);
     for (const DiskName& n : names) {
         if (n.Text == name) {

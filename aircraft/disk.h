@@ -32,7 +32,8 @@ bool HasMatchingFile(const std::string& folder, std::string_view pattern);
 // A fixed name (CP932) in the folder: the exact spelling first, else the first name in listing
 // order equal to it without regard to ASCII case; only names of the given kind count. False when
 // there is none.
-bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind, DiskName& found);
+bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
+                   DiskName& found);
 
 enum class ReadResult { Ok, CannotOpen };
 // Reads a regular file whole without blocking on anything else (a FIFO, a device).

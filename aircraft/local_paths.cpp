@@ -69,10 +69,9 @@ std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath
     const std::string devices = prefix + "dosdevices/";
     const std::string driveName = std::string(1, static_cast<char>(drive | 0x20)) + ":";
     DiskName found;
-    std::string path = devices +
-                       (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw
-                                                                                     : driveName) +
-                       "/";
+    std::string path =
+        devices +
+        (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw : driveName) + "/";
     for (size_t i = 0; i < names.size(); ++i) {
         const bool last = i + 1 == names.size();
         const NodeKind kind = last && !asFolder ? NodeKind::Any : NodeKind::Folder;

@@ -23,8 +23,8 @@ CmnLogFolderResult GetCmnLogFolder(const std::string& mainFolder, const std::str
     }
     const std::string usePrefix = prefix.empty() ? FindPrefixAbove(mainFolder) : prefix;
     result.Local = MapLogFolder(mainFolder, usePrefix, dat.LogFolder);
-    result.Status = result.Local.empty() ? CmnLogFolderResult::LogFolderMissing
-                                         : CmnLogFolderResult::Found;
+    result.Status =
+        result.Local.empty() ? CmnLogFolderResult::LogFolderMissing : CmnLogFolderResult::Found;
     return result;
 }
 
@@ -75,8 +75,8 @@ void TLogFolderBrowser::ChooseForum(size_t index) {
     // path is built.
     if (cmnLogFolder_.empty()) return;
     forumFolder_ = forums_[index].Folder;
-    SetRoom(cmnLogFolder_, forums_[index], ascending_ ? RoomOrder::Ascending : RoomOrder::Descending,
-            rooms_);
+    SetRoom(cmnLogFolder_, forums_[index],
+            ascending_ ? RoomOrder::Ascending : RoomOrder::Descending, rooms_);
 }
 
 void TLogFolderBrowser::ChooseRoom(size_t index) {

@@ -16,10 +16,10 @@ namespace aircraft {
 // The common log folder of a main folder (local, ending in `/`).
 struct CmnLogFolderResult {
     enum Status {
-        NoMainFolder,     // no main folder: nothing to say
-        NoGlobalDat,      // the message "…にGlobal.Datが見つかりません"
-        NoLogFolder,      // Global.Dat names no folder: nothing to say
-        LogFolderMissing, // the message "ログフォルダ %s が見つかりません"
+        NoMainFolder,      // no main folder: nothing to say
+        NoGlobalDat,       // the message "…にGlobal.Datが見つかりません"
+        NoLogFolder,       // Global.Dat names no folder: nothing to say
+        LogFolderMissing,  // the message "ログフォルダ %s が見つかりません"
         Found
     } Status = NoMainFolder;
     std::string WinPath;  // CP932, as Global.Dat writes it, ending in `\`

@@ -103,14 +103,30 @@ bool DecodeEscaped(std::string_view s, size_t& i, char terminator, std::vector<c
         if (++k >= s.size()) return false;
         const char e = s[k];
         switch (e) {
-            case 'a': units.push_back('\a'), ++k; break;
-            case 'b': units.push_back('\b'), ++k; break;
-            case 'e': units.push_back(0x1B), ++k; break;
-            case 'f': units.push_back('\f'), ++k; break;
-            case 'n': units.push_back('\n'), ++k; break;
-            case 'r': units.push_back('\r'), ++k; break;
-            case 't': units.push_back('\t'), ++k; break;
-            case 'v': units.push_back('\v'), ++k; break;
+            case 'a':
+                units.push_back('\a'), ++k;
+                break;
+            case 'b':
+                units.push_back('\b'), ++k;
+                break;
+            case 'e':
+                units.push_back(0x1B), ++k;
+                break;
+            case 'f':
+                units.push_back('\f'), ++k;
+                break;
+            case 'n':
+                units.push_back('\n'), ++k;
+                break;
+            case 'r':
+                units.push_back('\r'), ++k;
+                break;
+            case 't':
+                units.push_back('\t'), ++k;
+                break;
+            case 'v':
+                units.push_back('\v'), ++k;
+                break;
             case 'x': {
                 ++k;
                 char32_t v = 0;
@@ -234,8 +250,8 @@ std::string WineRegistry::ReadString(RegistryRoot root, const std::string& key,
         }
     } else {
         const WineRegistryFile* file = root == RegistryRoot::LocalMachine ? &system_ : &user_;
-        const bool software = upper.rfind("SOFTWARE\\", 0) == 0 &&
-                              upper.rfind("SOFTWARE\\WOW6432NODE\\", 0) != 0;
+        const bool software =
+            upper.rfind("SOFTWARE\\", 0) == 0 && upper.rfind("SOFTWARE\\WOW6432NODE\\", 0) != 0;
         both(software ? "SOFTWARE\\WOW6432NODE\\" + upper.substr(9) : "", upper);
         for (Place& p : places) p.file = file;
     }

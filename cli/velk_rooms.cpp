@@ -6,8 +6,8 @@
 
 #include "aircraft/catalogues.h"
 #include "aircraft/cp932_text.h"
-#include "aircraft/errors.h"
 #include "aircraft/disk.h"
+#include "aircraft/errors.h"
 #include "aircraft/local_paths.h"
 #include "aircraft/log_folder_browser.h"
 #include "aircraft/texts.h"
@@ -33,8 +33,9 @@ public:
     explicit Printer(RoomsOptions::Encoding encoding) : encoding_(encoding) {}
     // A CP932 text of the catalogues.
     std::string Text(const std::string& cp932) const {
-        return Visible(encoding_ == RoomsOptions::Encoding::Sjis ? cp932
-                                                                 : aircraft::Cp932ToUtf8Display(cp932));
+        return Visible(encoding_ == RoomsOptions::Encoding::Sjis
+                           ? cp932
+                           : aircraft::Cp932ToUtf8Display(cp932));
     }
     // The file system's bytes.
     static std::string Path(const std::string& raw) { return Visible(raw); }
@@ -83,7 +84,9 @@ const aircraft::ForumEntry* FindForum(const std::vector<aircraft::ForumEntry>& f
                                       const std::string& forum, const Printer& print,
                                       RoomsOptions::Encoding encoding) {
     const bool sjisOut = encoding == RoomsOptions::Encoding::Sjis;
-    auto upper = [&](const std::string& s) { return sjisOut ? aircraft::UpperAscii(s) : UpperBytes(s); };
+    auto upper = [&](const std::string& s) {
+        return sjisOut ? aircraft::UpperAscii(s) : UpperBytes(s);
+    };
     const bool patio = UpperBytes(forum.substr(0, 6)) == "PATIO/";
     for (const aircraft::ForumEntry& entry : forums) {
         const bool isPatio = entry.GoCommand == "PATIO";
@@ -148,7 +151,8 @@ int Run(const RoomsOptions& opt) {
                 }
             }
             for (const auto& f : forums)
-                print.Line({print.Text(f.GoCommand), print.Text(f.ForumName), print.Path(f.Folder + "/")});
+                print.Line(
+                    {print.Text(f.GoCommand), print.Text(f.ForumName), print.Path(f.Folder + "/")});
             return print.Flush() ? 0 : 1;
         }
         case RoomsOptions::Command::Rooms: {

@@ -8,12 +8,13 @@
 // an FLIST.DAT name is a piece of one of its lines; a room name is a piece of the catalogue
 // text; the room order is a strict total order (antisymmetric, and a sorted list is sorted by
 // it), MES_ logs come before AR_ logs in both orders, and descending is ascending reversed.
+#include "aircraft/catalogues.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "aircraft/catalogues.h"
 #include "aircraft/cp932_text.h"
 #include "fuzz/fuzz_check.h"
 
@@ -22,10 +23,16 @@ namespace {
 using aircraft::RoomEntry;
 using aircraft::RoomOrder;
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
-bool IsMes(const RoomEntry& r) { return aircraft::UpperAscii(r.FileName).rfind("ME", 0) == 0; }
-bool IsAr(const RoomEntry& r) { return aircraft::UpperAscii(r.FileName).rfind("AR", 0) == 0; }
+bool IsMes(const RoomEntry& r) {
+    return aircraft::UpperAscii(r.FileName).rfind("ME", 0) == 0;
+}
+bool IsAr(const RoomEntry& r) {
+    return aircraft::UpperAscii(r.FileName).rfind("AR", 0) == 0;
+}
 
 void CheckOrder(std::vector<RoomEntry> rooms) {
     for (const RoomEntry& a : rooms) {
@@ -42,7 +49,8 @@ void CheckOrder(std::vector<RoomEntry> rooms) {
     aircraft::SortRooms(down, RoomOrder::Descending);
     for (size_t i = 1; i < up.size(); ++i) {
         VELK_FUZZ_CHECK(aircraft::CompareRoomFiles(up[i - 1], up[i], RoomOrder::Ascending) <= 0);
-        VELK_FUZZ_CHECK(aircraft::CompareRoomFiles(down[i - 1], down[i], RoomOrder::Descending) <= 0);
+        VELK_FUZZ_CHECK(aircraft::CompareRoomFiles(down[i - 1], down[i], RoomOrder::Descending) <=
+                        0);
     }
     // Re-sorting a list gives what sorting it anew gives.
     std::vector<RoomEntry> again = down;
@@ -68,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 VELK_FUZZ_CHECK(in.size() >= 3);
                 VELK_FUZZ_CHECK(path.size() <= 256);
                 const std::string_view body = in.substr(3);
-                VELK_FUZZ_CHECK(body.substr(0, path.size() - 1) == std::string_view(path).substr(0, path.size() - 1));
+                VELK_FUZZ_CHECK(body.substr(0, path.size() - 1) ==
+                                std::string_view(path).substr(0, path.size() - 1));
                 VELK_FUZZ_CHECK(aircraft::EndsWithChar(path, '\\'));
                 VELK_FUZZ_CHECK(path.find('\0') == std::string::npos);
             }

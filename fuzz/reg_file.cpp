@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (file.Find(key, name, value)) {
                 VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);
                 std::string again;
-                VELK_FUZZ_CHECK(file.Find(aircraft::UpperAscii(key), aircraft::UpperAscii(name), again));
+                VELK_FUZZ_CHECK(
+                    file.Find(aircraft::UpperAscii(key), aircraft::UpperAscii(name), again));
                 VELK_FUZZ_CHECK(again == value);
             }
         }

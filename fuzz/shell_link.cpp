@@ -5,10 +5,11 @@
 // Checks: every offset is checked (the sanitizers see any read past the data); a target comes
 // only from data with the link header and class id and the link-info flag, and holds no NUL;
 // cutting the data anywhere before the header's end gives nothing.
+#include "aircraft/shell_link.h"
+
 #include <cstdint>
 #include <string>
 
-#include "aircraft/shell_link.h"
 #include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -105,7 +105,8 @@ TEST(LogFolderBrowser, BrowseToAFolderWithoutGlobalDat) {
     b.ChooseRoom(0);
     const std::string other = f.t.Folder("other");
     b.Browse(f.t.Path() + "other");
-    EXPECT_EQ(f.notices, std::vector<std::string>{J("指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません")});
+    EXPECT_EQ(f.notices, std::vector<std::string>{
+                             J("指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません")});
     EXPECT_EQ(b.MainFolder(), other);
     EXPECT_EQ(b.Forums().size(), 2u) << "the lists keep what they showed";
     EXPECT_EQ(b.Rooms().size(), 3u);
@@ -124,7 +125,8 @@ TEST(LogFolderBrowser, LogFolderNotOnThisMachineIsSaid) {
     f.t.File("ac97/Global.Dat", aircraft_test::GlobalDat("C:\\ELSEWHERE"));
     TLogFolderBrowser b = f.Browser();
     b.FormShow(f.main);
-    EXPECT_EQ(f.notices, std::vector<std::string>{J("ログフォルダ C:\\ELSEWHERE\\ が見つかりません")});
+    EXPECT_EQ(f.notices,
+              std::vector<std::string>{J("ログフォルダ C:\\ELSEWHERE\\ が見つかりません")});
     EXPECT_TRUE(b.Forums().empty());
 }
 

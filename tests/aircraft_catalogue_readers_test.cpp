@@ -22,33 +22,50 @@ TEST(GlobalDat, Table) {
         {"path ending in backslash", aircraft_test::GlobalDat("C:\\Log\\"), "C:\\Log\\"},
         {"ends in 表, backslash appended", aircraft_test::GlobalDat(J("C:\\表")), J("C:\\表\\")},
         {"length 0", aircraft_test::GlobalDat(""), ""},
-        {"NUL ends the path early", std::string("\0\0\x08" "C:\\A\0xyz", 11), "C:\\A\\"},
-        {"bytes after n are not read", std::string("\0\0\x04" "C:\\AB", 8), "C:\\A\\"},
+        {"NUL ends the path early",
+         std::string("\0\0\x08"
+                     "C:\\A\0xyz",
+                     11),
+         "C:\\A\\"},
+        {"bytes after n are not read",
+         std::string("\0\0\x04"
+                     "C:\\AB",
+                     8),
+         "C:\\A\\"},
         {"shorter than 3 bytes", std::string("\0\0", 2), ""},
-        {"ends before n bytes", std::string("\0\0\x09" "C:\\A", 7), ""},
-        {"ends before n but NUL inside", std::string("\0\0\x09" "C:\\A\0", 8), "C:\\A\\"},
-        {"length 255", std::string("\0\0\xFF", 3) + std::string(255, 'x'), std::string(255, 'x') + "\\"},
+        {"ends before n bytes",
+         std::string("\0\0\x09"
+                     "C:\\A",
+                     7),
+         ""},
+        {"ends before n but NUL inside",
+         std::string("\0\0\x09"
+                     "C:\\A\0",
+                     8),
+         "C:\\A\\"},
+        {"length 255", std::string("\0\0\xFF", 3) + std::string(255, 'x'),
+         std::string(255, 'x') + "\\"},
     };
     for (const Case& c : cases) EXPECT_EQ(aircraft::ParseGlobalDat(c.bytes), c.want) << c.what;
 }
 
 TEST(FListDat, Table) {
-    const std::string text = J(
-        "  FABC:first mention without a blank\r\n"
-        "xFXYZ 趣味のフォーラム nifty:FXYZ\r\n"
-        "FXYZ second line, never used\r\n"
-        "テスト（GO FTEST） Nifty:x nifty:y\r\n"
-        "FPAREN)半角\r\n"
-        "nifty:FNIF at the head\r\n"
-        "  FTRIM trailing  \t\r\n"
-        "FLONGER1 digits after G\r\n");
+    const std::string text =
+        J("  FABC:first mention without a blank\r\n"
+          "xFXYZ 趣味のフォーラム nifty:FXYZ\r\n"
+          "FXYZ second line, never used\r\n"
+          "テスト（GO FTEST） Nifty:x nifty:y\r\n"
+          "FPAREN)半角\r\n"
+          "nifty:FNIF at the head\r\n"
+          "  FTRIM trailing  \t\r\n"
+          "FLONGER1 digits after G\r\n");
     const std::vector<std::string_view> lines = aircraft::TextLines(text);
     struct Case {
         const char* go;
         std::string want;
     };
     const Case cases[] = {
-        {"FXYZ", J("xFXYZ 趣味のフォーラム ")},  // substring, cut before nifty:, no trim after
+        {"FXYZ", J("xFXYZ 趣味のフォーラム ")},       // substring, cut before nifty:, no trim after
         {"FTEST", J("テスト（GO FTEST） Nifty:x ")},  // nifty: before Nifty:
         {"FPAREN", J("FPAREN)半角")},
         {"FNIF", ""},
@@ -84,10 +101,12 @@ TEST(MesLog, Table) {
     const Case cases[] = {
         {"before the header nothing counts", RoomLine(" 1", "a") + "\r\n", {"", "", "", "", ""}},
         {"no header", RoomLine("01", "a"), {"", "", "", "", ""}},
-        {"blank-digit and zero-digit", h + RoomLine(" 1", "a") + "\n" + RoomLine("03", "b"),
+        {"blank-digit and zero-digit",
+         h + RoomLine(" 1", "a") + "\n" + RoomLine("03", "b"),
          {"a", "b", "", "", ""}},
         {"13 never names 03", h + RoomLine("13", "c"), {"", "", "c", "", ""}},
-        {"later line replaces", h + RoomLine(" 3", "b") + "\r" + RoomLine("03", "b2"),
+        {"later line replaces",
+         h + RoomLine(" 3", "b") + "\r" + RoomLine("03", "b2"),
          {"", "b2", "", "", ""}},
         {"full-width > skipped", h + J("＞") + RoomLine("01", "x").substr(2), {"", "", "", "", ""}},
         {"trailing blanks trimmed", h + RoomLine("01", "a  \t "), {"a", "", "", "", ""}},
@@ -96,12 +115,14 @@ TEST(MesLog, Table) {
         {"line of 2 bytes: empty name", h + RoomLine("01", "a") + "\n01", {"", "", "", "", ""}},
         {"AR_ entries are not named", h + RoomLine("03", "b"), {"", "b", "", "", ""}},
         {"header must begin the line", " " + h + RoomLine("01", "a"), {"", "", "", "", ""}},
-        {"NUL ends the text", h + RoomLine("01", "a") + std::string("\n\0", 2) + RoomLine("03", "b"),
+        {"NUL ends the text",
+         h + RoomLine("01", "a") + std::string("\n\0", 2) + RoomLine("03", "b"),
          {"a", "", "", "", ""}},
         {"0A needs a 0 and A", h + RoomLine(" A", "z"), {"", "", "", "", "z"}},
     };
     for (const Case& c : cases) {
-        std::vector<RoomEntry> rooms = Rooms({"MES_01.LOG", "MES_03.LOG", "mes_13.log", "AR_00003.LOG", "MES_0A.LOG"});
+        std::vector<RoomEntry> rooms =
+            Rooms({"MES_01.LOG", "MES_03.LOG", "mes_13.log", "AR_00003.LOG", "MES_0A.LOG"});
         aircraft::ApplyMesLog(c.text, rooms);
         EXPECT_EQ(Names(rooms), c.want) << c.what;
     }
@@ -109,7 +130,8 @@ TEST(MesLog, Table) {
 
 TEST(MesLog, OneLineNamesTheFirstMatchingEntryOnly) {
     std::vector<RoomEntry> rooms = Rooms({"AR_00001.LOG", "mes_01.log", "MES_01.LOG"});
-    aircraft::ApplyMesLog(aircraft_test::MesLogHeader() + "\n" + aircraft_test::RoomLine("01", "a"), rooms);
+    aircraft::ApplyMesLog(aircraft_test::MesLogHeader() + "\n" + aircraft_test::RoomLine("01", "a"),
+                          rooms);
     EXPECT_EQ(Names(rooms), (std::vector<std::string>{"", "a", ""}));
 }
 
@@ -153,10 +175,12 @@ std::vector<std::string> Files(std::vector<RoomEntry> rooms, RoomOrder order) {
 TEST(CompareRoomFiles, Orders) {
     const std::vector<RoomEntry> rooms =
         Rooms({"AR_00002.LOG", "MES_02.LOG", "AR_00001.LOG", "MES_01.LOG"});
-    EXPECT_EQ(Files(rooms, RoomOrder::Ascending),
-              (std::vector<std::string>{"MES_01.LOG", "MES_02.LOG", "AR_00001.LOG", "AR_00002.LOG"}));
-    EXPECT_EQ(Files(rooms, RoomOrder::Descending),
-              (std::vector<std::string>{"MES_02.LOG", "MES_01.LOG", "AR_00002.LOG", "AR_00001.LOG"}));
+    EXPECT_EQ(
+        Files(rooms, RoomOrder::Ascending),
+        (std::vector<std::string>{"MES_01.LOG", "MES_02.LOG", "AR_00001.LOG", "AR_00002.LOG"}));
+    EXPECT_EQ(
+        Files(rooms, RoomOrder::Descending),
+        (std::vector<std::string>{"MES_02.LOG", "MES_01.LOG", "AR_00002.LOG", "AR_00001.LOG"}));
 
     // Twins equal when upper-cased go by raw bytes; descending reverses that too.
     const std::vector<RoomEntry> twins = Rooms({"mes_01.log", "MES_01.LOG", "Mes_01.Log"});

@@ -20,7 +20,9 @@ struct Row {
     std::string a, b, c;
     bool operator==(const Row&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Row& r) { return os << r.a << "|" << r.b << "|" << r.c; }
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+    return os << r.a << "|" << r.b << "|" << r.c;
+}
 
 std::vector<Row> ForumRows(const std::vector<ForumEntry>& forums) {
     std::vector<Row> rows;
@@ -39,10 +41,10 @@ void MakeForums(const TempFolder& t) {
     t.File("log/FXYZ/MES_01.LOG");
     t.File("log/fxyz/mes_02.log");
     t.File("log/zed/MES_01.LOG");
-    t.File("log/FABC/AR_00001.LOG");      // AR_ logs only: not a forum
-    t.File("log/Mail/MES_01.LOG");        // reserved
-    t.File("log/Profile/MES_01.LOG");     // reserved
-    t.File("log/F.OLD/MES_01.LOG");       // a dot
+    t.File("log/FABC/AR_00001.LOG");   // AR_ logs only: not a forum
+    t.File("log/Mail/MES_01.LOG");     // reserved
+    t.File("log/Profile/MES_01.LOG");  // reserved
+    t.File("log/F.OLD/MES_01.LOG");    // a dot
     t.File("log/.hidden/MES_01.LOG");
     t.Folder("log/FDIR/MES_01.LOG");      // a folder is no log
     t.Link("FXYZ", "log/FLINK");          // links are followed
@@ -71,7 +73,8 @@ TEST(SetForum, ScanOrderWithoutFListDat) {
 TEST(SetForum, NamedAndSortedWithFListDat) {
     TempFolder t;
     MakeForums(t);
-    t.File("main/FLIST.DAT", J("FLINK リンク\r\nゼット（ZED） nifty:ZED\r\nFXYZ) xyz\r\nPATIO 名前はつかない\r\n"));
+    t.File("main/FLIST.DAT",
+           J("FLINK リンク\r\nゼット（ZED） nifty:ZED\r\nFXYZ) xyz\r\nPATIO 名前はつかない\r\n"));
     std::vector<ForumEntry> forums;
     aircraft::SetForum(t.Path() + "main/", t.Path() + "log/", forums);
     EXPECT_EQ(ForumRows(forums), (std::vector<Row>{
@@ -138,10 +141,8 @@ TEST(SetRoom, BothOrders) {
     std::vector<RoomEntry> rooms = {{"OLD", "", "OLD"}};
     aircraft::SetRoom(t.Path() + "log/", forum, RoomOrder::Ascending, rooms);
     const std::vector<Row> up = {
-        {"mes_01.log", J("一番"), "mes_01.log"},
-        {"MES_02.LOG", J("二番"), "MES_02.LOG"},
-        {"MES_05.LOG", J("リンク"), "MES_05.LOG"},
-        {"ar_00001.log", J("過去1"), "ar_00001.log"},
+        {"mes_01.log", J("一番"), "mes_01.log"},   {"MES_02.LOG", J("二番"), "MES_02.LOG"},
+        {"MES_05.LOG", J("リンク"), "MES_05.LOG"}, {"ar_00001.log", J("過去1"), "ar_00001.log"},
         {"AR_00002.LOG", "", "AR_00002.LOG"},
     };
     EXPECT_EQ(RoomRows(rooms), up);
@@ -166,8 +167,9 @@ TEST(Catalogues, FilesThatCannotBeOpenedKeepWhatWasGathered) {
             return false;
         } catch (const aircraft::EFileOpenError& e) {
             // Still sorted, not named.
-            return e.DisplayPath == flist && e.Message() == J("ﾌｧｲﾙ ") + flist + J(" は開けません") &&
-                   forums.size() == 6 && forums[3].GoCommand == "PATIO" && forums[5].GoCommand == "ZED" &&
+            return e.DisplayPath == flist &&
+                   e.Message() == J("ﾌｧｲﾙ ") + flist + J(" は開けません") && forums.size() == 6 &&
+                   forums[3].GoCommand == "PATIO" && forums[5].GoCommand == "ZED" &&
                    forums[0].ForumName.empty();
         }
     }));
@@ -185,9 +187,9 @@ TEST(Catalogues, FilesThatCannotBeOpenedKeepWhatWasGathered) {
             return false;
         } catch (const aircraft::EFileOpenError& e) {
             // Listing order, not sorted; the names of MES.LOG kept.
-            return e.DisplayPath == arlist && rooms.size() == 5 && rooms[0].FileName == "mes_01.log" &&
-                   rooms[0].RoomName == J("一番") && rooms[3].FileName == "ar_00001.log" &&
-                   rooms[3].RoomName.empty();
+            return e.DisplayPath == arlist && rooms.size() == 5 &&
+                   rooms[0].FileName == "mes_01.log" && rooms[0].RoomName == J("一番") &&
+                   rooms[3].FileName == "ar_00001.log" && rooms[3].RoomName.empty();
         }
     }));
     ::chmod(arlist.c_str(), 0644);

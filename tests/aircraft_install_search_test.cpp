@@ -13,20 +13,24 @@ using aircraft::RegistryRoot;
 namespace {
 
 const std::string kClsidKey = "AirCraft.Application\\Clsid";
-const std::string kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\AirCraft 97";
-const std::string kShellKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const std::string kUninstallKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\AirCraft 97";
+const std::string kShellKey =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // Substitute answers; records which files were asked for.
 struct Fake {
-    std::map<std::string, std::string> registry;  // "root|key|value" -> text
-    std::map<std::string, std::string> shortcuts; // shortcut path -> target
-    std::map<std::string, std::string> logs;      // install log path -> bytes
+    std::map<std::string, std::string> registry;   // "root|key|value" -> text
+    std::map<std::string, std::string> shortcuts;  // shortcut path -> target
+    std::map<std::string, std::string> logs;       // install log path -> bytes
     std::vector<std::string> opened, resolved;
 
     aircraft::InstallSearchOps Ops() {
         aircraft::InstallSearchOps ops;
-        ops.ReadRegistryString = [this](RegistryRoot root, const std::string& key, const std::string& value) {
-            const auto it = registry.find(std::to_string(static_cast<int>(root)) + "|" + key + "|" + value);
+        ops.ReadRegistryString = [this](RegistryRoot root, const std::string& key,
+                                        const std::string& value) {
+            const auto it =
+                registry.find(std::to_string(static_cast<int>(root)) + "|" + key + "|" + value);
             return it == registry.end() ? std::string() : it->second;
         };
         ops.ResolveShortcutPath = [this](const std::string& path) {
@@ -43,15 +47,21 @@ struct Fake {
         };
         return ops;
     }
-    void Set(RegistryRoot root, const std::string& key, const std::string& value, const std::string& text) {
+    void Set(RegistryRoot root, const std::string& key, const std::string& value,
+             const std::string& text) {
         registry[std::to_string(static_cast<int>(root)) + "|" + key + "|" + value] = text;
     }
     void Server(const std::string& clsid, const std::string& server) {
         Set(RegistryRoot::ClassesRoot, kClsidKey, "", clsid);
-        if (!server.empty()) Set(RegistryRoot::ClassesRoot, "CLSID\\" + clsid + "\\LocalServer32", "", server);
+        if (!server.empty())
+            Set(RegistryRoot::ClassesRoot, "CLSID\\" + clsid + "\\LocalServer32", "", server);
     }
-    void Uninstall(const std::string& value) { Set(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString", value); }
-    void Programs(const std::string& value) { Set(RegistryRoot::CurrentUser, kShellKey, "Programs", value); }
+    void Uninstall(const std::string& value) {
+        Set(RegistryRoot::LocalMachine, kUninstallKey, "UninstallString", value);
+    }
+    void Programs(const std::string& value) {
+        Set(RegistryRoot::CurrentUser, kShellKey, "Programs", value);
+    }
 };
 
 TEST(InstallSearch, ServerRegistration) {
@@ -83,17 +93,37 @@ TEST(InstallSearch, UninstallLog) {
     };
     const std::string uninstall = "C:\\WINDOWS\\unvise.exe /UC:\\AC97\\INSTALL.LOG";
     const Case cases[] = {
-        {"the line with both", uninstall, "File0=C:\\AC97\\README.TXT\r\n0=C:\\AC97\\AirCraft.exe\r\n",
-         "C:\\AC97\\", {"C:\\AC97\\INSTALL.LOG"}},
-        {"either order in the line", uninstall, "\\AirCraft.exe at C:\\X\\ 0=\n", "irCraft.exe at C:\\X\\",
+        {"the line with both",
+         uninstall,
+         "File0=C:\\AC97\\README.TXT\r\n0=C:\\AC97\\AirCraft.exe\r\n",
+         "C:\\AC97\\",
          {"C:\\AC97\\INSTALL.LOG"}},
-        {"first of two lines", uninstall, "0=C:\\ONE\\AirCraft.exe\n0=C:\\TWO\\AirCraft.exe\n", "C:\\ONE\\",
+        {"either order in the line",
+         uninstall,
+         "\\AirCraft.exe at C:\\X\\ 0=\n",
+         "irCraft.exe at C:\\X\\",
          {"C:\\AC97\\INSTALL.LOG"}},
-        {"\\AirCraft.exe without 0=", uninstall, "C:\\AC97\\AirCraft.exe\n", "", {"C:\\AC97\\INSTALL.LOG"}},
-        {"0= without \\AirCraft.exe", uninstall, "0=C:\\AC97\\AIRCRAFT.EXE\n", "", {"C:\\AC97\\INSTALL.LOG"}},
+        {"first of two lines",
+         uninstall,
+         "0=C:\\ONE\\AirCraft.exe\n0=C:\\TWO\\AirCraft.exe\n",
+         "C:\\ONE\\",
+         {"C:\\AC97\\INSTALL.LOG"}},
+        {"\\AirCraft.exe without 0=",
+         uninstall,
+         "C:\\AC97\\AirCraft.exe\n",
+         "",
+         {"C:\\AC97\\INSTALL.LOG"}},
+        {"0= without \\AirCraft.exe",
+         uninstall,
+         "0=C:\\AC97\\AIRCRAFT.EXE\n",
+         "",
+         {"C:\\AC97\\INSTALL.LOG"}},
         {"no unvise.exe: no file read", "C:\\WINDOWS\\UNVISE.EXE /UC:\\L", "", "", {}},
         {"nothing after the skip: no file read", "C:\\WINDOWS\\unvise.exe /U", "", "", {}},
-        {"first unvise.exe", "unvise.exe /UA unvise.exe /UB", "0=C:\\A\\AirCraft.exe", "C:\\A\\",
+        {"first unvise.exe",
+         "unvise.exe /UA unvise.exe /UB",
+         "0=C:\\A\\AirCraft.exe",
+         "C:\\A\\",
          {"A unvise.exe /UB"}},
     };
     for (const Case& c : cases) {
@@ -111,8 +141,10 @@ TEST(InstallSearch, StartMenuShortcut) {
         std::string programs, asked;
     };
     const Case cases[] = {
-        {"backslash appended", "C:\\Start\\Programs", "C:\\Start\\Programs\\AirCraft 97\\AirCraft 97.lnk"},
-        {"no second backslash", "C:\\Start\\Programs\\", "C:\\Start\\Programs\\AirCraft 97\\AirCraft 97.lnk"},
+        {"backslash appended", "C:\\Start\\Programs",
+         "C:\\Start\\Programs\\AirCraft 97\\AirCraft 97.lnk"},
+        {"no second backslash", "C:\\Start\\Programs\\",
+         "C:\\Start\\Programs\\AirCraft 97\\AirCraft 97.lnk"},
         {"empty: relative name", "", "AirCraft 97\\AirCraft 97.lnk"},
         {"ends in ソ: backslash appended", aircraft_test::J("C:\\ソ"),
          aircraft_test::J("C:\\ソ\\AirCraft 97\\AirCraft 97.lnk")},

@@ -41,15 +41,16 @@ TEST(LocalPaths, ThroughThePrefix) {
         {"c:\\Program Files\\AC97\\log", true, c + "Program Files/AC97/Log/"},
         {"C:\\..\\..\\Program Files\\.\\x\\..\\AC97", true, c + "Program Files/AC97/"},
         {"C:/Program Files/AC97/Global.dat", false, c + "Program Files/AC97/Global.Dat"},
-        {"C:\\ac97", true, c + "ac97/"},      // exact spelling first
-        {"C:\\Ac97", true, c + "AC97/"},      // else the first in listing order
-        {J("C:\\表示\\"), true, c + "表示/"},  // CP932 name, UTF-8 on the disk
+        {"C:\\ac97", true, c + "ac97/"},               // exact spelling first
+        {"C:\\Ac97", true, c + "AC97/"},               // else the first in listing order
+        {J("C:\\表示\\"), true, c + "表示/"},          // CP932 name, UTF-8 on the disk
         {"C:\\Gone\\AC97\\", true, c + "Gone/AC97/"},  // kept as spelled
         {"D:\\AC97\\", true, prefix + "dosdevices/d:/AC97/"},
         {"\\AC97\\", true, ""},
         {"AC97", true, ""},
     };
-    for (const Case& k : cases) EXPECT_EQ(aircraft::MapThroughPrefix(prefix, k.win, k.asFolder), k.want) << k.win;
+    for (const Case& k : cases)
+        EXPECT_EQ(aircraft::MapThroughPrefix(prefix, k.win, k.asFolder), k.want) << k.win;
 }
 
 TEST(LocalPaths, CopiedFolderTails) {
@@ -63,14 +64,16 @@ TEST(LocalPaths, CopiedFolderTails) {
         std::string main, win, want;
     };
     const Case cases[] = {
-        {copy, "C:\\AC97\\Log\\", copy + "AC97/LOG/"},            // the longest tail
-        {copy + "AC97/", "C:\\AC97\\Log\\", copy + "AC97/LOG/"},  // a shorter one below the main folder
-        {copy + "AC97/", "D:\\OLD\\Logs2\\", copy + "Logs2/"},   // below the parent
+        {copy, "C:\\AC97\\Log\\", copy + "AC97/LOG/"},  // the longest tail
+        {copy + "AC97/", "C:\\AC97\\Log\\",
+         copy + "AC97/LOG/"},  // a shorter one below the main folder
+        {copy + "AC97/", "D:\\OLD\\Logs2\\", copy + "Logs2/"},  // below the parent
         {t.Path() + "home/other/x/", "C:\\Log\\", t.Path() + "home/other/Log/"},
-        {copy + "AC97/", "C:\\Other\\", ""},                      // never higher than the parent
+        {copy + "AC97/", "C:\\Other\\", ""},  // never higher than the parent
         {copy, "C:\\Nowhere\\", ""},
     };
-    for (const Case& k : cases) EXPECT_EQ(aircraft::MapLogFolder(k.main, "", k.win), k.want) << k.main << " " << k.win;
+    for (const Case& k : cases)
+        EXPECT_EQ(aircraft::MapLogFolder(k.main, "", k.win), k.want) << k.main << " " << k.win;
 }
 
 TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
@@ -86,28 +89,34 @@ TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
     t.File("prefix/drive_c/Program Files/AC97/Global.Dat", aircraft_test::GlobalDat("C:\\MISSING"));
     const aircraft::CmnLogFolderResult missing = aircraft::GetCmnLogFolder(main, "");
     EXPECT_EQ(missing.Status, aircraft::CmnLogFolderResult::LogFolderMissing);
-    EXPECT_EQ(aircraft::CmnLogFolderNotice(missing), J("ログフォルダ C:\\MISSING\\ が見つかりません"));
+    EXPECT_EQ(aircraft::CmnLogFolderNotice(missing),
+              J("ログフォルダ C:\\MISSING\\ が見つかりません"));
 
     t.File("prefix/drive_c/Program Files/AC97/Global.Dat", aircraft_test::GlobalDat(""));
-    EXPECT_EQ(aircraft::GetCmnLogFolder(main, "").Status, aircraft::CmnLogFolderResult::NoLogFolder);
-    EXPECT_EQ(aircraft::GetCmnLogFolder(t.Path(), "").Status, aircraft::CmnLogFolderResult::NoGlobalDat);
+    EXPECT_EQ(aircraft::GetCmnLogFolder(main, "").Status,
+              aircraft::CmnLogFolderResult::NoLogFolder);
+    EXPECT_EQ(aircraft::GetCmnLogFolder(t.Path(), "").Status,
+              aircraft::CmnLogFolderResult::NoGlobalDat);
     EXPECT_EQ(aircraft::CmnLogFolderNotice(aircraft::GetCmnLogFolder(t.Path(), "")),
               J("指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません"));
     EXPECT_EQ(aircraft::GetCmnLogFolder("", "").Status, aircraft::CmnLogFolderResult::NoMainFolder);
 }
 
-const char* const kSystemRegHead = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+const char* const kSystemRegHead =
+    "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
 
 TEST(LocalPaths, SearchInAPrefix) {
     {
         // Route 1, in the 32-bit view of a 64-bit prefix.
         TempFolder t;
         MakePrefix(t);
-        t.File("prefix/system.reg",
-               std::string(kSystemRegHead) +
-                   "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1700000000\n#time=1\n@=\"{AC}\"\n\n"
-                   "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{AC}\\\\LocalServer32] 1700000000\n"
-                   "@=\"C:\\\\PROGRA~1\\\\..\\\\Program Files\\\\ac97\\\\AIRCRAFT.EXE /Automation\"\n");
+        t.File("prefix/system.reg", std::string(kSystemRegHead) +
+                                        "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] "
+                                        "1700000000\n#time=1\n@=\"{AC}\"\n\n"
+                                        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{AC}"
+                                        "\\\\LocalServer32] 1700000000\n"
+                                        "@=\"C:\\\\PROGRA~1\\\\..\\\\Program "
+                                        "Files\\\\ac97\\\\AIRCRAFT.EXE /Automation\"\n");
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
                   t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
     }
@@ -115,29 +124,34 @@ TEST(LocalPaths, SearchInAPrefix) {
         // Route 2: the install log on the prefix's drive.
         TempFolder t;
         MakePrefix(t);
-        t.File("prefix/system.reg",
-               std::string(kSystemRegHead) +
-                   "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\AirCraft 97] 1\n"
-                   "\"UninstallString\"=\"C:\\\\WINDOWS\\\\unvise.exe /U C:\\\\Program Files\\\\AC97\\\\INSTALL.LOG\"\n");
+        t.File("prefix/system.reg", std::string(kSystemRegHead) +
+                                        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uni"
+                                        "nstall\\\\AirCraft 97] 1\n"
+                                        "\"UninstallString\"=\"C:\\\\WINDOWS\\\\unvise.exe /U "
+                                        "C:\\\\Program Files\\\\AC97\\\\INSTALL.LOG\"\n");
         t.File("prefix/drive_c/Program Files/AC97/install.log",
-               "[files]\r\nFile0=C:\\Program Files\\AC97\\README.TXT\r\n0=C:\\Program Files\\AC97\\AirCraft.exe\r\n");
+               "[files]\r\nFile0=C:\\Program Files\\AC97\\README.TXT\r\n0=C:\\Program "
+               "Files\\AC97\\AirCraft.exe\r\n");
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
                   t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
         std::remove((t.Path() + "prefix/drive_c/Program Files/AC97/install.log").c_str());
-        EXPECT_THROW(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"), aircraft::EFileOpenError);
+        EXPECT_THROW(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
+                     aircraft::EFileOpenError);
     }
     {
         // Route 3: the start-menu shortcut, its Unicode long path used.
         TempFolder t;
         MakePrefix(t);
-        t.File("prefix/user.reg",
-               "WINE REGISTRY Version 2\n\n"
-               "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
-               "\"Programs\"=\"C:\\\\users\\\\u\\\\Start Menu\\\\Programs\"\n");
+        t.File(
+            "prefix/user.reg",
+            "WINE REGISTRY Version 2\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
+            "\"Programs\"=\"C:\\\\users\\\\u\\\\Start Menu\\\\Programs\"\n");
         aircraft_test::LinkSpec link;
         link.base = "C:\\PROGRA~1\\AC97\\AIRCRAFT.EXE";
         link.unicodeBase = u"C:\\Program Files\\AC97\\AirCraft.exe";
-        t.File("prefix/drive_c/users/u/Start Menu/Programs/AirCraft 97/AirCraft 97.lnk", aircraft_test::WriteLink(link));
+        t.File("prefix/drive_c/users/u/Start Menu/Programs/AirCraft 97/AirCraft 97.lnk",
+               aircraft_test::WriteLink(link));
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
                   t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
     }
@@ -148,7 +162,8 @@ TEST(LocalPaths, SearchInAPrefix) {
         t.File("prefix/system.reg",
                std::string(kSystemRegHead) +
                    "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{AC}\"\n"
-                   "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] 1\n@=\"C:\\\\GONE\\\\AIRCRAFT.EXE\"\n");
+                   "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] "
+                   "1\n@=\"C:\\\\GONE\\\\AIRCRAFT.EXE\"\n");
         const std::string main = aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/");
         EXPECT_EQ(main, t.Path() + "prefix/dosdevices/c:/GONE/");
         EXPECT_EQ(aircraft::GetCmnLogFolder(main, t.Path() + "prefix/").Status,

@@ -48,7 +48,8 @@ TEST(ShellLink, Targets) {
         {"wrong header size", badHeader, ""},
         {"wrong class id", badClsid, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(aircraft::ReadShellLinkTarget(WriteLink(c.spec)), c.want) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(aircraft::ReadShellLinkTarget(WriteLink(c.spec)), c.want) << c.what;
 }
 
 TEST(ShellLink, EveryCutNamesNothingOrStaysInside) {

@@ -19,13 +19,16 @@
 
 namespace aircraft_test {
 
-inline std::string J(std::string_view utf8) { return sjis::Cp932(utf8); }
+inline std::string J(std::string_view utf8) {
+    return sjis::Cp932(utf8);
+}
 
 // A temporary folder removed with everything in it; Path() ends in '/'.
 class TempFolder {
 public:
     TempFolder() {
-        std::string templ = (std::filesystem::temp_directory_path() / "velk-aircraft-XXXXXX").string();
+        std::string templ =
+            (std::filesystem::temp_directory_path() / "velk-aircraft-XXXXXX").string();
         path_ = ::mkdtemp(templ.data());
         path_ += '/';
     }
@@ -41,7 +44,8 @@ public:
     std::string File(const std::string& rel, std::string_view bytes = {}) const {
         const std::string full = path_ + rel;
         std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream(full, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(full, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return full;
     }
     std::string Folder(const std::string& rel) const {
@@ -58,7 +62,8 @@ private:
 };
 
 // Global.Dat: two unread bytes, the length byte, the path and what follows it.
-inline std::string GlobalDat(std::string_view path, std::string_view after = std::string_view("\0\0\0", 3)) {
+inline std::string GlobalDat(std::string_view path,
+                             std::string_view after = std::string_view("\0\0\0", 3)) {
     std::string out("\x01\x00", 2);
     out += static_cast<char>(path.size());
     out += path;
@@ -74,14 +79,16 @@ inline std::string RoomLine(std::string_view number, std::string_view cp932Name)
     return line + std::string(cp932Name);
 }
 
-inline std::string MesLogHeader() { return J("番号　発言 (未読) 　最新　　会議室名"); }
+inline std::string MesLogHeader() {
+    return J("番号　発言 (未読) 　最新　　会議室名");
+}
 
 // A shell link file as the shell writes one: header with class id, an item id list, and link
 // info with the local base path and common path suffix, in Unicode too when given.
 struct LinkSpec {
     std::string base = "C:\\AC97\\AIRCRAFT.EXE";  // CP932
     std::string suffix;
-    std::u16string unicodeBase, unicodeSuffix;      // used when unicodeBase is not empty
+    std::u16string unicodeBase, unicodeSuffix;  // used when unicodeBase is not empty
     bool idList = true;
     bool linkInfo = true;
     bool localFlag = true;

@@ -45,20 +45,17 @@ TEST(Cp932Text, Wildcard) {
         bool match;
     };
     const Case cases[] = {
-        {"Mes_??.LOG", "MES_01.LOG", true},
-        {"Mes_??.LOG", "mes_01.log", true},
-        {"Mes_??.LOG", "MES_1.LOG", false},
-        {"Mes_??.LOG", "MES_001.LOG", false},
-        {"Mes_??.LOG", J("MES_表1.LOG"), true},   // one double-byte and one single-byte character
-        {"Mes_??.LOG", J("MES_表.LOG"), false},   // one character only
-        {"Mes_??.LOG", J("MES_ヂ1.LOG"), true},
-        {"AR_?????.LOG", "AR_00001.LOG", true},
-        {"AR_?????.LOG", "AR_0001.LOG", false},
-        {"MES.LOG", J("MES.LOG"), true},
+        {"Mes_??.LOG", "MES_01.LOG", true},       {"Mes_??.LOG", "mes_01.log", true},
+        {"Mes_??.LOG", "MES_1.LOG", false},       {"Mes_??.LOG", "MES_001.LOG", false},
+        {"Mes_??.LOG", J("MES_表1.LOG"), true},  // one double-byte and one single-byte character
+        {"Mes_??.LOG", J("MES_表.LOG"), false},  // one character only
+        {"Mes_??.LOG", J("MES_ヂ1.LOG"), true},   {"AR_?????.LOG", "AR_00001.LOG", true},
+        {"AR_?????.LOG", "AR_0001.LOG", false},   {"MES.LOG", J("MES.LOG"), true},
         {"A", std::string("\x83\x41", 2), false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(aircraft::MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+        EXPECT_EQ(aircraft::MatchWildcard(c.pattern, c.name), c.match)
+            << c.pattern << " " << c.name;
 }
 
 TEST(Cp932Text, TrimAndLines) {

@@ -13,8 +13,8 @@ namespace {
 TEST(WineRegistry, StringsAndEscapes) {
     struct Case {
         const char* what;
-        std::string line;    // a value line of the key [K]
-        std::string want;    // CP932; "" for no value
+        std::string line;  // a value line of the key [K]
+        std::string want;  // CP932; "" for no value
         bool found;
     };
     const Case cases[] = {
@@ -46,17 +46,19 @@ TEST(WineRegistry, StringsAndEscapes) {
 
 TEST(WineRegistry, NamesWithoutRegardToCase) {
     aircraft::WineRegistryFile file;
-    file.Parse("[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n"
-               "@=\"{CLSID-1}\"\n"
-               "\"Other\"=\"o\"\n"
-               "\n[software\\\\x] 2\r\n\"UninstallString\"=\"u\"\r\n"
-               "\"Gone\"=\"g\"\n\"Gone\"=dword:00000000\n");
+    file.Parse(
+        "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n"
+        "@=\"{CLSID-1}\"\n"
+        "\"Other\"=\"o\"\n"
+        "\n[software\\\\x] 2\r\n\"UninstallString\"=\"u\"\r\n"
+        "\"Gone\"=\"g\"\n\"Gone\"=dword:00000000\n");
     std::string v;
     ASSERT_TRUE(file.Find("SOFTWARE\\CLASSES\\aircraft.application\\CLSID", "", v));
     EXPECT_EQ(v, "{CLSID-1}");
     ASSERT_TRUE(file.Find("Software\\X", "uninstallstring", v));
     EXPECT_EQ(v, "u") << "CR LF line ends";
-    EXPECT_FALSE(file.Find("Software\\X", "Gone", v)) << "a later value of another type replaces it";
+    EXPECT_FALSE(file.Find("Software\\X", "Gone", v))
+        << "a later value of another type replaces it";
     EXPECT_FALSE(file.Find("Software\\Classes", "", v));
     EXPECT_TRUE(file.Find("Software\\Classes\\AirCraft.Application\\Clsid", "other", v));
 }
@@ -65,12 +67,14 @@ TEST(WineRegistry, RootsAndViews) {
     const std::string system =
         "WINE REGISTRY Version 2\n"
         "[Software\\\\Classes\\\\CLSID\\\\{A}\\\\LocalServer32] 1\n@=\"C:\\\\PLAIN\\\\A.EXE\"\n"
-        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{A}\\\\LocalServer32] 1\n@=\"C:\\\\WOW\\\\A.EXE\"\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{A}\\\\LocalServer32] "
+        "1\n@=\"C:\\\\WOW\\\\A.EXE\"\n"
         "[Software\\\\Classes\\\\CLSID\\\\{B}\\\\LocalServer32] 1\n@=\"C:\\\\SYS\\\\B.EXE\"\n"
         "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{sys}\"\n"
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\AirCraft 97] 1\n"
         "\"UninstallString\"=\"plain\"\n"
-        "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\AirCraft 97] 1\n"
+        "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\AirCraf"
+        "t 97] 1\n"
         "\"UninstallString\"=\"\"\n";
     const std::string user =
         "WINE REGISTRY Version 2\n"
@@ -79,8 +83,10 @@ TEST(WineRegistry, RootsAndViews) {
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
         "\"Programs\"=\"C:\\\\users\\\\u\\\\Start Menu\\\\Programs\"\n";
     const aircraft::WineRegistry reg(system, user);
-    EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "CLSID\\{A}\\LocalServer32", ""), "C:\\WOW\\A.EXE");
-    EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "CLSID\\{B}\\LocalServer32", ""), "C:\\USER\\B.EXE")
+    EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "CLSID\\{A}\\LocalServer32", ""),
+              "C:\\WOW\\A.EXE");
+    EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "CLSID\\{B}\\LocalServer32", ""),
+              "C:\\USER\\B.EXE")
         << "user.reg before system.reg";
     EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "AirCraft.Application\\Clsid", ""), "{sys}")
         << "an empty value is no value";
@@ -88,10 +94,11 @@ TEST(WineRegistry, RootsAndViews) {
                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\AirCraft 97",
                              "UninstallString"),
               "plain");
-    EXPECT_EQ(reg.ReadString(RegistryRoot::CurrentUser,
-                             "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
-                             "Programs"),
-              "C:\\users\\u\\Start Menu\\Programs");
+    EXPECT_EQ(
+        reg.ReadString(RegistryRoot::CurrentUser,
+                       "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                       "Programs"),
+        "C:\\users\\u\\Start Menu\\Programs");
     EXPECT_EQ(reg.ReadString(RegistryRoot::LocalMachine, "Software\\Nothing", "x"), "");
     EXPECT_EQ(reg.ReadString(RegistryRoot::CurrentUser, "CLSID\\{A}\\LocalServer32", ""), "")
         << "HKEY_CURRENT_USER is not HKEY_CLASSES_ROOT";
