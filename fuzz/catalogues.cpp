@@ -1,8 +1,8 @@
 // The catalogue readers: Global.Dat, FLIST.DAT, MES.LOG and ARLIST.DAT, and the room order.
 //
-// Input: a first byte choosing the reader; then, up to the first NUL, file names (one a line) for
-// the room list or GO commands for FLIST.DAT; after the NUL the catalogue's bytes. For
-// Global.Dat the whole rest is the file.
+// Input: a first byte choosing the reader; then, up to the first NUL, file names (one a line;
+// those of room logs form the room list) or GO commands for FLIST.DAT; after the NUL the
+// catalogue's bytes. For Global.Dat the whole rest is the file.
 //
 // Checks: Global.Dat gives empty text or a path from the file's bytes 3.. ending in one `\`;
 // an FLIST.DAT name is a piece of one of its lines; a room name is a piece of the catalogue
@@ -78,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const std::string_view body = in.substr(3);
                 VELK_FUZZ_CHECK(body.substr(0, path.size() - 1) ==
                                 std::string_view(path).substr(0, path.size() - 1));
-                VELK_FUZZ_CHECK(aircraft::EndsWithChar(path, '\\'));
+                // The appended `\` is a byte of its own: after a lone lead byte at the end of the
+                // file's path it forms a pair with it, as the file's bytes would have.
+                VELK_FUZZ_CHECK(path.back() == '\\');
                 VELK_FUZZ_CHECK(path.find('\0') == std::string::npos);
             }
             return 0;
@@ -100,8 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string_view head, text;
             velk_fuzz::SplitAt(in, '\0', head, text);
             std::vector<RoomEntry> rooms;
+            // Only names the room scan lists: the order is a total one on them alone (a name
+            // starting with neither ME nor AR could sit between the two groups).
             for (std::string_view name : velk_fuzz::SplitAll(head, '\n')) {
-                if (rooms.size() < 12) rooms.push_back({std::string(name), "", std::string(name)});
+                if (rooms.size() < 12 && (aircraft::MatchWildcard("MES_??.LOG", name) ||
+                                          aircraft::MatchWildcard("AR_?????.LOG", name)))
+                    rooms.push_back({std::string(name), "", std::string(name)});
             }
             if (data[0] % 4 == 2) {
                 aircraft::ApplyMesLog(text, rooms);

@@ -1,6 +1,6 @@
 // The Wine registry reader: any bytes as a .reg file, and as one quoted string.
 //
-// Input: the bytes of a registry file (the same bytes serve as system.reg and user.reg).
+// Input: the bytes of a registry file.
 //
 // Checks: parsing never reads out of bounds and ends; every string the registry gives is CP932
 // without a NUL (a NUL ends a string) and is found again under the same key and name in any
@@ -50,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     aircraft::WineRegistryFile file;
     file.Parse(in);
 
-    // Look up the keys and names the input writes, as the search would.
-    const aircraft::WineRegistry registry(in, in);
+    // Look up the keys and names the input writes, as the search would (the same bytes as
+    // system.reg serve HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE).
+    const aircraft::WineRegistry registry(in, std::string_view());
     for (const char* key : {"Software\\Classes\\AirCraft.Application\\Clsid", "a", "A\\B"}) {
         for (const char* name : {"", "UninstallString", "Programs", "x"}) {
             std::string value;
