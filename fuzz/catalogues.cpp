@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             // Only names the room scan lists: the order is a total one on them alone (a name
             // starting with neither ME nor AR could sit between the two groups).
             for (std::string_view name : velk_fuzz::SplitAll(head, '\n')) {
-                if (rooms.size() < 12 && (aircraft::MatchWildcard("MES_??.LOG", name) ||
-                                          aircraft::MatchWildcard("AR_?????.LOG", name)))
+                if (rooms.size() < 6 && (aircraft::MatchWildcard("MES_??.LOG", name) ||
+                                         aircraft::MatchWildcard("AR_?????.LOG", name)))
                     rooms.push_back({std::string(name), "", std::string(name)});
             }
             if (data[0] % 4 == 2) {

@@ -47,26 +47,20 @@ bool AllAscii(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view in = velk_fuzz::Bytes(data, size);
-    aircraft::WineRegistryFile file;
-    file.Parse(in);
-
-    // Look up the keys and names the input writes, as the search would (the same bytes as
-    // system.reg serve HKEY_CLASSES_ROOT and HKEY_LOCAL_MACHINE).
+    // The bytes as system.reg: they serve HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT.
     const aircraft::WineRegistry registry(in, std::string_view());
-    for (const char* key : {"Software\\Classes\\AirCraft.Application\\Clsid", "a", "A\\B"}) {
-        for (const char* name : {"", "UninstallString", "Programs", "x"}) {
-            std::string value;
-            if (file.Find(key, name, value)) {
+    using aircraft::RegistryRoot;
+    for (RegistryRoot root : {RegistryRoot::ClassesRoot, RegistryRoot::LocalMachine}) {
+        for (const char* key : {"AirCraft.Application\\Clsid", "Software\\a", "A\\B"}) {
+            for (const char* name : {"", "UninstallString", "x"}) {
+                const std::string value = registry.ReadString(root, key, name);
+                if (value.empty()) continue;
                 VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);
-                std::string again;
-                VELK_FUZZ_CHECK(
-                    file.Find(aircraft::UpperAscii(key), aircraft::UpperAscii(name), again));
-                VELK_FUZZ_CHECK(again == value);
+                VELK_FUZZ_CHECK(registry.ReadString(root, aircraft::UpperAscii(key),
+                                                    aircraft::UpperAscii(name)) == value);
             }
         }
     }
-    (void)registry.ReadString(aircraft::RegistryRoot::ClassesRoot, "a", "");
-    (void)registry.ReadString(aircraft::RegistryRoot::LocalMachine, "Software\\a", "x");
 
     size_t i = 0;
     std::string text;
