@@ -41,7 +41,8 @@ std::string CmnLogFolderNotice(const CmnLogFolderResult& result) {
 
 void TLogFolderBrowser::LoadLogFolder() {
     cmnLogFolder_.clear();
-    const CmnLogFolderResult result = GetCmnLogFolder(mainFolder_, env_.WinePrefix);
+    const CmnLogFolderResult result = GetCmnLogFolder(
+        mainFolder_, !foundFolder_.empty() && mainFolder_ == foundFolder_ ? env_.WinePrefix : "");
     if (const std::string notice = CmnLogFolderNotice(result); !notice.empty() && env_.Notify)
         env_.Notify(notice);
     if (result.Status != CmnLogFolderResult::Found) return;
@@ -57,9 +58,24 @@ void TLogFolderBrowser::FormShow(const std::string& mainWindowFolder) {
     forumFolder_.clear();
     forums_.clear();
     rooms_.clear();
-    if (!mainWindowFolder.empty()) mainFolder_ = mainWindowFolder;
-    if (mainFolder_.empty() && env_.FindAirCraftFolder) mainFolder_ = env_.FindAirCraftFolder();
+    if (!mainWindowFolder.empty())
+        mainFolder_ = mainWindowFolder.back() == '/' ? mainWindowFolder : mainWindowFolder + "/";
+    if (mainFolder_.empty() && env_.FindAirCraftFolder) {
+        foundFolder_ = env_.FindAirCraftFolder();
+        mainFolder_ = foundFolder_;
+    }
     LoadLogFolder();
+}
+
+TLogFolderBrowser::Environment TLogFolderBrowser::WineEnvironment(
+    std::function<void(const std::string&)> notify) {
+    Environment env;
+    env.WinePrefix = DefaultWinePrefix();
+    env.FindAirCraftFolder = [prefix = env.WinePrefix] {
+        return prefix.empty() ? std::string() : FindAirCraftFolderInPrefix(prefix);
+    };
+    env.Notify = std::move(notify);
+    return env;
 }
 
 void TLogFolderBrowser::Browse(const std::string& folder) {

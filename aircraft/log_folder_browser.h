@@ -39,13 +39,18 @@ public:
     struct Environment {
         // The installation search: a local main folder ending in `/`, or empty. May throw.
         std::function<std::string()> FindAirCraftFolder;
-        // The Wine prefix to map Windows paths through (local, ending in `/`), or empty.
+        // The Wine prefix the search looks in (local, ending in `/`), or empty. Windows paths
+        // are mapped through it while the folder is the one the search found; any other folder
+        // uses the prefix above it, if any, or its own tree.
         std::string WinePrefix;
         // Shows a message in the simple message box, with the default beep.
         std::function<void(const std::string& cp932Message)> Notify;
     };
 
     explicit TLogFolderBrowser(Environment env) : env_(std::move(env)) {}
+
+    // The search in $WINEPREFIX (else ~/.wine) and that prefix; notify as given.
+    static Environment WineEnvironment(std::function<void(const std::string&)> notify);
 
     // Each opening: lists emptied; the main window's value (if not empty) or, when the folder is
     // still empty, the installation search fills the folder; then the forum list is built.
@@ -79,6 +84,7 @@ private:
 
     Environment env_;
     std::string mainFolder_;    // StaticText1
+    std::string foundFolder_;   // what the installation search last gave
     std::string cmnLogFolder_;  // local, or empty
     std::string forumFolder_;   // the chosen forum's folder below the log folder
     std::string chosenFile_;    // StaticText2

@@ -143,3 +143,29 @@ TEST(LogFolderBrowser, SearchFailureLeavesTheDialogEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LogFolderBrowser, ThePrefixOfTheSearchMapsOnlyTheFolderItFound) {
+    TempFolder t;
+    t.File("prefix/drive_c/AC97/Log/FPRE/MES_01.LOG");
+    t.Link("../drive_c", "prefix/dosdevices/c:");
+    const std::string copy = t.Folder("copy/AC97");
+    t.File("copy/AC97/Global.Dat", aircraft_test::GlobalDat("C:\\AC97\\Log"));
+    t.File("copy/AC97/Log/FCOPY/MES_01.LOG");
+    TLogFolderBrowser::Environment env;
+    env.WinePrefix = t.Path() + "prefix/";
+    env.FindAirCraftFolder = [&] { return copy; };
+    TLogFolderBrowser searched(env);
+    searched.FormShow("");
+    ASSERT_EQ(searched.Forums().size(), 1u);
+    EXPECT_EQ(searched.Forums()[0].GoCommand, "FPRE");
+
+    TLogFolderBrowser stored(env);
+    stored.FormShow(t.Path() + "copy/AC97");
+    EXPECT_EQ(stored.MainFolder(), copy);
+    ASSERT_EQ(stored.Forums().size(), 1u);
+    EXPECT_EQ(stored.Forums()[0].GoCommand, "FCOPY");
+}
+
+}  // namespace
