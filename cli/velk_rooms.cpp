@@ -138,22 +138,21 @@ int Run(const RoomsOptions& opt) {
             return print.Flush() ? 0 : 1;
         case RoomsOptions::Command::Forums: {
             std::vector<aircraft::ForumEntry> forums;
-            if (!noLogFolder) {
-                try {
-                    aircraft::SetForum(mainFolder, logFolder, forums);
-                } catch (const aircraft::EFileOpenError& e) {
-                    for (const auto& f : forums)
-                        print.Line({print.Text(f.GoCommand), print.Text(f.ForumName),
-                                    print.Path(f.Folder + "/")});
-                    if (!print.Flush()) return 1;
-                    PrintFileError(e);
-                    return 1;
-                }
+            auto printForums = [&] {
+                for (const auto& f : forums)
+                    print.Line({print.Text(f.GoCommand), print.Text(f.ForumName),
+                                print.Path(f.Folder + "/")});
+                return print.Flush();
+            };
+            try {
+                if (!noLogFolder) aircraft::SetForum(mainFolder, logFolder, forums);
+            } catch (const aircraft::EFileOpenError& e) {
+                // The list as the dialog would show it, then the message.
+                if (!printForums()) return 1;
+                PrintFileError(e);
+                return 1;
             }
-            for (const auto& f : forums)
-                print.Line(
-                    {print.Text(f.GoCommand), print.Text(f.ForumName), print.Path(f.Folder + "/")});
-            return print.Flush() ? 0 : 1;
+            return printForums() ? 0 : 1;
         }
         case RoomsOptions::Command::Rooms: {
             std::vector<aircraft::ForumEntry> forums;
