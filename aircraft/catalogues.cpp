@@ -1,0 +1,218 @@
+// The log folder layout and the catalogue files.
+#include "aircraft/catalogues.h"
+
+#include <algorithm>
+#include <array>
+
+#include "aircraft/cp932_text.h"
+#include "aircraft/disk.h"
+#include "aircraft/errors.h"
+#include "aircraft/texts.h"
+
+namespace aircraft {
+namespace {
+
+// Folders of the log folder that are never forums (compared upper-cased).
+constexpr std::array<std::string_view, 9> kReservedFolders = {
+    "BBS", "DAILY", "FLASH", "FORUM", "HP", "NEW", "PATIO", "MAIL", "PROFILE"};
+
+constexpr std::string_view kMesPattern = "Mes_??.LOG";
+
+// Sub-folders that may be forums or PATIO rooms: no dot anywhere in the name.
+std::vector<DiskName> ScanFolders(const std::string& folder) {
+    std::vector<DiskName> out;
+    for (DiskName& n : ListFolder(folder, NodeKind::Folder)) {
+        if (n.Raw.find('.') == std::string::npos) out.push_back(std::move(n));
+    }
+    return out;
+}
+
+// Reads a catalogue found by its fixed name; false when there is none.
+bool ReadCatalogue(const std::string& folder, std::string_view name, std::string& bytes) {
+    DiskName found;
+    if (!FindFixedName(folder, name, NodeKind::File, found)) return false;
+    const std::string path = folder + found.Raw;
+    if (ReadWholeFile(path, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    return true;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+EFileOpenError::EFileOpenError(const std::string& cp932Format, const std::string& displayPath,
+                               const std::string& cp932Path)
+    : EVelkError(text::Substitute(cp932Format, cp932Path)),
+      Format(cp932Format),
+      DisplayPath(displayPath) {}
+
+void ThrowCannotOpenLocal(const std::string& localPath) {
+    throw EFileOpenError(text::FileCannotOpen(), localPath, DiskNameToCp932(localPath));
+}
+
+std::string ParseGlobalDat(std::string_view bytes) {
+    if (bytes.size() < 3) return {};
+    const size_t n = static_cast<unsigned char>(bytes[2]);
+    std::string_view path = bytes.substr(3, n);
+    const size_t nul = path.find('\0');
+    if (nul != std::string_view::npos) {
+        path = path.substr(0, nul);
+    } else if (path.size() < n) {
+        return {};  // the file ends inside the path
+    }
+    std::string out(path);
+    if (!out.empty() && !EndsWithChar(out, '\\')) out += '\\';
+    return out;
+}
+
+std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand) {
+    const std::string g(goCommand);
+    const std::string keys[3] = {g + " ", g + text::FullWidthCloseParen(), g + ")"};
+    for (std::string_view line : lines) {
+        if (line.find(keys[0]) == std::string_view::npos &&
+            line.find(keys[1]) == std::string_view::npos &&
+            line.find(keys[2]) == std::string_view::npos)
+            continue;
+        std::string_view name = Trim(line);
+        size_t cut = name.find("nifty:");
+        if (cut == std::string_view::npos) cut = name.find("Nifty:");
+        return std::string(name.substr(0, cut));
+    }
+    return {};
+}
+
+void ApplyMesLog(std::string_view text, std::vector<RoomEntry>& rooms) {
+    const std::string& header = text::MesLogHeader();
+    const std::string& greater = text::FullWidthGreater();
+    bool afterHeader = false;
+    for (std::string_view line : TextLines(text)) {
+        if (!afterHeader) {
+            afterHeader = StartsWith(line, header);
+            continue;
+        }
+        if (StartsWith(line, greater) || line.size() < 2) continue;
+        const std::string_view trimmed = TrimRight(line);
+        const std::string_view name = trimmed.size() > 28 ? trimmed.substr(28) : std::string_view();
+        for (RoomEntry& room : rooms) {
+            const std::string upper = UpperAscii(room.FileName);
+            if (!StartsWith(upper, "MES_") || room.FileName.size() < 6) continue;
+            const char n1 = room.FileName[4], n2 = room.FileName[5];
+            if ((n1 == line[0] && n2 == line[1]) ||
+                (n1 == '0' && line[0] == ' ' && n2 == line[1])) {
+                room.RoomName = std::string(name);
+                break;
+            }
+        }
+    }
+}
+
+void ApplyArList(std::string_view text, std::vector<RoomEntry>& rooms) {
+    for (std::string_view line : TextLines(text)) {
+        const size_t mark = line.find(",N,");
+        if (mark == std::string_view::npos) continue;
+        const std::string_view rest = line.substr(mark + 3);
+        const size_t quote = rest.find(",\"");
+        if (quote == std::string_view::npos) continue;
+        const std::string file = UpperAscii(rest.substr(0, quote));
+        std::string_view name = rest.substr(quote + 2);
+        if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+        for (RoomEntry& room : rooms) {
+            if (UpperAscii(room.FileName) == file) room.RoomName = std::string(name);
+        }
+    }
+}
+
+int CompareRoomFiles(const RoomEntry& a, const RoomEntry& b, RoomOrder order) {
+    const std::string ua = UpperAscii(a.FileName), ub = UpperAscii(b.FileName);
+    const bool aMes = StartsWith(ua, "ME"), bMes = StartsWith(ub, "ME");
+    const bool aAr = StartsWith(ua, "AR"), bAr = StartsWith(ub, "AR");
+    if (aMes && bAr) return -1;
+    if (bMes && aAr) return 1;
+    int c = ua.compare(ub);
+    if (c == 0) c = a.FileName.compare(b.FileName);
+    if (c == 0) c = a.RawName.compare(b.RawName);
+    c = c < 0 ? -1 : c > 0 ? 1 : 0;
+    return order == RoomOrder::Descending ? -c : c;
+}
+
+void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order) {
+    std::stable_sort(rooms.begin(), rooms.end(), [order](const RoomEntry& a, const RoomEntry& b) {
+        return CompareRoomFiles(a, b, order) < 0;
+    });
+}
+
+GlobalDatResult ReadGlobalDat(const std::string& mainFolder) {
+    GlobalDatResult result;
+    DiskName found;
+    if (mainFolder.empty() || !FindFixedName(mainFolder, "Global.Dat", NodeKind::File, found))
+        return result;
+    result.Present = true;
+    std::string bytes;
+    const std::string path = mainFolder + found.Raw;
+    if (ReadWholeFile(path, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    result.LogFolder = ParseGlobalDat(bytes);
+    return result;
+}
+
+void SetForum(const std::string& mainFolder, const std::string& logFolder,
+              std::vector<ForumEntry>& forums) {
+    forums.clear();
+    for (const DiskName& folder : ScanFolders(logFolder)) {
+        const std::string upper = UpperAscii(folder.Text);
+        if (std::find(kReservedFolders.begin(), kReservedFolders.end(), upper) !=
+            kReservedFolders.end())
+            continue;
+        if (HasMatchingFile(logFolder + folder.Raw + "/", kMesPattern))
+            forums.push_back({upper, "", folder.Raw});
+    }
+    DiskName patio;
+    if (FindFixedName(logFolder, "PATIO", NodeKind::Folder, patio)) {
+        const std::string patioPath = logFolder + patio.Raw + "/";
+        for (const DiskName& room : ScanFolders(patioPath)) {
+            if (HasMatchingFile(patioPath + room.Raw + "/", kMesPattern))
+                forums.push_back({"PATIO", room.Text, patio.Raw + "/" + room.Raw});
+        }
+    }
+    if (mainFolder.empty()) return;
+    DiskName flist;
+    if (!FindFixedName(mainFolder, "FLIST.DAT", NodeKind::File, flist)) return;
+    // lstrcmpA is an ordinal byte comparison; the sort keeps equal commands in scan order.
+    auto sortForums = [&] {
+        std::stable_sort(
+            forums.begin(), forums.end(),
+            [](const ForumEntry& a, const ForumEntry& b) { return a.GoCommand < b.GoCommand; });
+    };
+    std::string bytes;
+    const std::string path = mainFolder + flist.Raw;
+    if (ReadWholeFile(path, bytes) != ReadResult::Ok) {
+        sortForums();
+        ThrowCannotOpenLocal(path);
+    }
+    const std::vector<std::string_view> lines = TextLines(bytes);
+    for (ForumEntry& forum : forums) {
+        if (forum.GoCommand != "PATIO") forum.ForumName = FListForumName(lines, forum.GoCommand);
+    }
+    sortForums();
+}
+
+std::string ForumFolderPath(const std::string& logFolder, const ForumEntry& forum) {
+    return logFolder + forum.Folder + "/";
+}
+
+void SetRoom(const std::string& logFolder, const ForumEntry& forum, RoomOrder order,
+             std::vector<RoomEntry>& rooms) {
+    rooms.clear();
+    const std::string folder = ForumFolderPath(logFolder, forum);
+    for (const char* pattern : {"MES_??.LOG", "AR_?????.LOG"}) {
+        for (DiskName& n : MatchFiles(folder, pattern))
+            rooms.push_back({std::move(n.Text), "", std::move(n.Raw)});
+    }
+    std::string bytes;
+    if (ReadCatalogue(folder, "MES.LOG", bytes)) ApplyMesLog(bytes, rooms);
+    if (ReadCatalogue(folder, "ARLIST.DAT", bytes)) ApplyArList(bytes, rooms);
+    SortRooms(rooms, order);
+}
+
+}  // namespace aircraft

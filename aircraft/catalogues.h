@@ -1,0 +1,69 @@
+// The log folder layout and the catalogue files of the terminal program's installation: the
+// common log folder from Global.Dat, the forum list (forum folders named by FLIST.DAT, then the
+// PATIO rooms), and a forum's room list named by MES.LOG and ARLIST.DAT, in either order.
+//
+// The readers of the file contents are pure functions over bytes; SetForum and SetRoom add the
+// disk. Every catalogue is only read. A catalogue that exists but cannot be opened stops the
+// operation with EFileOpenError; the list passed in keeps what was gathered before it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace aircraft {
+
+struct ForumEntry {
+    std::string GoCommand;  // CP932: the folder name upper-cased, or "PATIO"
+    std::string ForumName;  // CP932: from FLIST.DAT, or a PATIO room's folder name
+    std::string Folder;     // raw, relative to the log folder: "fxyz" or "patio/Room"
+};
+
+struct RoomEntry {
+    std::string FileName;  // CP932 text of the name as listed
+    std::string RoomName;  // CP932
+    std::string RawName;   // as listed, for the path
+};
+
+enum class RoomOrder { Ascending, Descending };
+
+// The log folder path of a Global.Dat: byte 2 is its length n, the path follows from offset 3,
+// ended early by a NUL; a `\` is appended unless it ends in one. Empty when the file names no
+// folder, is shorter than 3 bytes, or ends before its n bytes without a NUL.
+std::string ParseGlobalDat(std::string_view bytes);
+
+// The name FLIST.DAT gives the forum goCommand, from its lines; empty when no line names it.
+std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand);
+
+// Names the MES_ entries from a MES.LOG text (in place).
+void ApplyMesLog(std::string_view text, std::vector<RoomEntry>& rooms);
+
+// Names the entries from an ARLIST.DAT text (in place).
+void ApplyArList(std::string_view text, std::vector<RoomEntry>& rooms);
+
+// Negative, zero or positive. MES_ logs precede AR_ logs in both orders; the rest compares the
+// upper-cased names, then the raw bytes, and is reversed whole for Descending.
+int CompareRoomFiles(const RoomEntry& a, const RoomEntry& b, RoomOrder order);
+void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order);
+
+// What Global.Dat in mainFolder (local, ending in `/`) says. Throws EFileOpenError when it
+// exists but cannot be read.
+struct GlobalDatResult {
+    bool Present = false;   // a regular file named Global.Dat is there
+    std::string LogFolder;  // CP932 Windows path ending in `\`, or empty
+};
+GlobalDatResult ReadGlobalDat(const std::string& mainFolder);
+
+// The forum list of the log folder (local, ending in `/`), named and sorted by the FLIST.DAT of
+// mainFolder (empty: not read). `forums` is emptied first.
+void SetForum(const std::string& mainFolder, const std::string& logFolder,
+              std::vector<ForumEntry>& forums);
+
+// The room list of a forum, in the order given. `rooms` is emptied first.
+void SetRoom(const std::string& logFolder, const ForumEntry& forum, RoomOrder order,
+             std::vector<RoomEntry>& rooms);
+
+// The forum's folder below the log folder, ending in `/`.
+std::string ForumFolderPath(const std::string& logFolder, const ForumEntry& forum);
+
+}  // namespace aircraft

@@ -1,0 +1,217 @@
+// CP932 text rules of the browser.
+#include "aircraft/cp932_text.h"
+
+#include <unordered_map>
+
+#include "sjis/convert.h"
+#include "sjis/sjis.h"
+
+namespace aircraft {
+namespace {
+
+// Length of the character at s[i]: 2 for a lead byte with a byte after it, else 1.
+size_t CharLen(std::string_view s, size_t i) {
+    return sjis::IsLeadByte(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
+}
+
+char UpperByte(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Code point -> CP932 bytes for every character that converts both ways unchanged, built once
+// from the one converter.
+class ReverseTable {
+public:
+    ReverseTable() {
+        auto add = [&](std::string_view cp932) {
+            const std::string u = sjis::Cp932ToUtf8(cp932);
+            char32_t cp = 0;
+            if (DecodeUtf8(u, 0, cp) != u.size()) return;
+            if (cp >= sjis::kByteEscapeBase && cp <= sjis::kByteEscapeBase + 0xFF) return;
+            map_.emplace(cp, std::string(cp932));
+        };
+        for (int b = 0; b < 256; ++b) {
+            if (sjis::IsLeadByte(static_cast<unsigned char>(b))) continue;
+            const char c = static_cast<char>(b);
+            add(std::string_view(&c, 1));
+        }
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!sjis::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                add(std::string_view(pair, 2));
+            }
+        }
+    }
+    const std::string* Find(char32_t cp) const {
+        const auto it = map_.find(cp);
+        return it == map_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<char32_t, std::string> map_;
+};
+
+const ReverseTable& Reverse() {
+    static const ReverseTable table;
+    return table;
+}
+
+}  // namespace
+
+std::string UpperAscii(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size();) {
+        const size_t n = CharLen(s, i);
+        if (n == 1) out[i] = UpperByte(out[i]);
+        i += n;
+    }
+    return out;
+}
+
+size_t FindLastChar(std::string_view s, std::string_view chars) {
+    size_t found = std::string_view::npos;
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = CharLen(s, i);
+        if (n == 1 && chars.find(s[i]) != std::string_view::npos) found = i;
+        i += n;
+    }
+    return found;
+}
+
+size_t FindFirstChar(std::string_view s, char c) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = CharLen(s, i);
+        if (n == 1 && s[i] == c) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
+bool EndsWithChar(std::string_view s, char c) {
+    size_t last = std::string_view::npos;
+    for (size_t i = 0; i < s.size();) {
+        last = i;
+        i += CharLen(s, i);
+    }
+    return last != std::string_view::npos && last == s.size() - 1 && s[last] == c;
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view name) {
+    size_t p = 0, n = 0;
+    while (p < pattern.size() && n < name.size()) {
+        const size_t pl = CharLen(pattern, p), nl = CharLen(name, n);
+        if (pl == 1 && pattern[p] == '?') {
+            p += 1;
+            n += nl;
+            continue;
+        }
+        if (pl != nl) return false;
+        if (pl == 1) {
+            if (UpperByte(pattern[p]) != UpperByte(name[n])) return false;
+        } else if (pattern.substr(p, 2) != name.substr(n, 2)) {
+            return false;
+        }
+        p += pl;
+        n += nl;
+    }
+    return p == pattern.size() && n == name.size();
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) <= 0x20) ++i;
+    return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && static_cast<unsigned char>(s[n - 1]) <= 0x20) --n;
+    return s.substr(0, n);
+}
+
+std::vector<std::string_view> TextLines(std::string_view text) {
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
+        text = text.substr(0, nul);
+    std::vector<std::string_view> lines;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = i;
+        while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
+        lines.push_back(text.substr(i, e - i));
+        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
+        i = e + 1;
+    }
+    return lines;
+}
+
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    size_t len;
+    char32_t min;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+std::string CodePointToCp932(char32_t cp) {
+    if (const std::string* bytes = Reverse().Find(cp)) return *bytes;
+    return "?";
+}
+
+std::string DiskNameToCp932(std::string_view raw) {
+    std::string out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+        char32_t cp;
+        const size_t n = DecodeUtf8(raw, i, cp);
+        if (n == 0) return std::string(raw);
+        out += cp < 0x80 ? std::string(1, static_cast<char>(cp)) : CodePointToCp932(cp);
+        i += n;
+    }
+    return out;
+}
+
+std::string Cp932ToUtf8Display(std::string_view cp932) {
+    const std::string u = sjis::Cp932ToUtf8(cp932);
+    std::string out;
+    out.reserve(u.size());
+    for (size_t i = 0; i < u.size();) {
+        char32_t cp;
+        const size_t n = DecodeUtf8(u, i, cp);
+        if (n == 3 && cp >= sjis::kByteEscapeBase && cp <= sjis::kByteEscapeBase + 0xFF) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(u, i, n == 0 ? 1 : n);
+        }
+        i += n == 0 ? 1 : n;
+    }
+    return out;
+}
+
+std::string Cp932ToDiskName(std::string_view cp932) {
+    return sjis::Cp932ToUtf8(cp932);
+}
+
+}  // namespace aircraft

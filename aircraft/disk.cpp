@@ -1,0 +1,116 @@
+// The browser's view of the local disk.
+#include "aircraft/disk.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "aircraft/cp932_text.h"
+
+namespace aircraft {
+namespace {
+
+bool LessListed(const DiskName& a, const DiskName& b, const std::string& ua,
+                const std::string& ub) {
+    if (ua != ub) return ua < ub;
+    return a.Raw < b.Raw;
+}
+
+}  // namespace
+
+bool IsKind(const std::string& path, NodeKind kind) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    switch (kind) {
+        case NodeKind::File:
+            return S_ISREG(st.st_mode);
+        case NodeKind::Folder:
+            return S_ISDIR(st.st_mode);
+        case NodeKind::Any:
+            break;
+    }
+    return true;
+}
+
+std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
+    std::vector<DiskName> names;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                            ::closedir);
+    if (!dir) return names;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const std::string raw = e->d_name;
+        if (raw == "." || raw == "..") continue;
+        if (kind != NodeKind::Any && !IsKind(folder + raw, kind)) continue;
+        names.push_back({raw, DiskNameToCp932(raw)});
+    }
+    std::vector<std::string> upper;
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        upper.push_back(UpperAscii(names[i].Text));
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return LessListed(names[a], names[b], upper[a], upper[b]);
+    });
+    std::vector<DiskName> sorted;
+    sorted.reserve(names.size());
+    for (size_t i : order) sorted.push_back(std::move(names[i]));
+    return sorted;
+}
+
+std::vector<DiskName> MatchFiles(const std::string& folder, std::string_view pattern) {
+    std::vector<DiskName> out;
+    for (DiskName& n : ListFolder(folder, NodeKind::File)) {
+        if (n.Raw[0] == '.') continue;
+        if (MatchWildcard(pattern, n.Text)) out.push_back(std::move(n));
+    }
+    return out;
+}
+
+bool HasMatchingFile(const std::string& folder, std::string_view pattern) {
+    return !MatchFiles(folder, pattern).empty();
+}
+
+bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
+                   DiskName& found) {
+    const std::vector<DiskName> names = ListFolder(folder, kind);
+    for (const DiskName& n : names) {
+        if (n.Text == name) {
+            found = n;
+            return true;
+        }
+    }
+    for (const DiskName& n : names) {
+        if (EqualsIgnoringCase(n.Text, name)) {
+            found = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ReadResult::CannotOpen;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::CannotOpen;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) return ReadResult::CannotOpen;
+        if (n == 0) break;
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    return ReadResult::Ok;
+}
+
+}  // namespace aircraft

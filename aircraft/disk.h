@@ -1,0 +1,42 @@
+// The browser's view of the local disk: folder listings in a fixed order, the `?` file patterns,
+// the fixed-name lookup and whole-file reads that never block.
+//
+// Paths are the file system's bytes with `/`; a folder path given here ends in `/`. Each listed
+// name keeps its bytes for paths and carries its text for the rules (DiskNameToCp932).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace aircraft {
+
+struct DiskName {
+    std::string Raw;   // as listed, for paths
+    std::string Text;  // CP932, for the rules
+};
+
+enum class NodeKind { Any, File, Folder };
+
+// Whether path names a regular file (File) or a folder (Folder), links followed.
+bool IsKind(const std::string& path, NodeKind kind);
+
+// Every name in the folder but "." and "..", of the given kind, in name order with ASCII
+// letters upper-cased (on the text), ties by raw bytes. A folder that cannot be read lists nothing.
+std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind);
+
+// Regular files whose text matches the `?` pattern; names starting with "." never match.
+std::vector<DiskName> MatchFiles(const std::string& folder, std::string_view pattern);
+bool HasMatchingFile(const std::string& folder, std::string_view pattern);
+
+// A fixed name (CP932) in the folder: the exact spelling first, else the first name in listing
+// order equal to it without regard to ASCII case; only names of the given kind count. False when
+// there is none.
+bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
+                   DiskName& found);
+
+enum class ReadResult { Ok, CannotOpen };
+// Reads a regular file whole without blocking on anything else (a FIFO, a device).
+ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+
+}  // namespace aircraft

@@ -1,0 +1,24 @@
+// The failures of the log folder browser. Each carries the system's CP932 message.
+#pragma once
+
+#include <string>
+
+#include "sjis/error.h"
+
+namespace aircraft {
+
+// A file that exists but cannot be opened or read ("ﾌｧｲﾙ %s は開けません"). The path is kept
+// apart as shown to a UTF-8 edge: a local path in the file system's bytes, a Windows path
+// converted to UTF-8; the CP932 message holds it converted for the rules.
+class EFileOpenError : public EVelkError {
+public:
+    EFileOpenError(const std::string& cp932Format, const std::string& displayPath,
+                   const std::string& cp932Path);
+    std::string Format;       // CP932, "%s" for the path
+    std::string DisplayPath;  // UTF-8 or the file system's bytes
+};
+
+// The cannot-open failure for a local path.
+[[noreturn]] void ThrowCannotOpenLocal(const std::string& localPath);
+
+}  // namespace aircraft

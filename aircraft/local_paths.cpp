@@ -1,0 +1,165 @@
+// Windows paths of the installation on this machine.
+#include "aircraft/local_paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "aircraft/cp932_text.h"
+#include "aircraft/disk.h"
+#include "aircraft/shell_link.h"
+#include "aircraft/wine_registry.h"
+
+namespace aircraft {
+namespace {
+
+std::string ParentFolder(const std::string& folder) {
+    // folder ends in '/'; the root has no parent.
+    if (folder.size() <= 1) return {};
+    const size_t slash = folder.rfind('/', folder.size() - 2);
+    return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+// Follows names from base (ending in `/`); false when one is missing. lastKind is what the last
+// name must be.
+bool FollowNames(std::string base, const std::vector<std::string>& names, size_t from,
+                 NodeKind lastKind, std::string& out) {
+    for (size_t i = from; i < names.size(); ++i) {
+        DiskName found;
+        const NodeKind kind = i + 1 == names.size() ? lastKind : NodeKind::Folder;
+        if (!FindFixedName(base, names[i], kind, found)) return false;
+        base += found.Raw;
+        if (i + 1 < names.size()) base += '/';
+    }
+    out = base;
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive) {
+    drive = 0;
+    if (winPath.size() >= 2 && winPath[1] == ':' &&
+        ((winPath[0] >= 'A' && winPath[0] <= 'Z') || (winPath[0] >= 'a' && winPath[0] <= 'z'))) {
+        drive = static_cast<char>(winPath[0] & ~0x20);
+        winPath.remove_prefix(2);
+    }
+    std::vector<std::string> names;
+    while (!winPath.empty()) {
+        size_t cut = FindFirstChar(winPath, '\\');
+        const size_t slash = FindFirstChar(winPath, '/');
+        if (slash < cut) cut = slash;
+        const std::string_view name = winPath.substr(0, cut);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.emplace_back(name);
+        }
+        if (cut == std::string_view::npos) break;
+        winPath.remove_prefix(cut + 1);
+    }
+    return names;
+}
+
+std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath, bool asFolder) {
+    char drive;
+    const std::vector<std::string> names = WindowsPathNames(winPath, drive);
+    if (drive == 0) return {};
+    const std::string devices = prefix + "dosdevices/";
+    const std::string driveName = std::string(1, static_cast<char>(drive | 0x20)) + ":";
+    DiskName found;
+    std::string path =
+        devices +
+        (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw : driveName) + "/";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        const NodeKind kind = last && !asFolder ? NodeKind::Any : NodeKind::Folder;
+        if (FindFixedName(path, names[i], kind, found)) {
+            path += found.Raw;
+        } else {
+            path += Cp932ToDiskName(names[i]);
+        }
+        if (!last || asFolder) path += '/';
+    }
+    return path;
+}
+
+std::string FindPrefixAbove(const std::string& folder) {
+    for (std::string up = ParentFolder(folder); !up.empty(); up = ParentFolder(up)) {
+        if (IsKind(up + "dosdevices", NodeKind::Folder)) return up;
+    }
+    return {};
+}
+
+std::string MapLogFolder(const std::string& mainFolder, const std::string& prefix,
+                         std::string_view winLogFolder) {
+    if (!prefix.empty()) {
+        const std::string path = MapThroughPrefix(prefix, winLogFolder, true);
+        return !path.empty() && IsKind(path, NodeKind::Folder) ? path : std::string();
+    }
+    char drive;
+    const std::vector<std::string> names = WindowsPathNames(winLogFolder, drive);
+    const std::string parent = ParentFolder(mainFolder);
+    for (const std::string& base : {mainFolder, parent}) {
+        if (base.empty()) continue;
+        for (size_t from = 0; from < names.size(); ++from) {
+            std::string path;
+            if (FollowNames(base, names, from, NodeKind::Folder, path)) return path + "/";
+        }
+    }
+    return {};
+}
+
+std::string DefaultWinePrefix() {
+    std::string prefix;
+    if (const char* env = std::getenv("WINEPREFIX"); env != nullptr && *env != '\0') {
+        prefix = env;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr) {
+        prefix = std::string(home) + "/.wine";
+    } else {
+        return {};
+    }
+    return AbsoluteFolder(prefix);
+}
+
+InstallSearchOps WineSearchOps(const std::string& prefix) {
+    auto registry = std::make_shared<WineRegistry>(prefix);
+    InstallSearchOps ops;
+    ops.ReadRegistryString = [registry](RegistryRoot root, const std::string& key,
+                                        const std::string& value) {
+        return registry->ReadString(root, key, value);
+    };
+    ops.ResolveShortcutPath = [prefix](const std::string& shortcut) {
+        const std::string path = MapThroughPrefix(prefix, shortcut, false);
+        std::string bytes;
+        if (path.empty() || ReadWholeFile(path, bytes) != ReadResult::Ok) return std::string();
+        return ReadShellLinkTarget(bytes);
+    };
+    ops.ReadInstallLog = [prefix](const std::string& log, std::string& bytes) {
+        // The name follows a switch in the uninstall string; blanks around it are no part of it.
+        const std::string path = MapThroughPrefix(prefix, Trim(log), false);
+        return !path.empty() && ReadWholeFile(path, bytes) == ReadResult::Ok;
+    };
+    return ops;
+}
+
+std::string FindAirCraftFolderInPrefix(const std::string& prefix) {
+    const std::string folder = FindAirCraftFolder(WineSearchOps(prefix));
+    if (folder.empty()) return {};
+    return MapThroughPrefix(prefix, folder, true);
+}
+
+std::string AbsoluteFolder(const std::string& path) {
+    std::string out = path;
+    if (out.empty() || out[0] != '/') {
+        std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+        std::string base = cwd ? cwd.get() : "/";
+        if (base.back() != '/') base += '/';
+        out = base + out;
+    }
+    if (out.back() != '/') out += '/';
+    return out;
+}
+
+}  // namespace aircraft

@@ -1,0 +1,47 @@
+// Windows paths of the installation on this machine: through a Wine prefix's drives
+// (prefix/dosdevices/c: and so on), or, for a folder copied from an old PC, by the longest tail of
+// the path found below the main folder or its parent. Names are found without regard to ASCII
+// case (exact spelling first); `.` and `..` are resolved by their names, never above a root.
+//
+// Local paths are the file system's bytes with `/`; a folder path ends in `/`.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "aircraft/install_search.h"
+
+namespace aircraft {
+
+// The names of a Windows path after its drive, with `.` and `..` resolved (never above the
+// root); `\` and `/` both separate. drive is the letter upper-cased, or 0 when there is none.
+std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive);
+
+// The local path of a Windows path in a prefix (ending in `/`), or empty without a drive letter.
+// Names that are not there are kept as spelled (converted to UTF-8), so a folder that is gone
+// still has a path. With asFolder the result ends in `/`.
+std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath, bool asFolder);
+
+// The nearest folder above `folder` (lexically) that holds dosdevices/, ending in `/`, or empty.
+std::string FindPrefixAbove(const std::string& folder);
+
+// The local log folder (ending in `/`) of the Windows path a Global.Dat names, or empty when it is
+// not on this machine. With a prefix: through its drives. Without: the longest tail of the path
+// (at least one name) that is a folder below mainFolder, then below its parent.
+std::string MapLogFolder(const std::string& mainFolder, const std::string& prefix,
+                         std::string_view winLogFolder);
+
+// The prefix of the environment: $WINEPREFIX, else ~/.wine; ending in `/`.
+std::string DefaultWinePrefix();
+
+// The search's operations answered from a prefix: its registry files, its .lnk files, its disk.
+InstallSearchOps WineSearchOps(const std::string& prefix);
+
+// The installation search over a prefix: the main folder as a local path ending in `/`, or empty.
+std::string FindAirCraftFolderInPrefix(const std::string& prefix);
+
+// Absolute without resolving links; `/` appended.
+std::string AbsoluteFolder(const std::string& path);
+
+}  // namespace aircraft

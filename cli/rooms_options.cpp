@@ -1,0 +1,139 @@
+#include "cli/rooms_options.h"
+
+namespace cli {
+
+const char* const kRoomsUsage =
+    "usage: velk-rooms [--main-folder DIR] [--wine-prefix DIR] [--log-folder DIR]\n"
+    "                  [--encoding utf-8|sjis] folder | forums | rooms [--desc] FORUM\n"
+    "\n"
+    "Prints the lists of the log folder browser: the installation's folders, its forums and\n"
+    "PATIO rooms, or a forum's conference-room logs, one tab-separated line per row.\n"
+    "\n"
+    "commands:\n"
+    "  folder        MAIN<TAB>WINLOG<TAB>LOG: the main folder, the log folder as Global.Dat\n"
+    "                writes it, and the log folder on this machine\n"
+    "  forums        GoCommand<TAB>ForumName<TAB>FOLDER/ for each forum, then each PATIO room\n"
+    "  rooms FORUM   FileName<TAB>RoomName<TAB>PATH for each log of FORUM: a GO command (any\n"
+    "                case) or PATIO/NAME\n"
+    "\n"
+    "options:\n"
+    "  --main-folder DIR      the installation's main folder (the one holding Global.Dat);\n"
+    "                         without it the installation is searched for in the Wine prefix\n"
+    "  --wine-prefix DIR      the Wine prefix to search and to map Windows paths through\n"
+    "                         (default $WINEPREFIX, else ~/.wine)\n"
+    "  --log-folder DIR       use DIR as the log folder; Global.Dat is not read\n"
+    "  --encoding utf-8|sjis  of the catalogue texts: UTF-8 (default) or raw Shift-JIS\n"
+    "  --desc                 rooms in descending order (MES_ logs still first)\n"
+    "  --help                 show this text\n"
+    "  --                     end of options\n"
+    "\n"
+    "exit status: 0 the list was printed (maybe empty); 1 a failure, with the message on\n"
+    "standard error; 2 a usage error.\n";
+
+ParseResult ParseRoomsOptions(const std::vector<std::string>& args, RoomsOptions& out,
+                              std::string& error) {
+    out = RoomsOptions();
+    std::vector<std::string> operands;
+    bool optionsEnded = false, encodingGiven = false, descGiven = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") return ParseResult::Help;
+        if (arg == "--desc") {
+            if (descGiven) {
+                error = "--desc given twice";
+                return ParseResult::UsageError;
+            }
+            descGiven = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool haveValue = false;
+        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            haveValue = true;
+        }
+        std::string* folder = name == "--main-folder"   ? &out.mainFolder
+                              : name == "--wine-prefix" ? &out.winePrefix
+                              : name == "--log-folder"  ? &out.logFolder
+                                                        : nullptr;
+        if (folder == nullptr && name != "--encoding") {
+            error = "unknown option: " + arg;
+            return ParseResult::UsageError;
+        }
+        if (!haveValue) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return ParseResult::UsageError;
+            }
+            value = args[++i];
+        }
+        if (folder != nullptr) {
+            if (!folder->empty()) {
+                error = name + " given twice";
+                return ParseResult::UsageError;
+            }
+            if (value.empty()) {
+                error = name + " needs a folder";
+                return ParseResult::UsageError;
+            }
+            *folder = value;
+        } else {
+            if (encodingGiven) {
+                error = "--encoding given twice";
+                return ParseResult::UsageError;
+            }
+            encodingGiven = true;
+            if (value == "utf-8" || value == "utf8") {
+                out.encoding = RoomsOptions::Encoding::Utf8;
+            } else if (value == "sjis") {
+                out.encoding = RoomsOptions::Encoding::Sjis;
+            } else {
+                error = "--encoding takes utf-8 or sjis, not '" + value + "'";
+                return ParseResult::UsageError;
+            }
+        }
+    }
+    if (operands.empty()) {
+        error = "no command given (folder, forums or rooms)";
+        return ParseResult::UsageError;
+    }
+    const std::string& command = operands[0];
+    size_t wanted = 1;
+    if (command == "folder") {
+        out.command = RoomsOptions::Command::Folder;
+    } else if (command == "forums") {
+        out.command = RoomsOptions::Command::Forums;
+    } else if (command == "rooms") {
+        out.command = RoomsOptions::Command::Rooms;
+        wanted = 2;
+    } else {
+        error = "unknown command: " + command;
+        return ParseResult::UsageError;
+    }
+    if (operands.size() < wanted) {
+        error = "rooms needs a FORUM";
+        return ParseResult::UsageError;
+    }
+    if (operands.size() > wanted) {
+        error = "extra operand: " + operands[wanted];
+        return ParseResult::UsageError;
+    }
+    if (descGiven && out.command != RoomsOptions::Command::Rooms) {
+        error = "--desc goes with rooms only";
+        return ParseResult::UsageError;
+    }
+    out.descending = descGiven;
+    if (wanted == 2) out.forum = operands[1];
+    return ParseResult::Ok;
+}
+
+}  // namespace cli

@@ -1,0 +1,122 @@
+// The catalogue readers: Global.Dat, FLIST.DAT, MES.LOG and ARLIST.DAT, and the room order.
+//
+// Input: a first byte choosing the reader; then, up to the first NUL, file names (one a line;
+// those of room logs form the room list) or GO commands for FLIST.DAT; after the NUL the
+// catalogue's bytes. For Global.Dat the whole rest is the file.
+//
+// Checks: Global.Dat gives empty text or a path from the file's bytes 3.. ending in one `\`;
+// an FLIST.DAT name is a piece of one of its lines; a room name is a piece of the catalogue
+// text; the room order is a strict total order (antisymmetric, and a sorted list is sorted by
+// it), MES_ logs come before AR_ logs in both orders, and descending is ascending reversed.
+#include "aircraft/catalogues.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "aircraft/cp932_text.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+using aircraft::RoomEntry;
+using aircraft::RoomOrder;
+
+int Sign(int v) {
+    return (v > 0) - (v < 0);
+}
+
+bool IsMes(const RoomEntry& r) {
+    return aircraft::UpperAscii(r.FileName).rfind("ME", 0) == 0;
+}
+bool IsAr(const RoomEntry& r) {
+    return aircraft::UpperAscii(r.FileName).rfind("AR", 0) == 0;
+}
+
+void CheckOrder(std::vector<RoomEntry> rooms) {
+    for (const RoomEntry& a : rooms) {
+        for (const RoomEntry& b : rooms) {
+            for (RoomOrder o : {RoomOrder::Ascending, RoomOrder::Descending}) {
+                const int ab = aircraft::CompareRoomFiles(a, b, o);
+                VELK_FUZZ_CHECK(Sign(ab) == -Sign(aircraft::CompareRoomFiles(b, a, o)));
+                if (IsMes(a) && IsAr(b)) VELK_FUZZ_CHECK(ab < 0);
+            }
+        }
+    }
+    std::vector<RoomEntry> up = rooms, down = rooms;
+    aircraft::SortRooms(up, RoomOrder::Ascending);
+    aircraft::SortRooms(down, RoomOrder::Descending);
+    for (size_t i = 1; i < up.size(); ++i) {
+        VELK_FUZZ_CHECK(aircraft::CompareRoomFiles(up[i - 1], up[i], RoomOrder::Ascending) <= 0);
+        VELK_FUZZ_CHECK(aircraft::CompareRoomFiles(down[i - 1], down[i], RoomOrder::Descending) <=
+                        0);
+    }
+    // Re-sorting a list gives what sorting it anew gives.
+    std::vector<RoomEntry> again = down;
+    aircraft::SortRooms(again, RoomOrder::Ascending);
+    for (size_t i = 0; i < up.size(); ++i) {
+        VELK_FUZZ_CHECK(again[i].FileName == up[i].FileName);
+    }
+}
+
+bool InText(std::string_view text, const std::string& piece) {
+    return piece.empty() || text.find(piece) != std::string_view::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string_view in = velk_fuzz::Bytes(data + 1, size - 1);
+    switch (data[0] % 4) {
+        case 0: {
+            const std::string path = aircraft::ParseGlobalDat(in);
+            if (!path.empty()) {
+                VELK_FUZZ_CHECK(in.size() >= 3);
+                VELK_FUZZ_CHECK(path.size() <= 256);
+                const std::string_view body = in.substr(3);
+                VELK_FUZZ_CHECK(body.substr(0, path.size() - 1) ==
+                                std::string_view(path).substr(0, path.size() - 1));
+                // The appended `\` is a byte of its own: after a lone lead byte at the end of the
+                // file's path it forms a pair with it, as the file's bytes would have.
+                VELK_FUZZ_CHECK(path.back() == '\\');
+                VELK_FUZZ_CHECK(path.find('\0') == std::string::npos);
+            }
+            return 0;
+        }
+        case 1: {
+            std::string_view head, text;
+            velk_fuzz::SplitAt(in, '\0', head, text);
+            const std::vector<std::string_view> lines = aircraft::TextLines(text);
+            for (std::string_view g : velk_fuzz::SplitAll(head, '\n')) {
+                const std::string name = aircraft::FListForumName(lines, g);
+                if (name.empty()) continue;
+                bool found = false;
+                for (std::string_view line : lines) found = found || InText(line, name);
+                VELK_FUZZ_CHECK(found);
+            }
+            return 0;
+        }
+        default: {
+            std::string_view head, text;
+            velk_fuzz::SplitAt(in, '\0', head, text);
+            std::vector<RoomEntry> rooms;
+            // Only names the room scan lists: the order is a total one on them alone (a name
+            // starting with neither ME nor AR could sit between the two groups).
+            for (std::string_view name : velk_fuzz::SplitAll(head, '\n')) {
+                if (rooms.size() < 6 && (aircraft::MatchWildcard("MES_??.LOG", name) ||
+                                         aircraft::MatchWildcard("AR_?????.LOG", name)))
+                    rooms.push_back({std::string(name), "", std::string(name)});
+            }
+            if (data[0] % 4 == 2) {
+                aircraft::ApplyMesLog(text, rooms);
+            } else {
+                aircraft::ApplyArList(text, rooms);
+            }
+            for (const RoomEntry& r : rooms) VELK_FUZZ_CHECK(InText(text, r.RoomName));
+            CheckOrder(rooms);
+            return 0;
+        }
+    }
+}

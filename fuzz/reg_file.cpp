@@ -1,0 +1,79 @@
+// The Wine registry reader: any bytes as a .reg file, and as one quoted string.
+//
+// Input: the bytes of a registry file.
+//
+// Checks: parsing never reads out of bounds and ends; every string the registry gives is CP932
+// without a NUL (a NUL ends a string) and is found again under the same key and name in any
+// ASCII case; a quoted string that parses ends within the input, and writing its decoded text
+// back with escapes parses to the same text.
+#include <cstdint>
+#include <string>
+
+#include "aircraft/cp932_text.h"
+#include "aircraft/wine_registry.h"
+#include "fuzz/fuzz_check.h"
+
+namespace {
+
+// The text as a quoted .reg string: every byte outside printable ASCII as a \x escape of its
+// code point (only ASCII texts are compared).
+std::string QuoteAscii(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b >= 0x20 && b < 0x7F) {
+            out += c;
+        } else {
+            // Four digits, so that a hex digit after the escape is not read into it.
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x00";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        }
+    }
+    return out + "\"";
+}
+
+bool AllAscii(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view in = velk_fuzz::Bytes(data, size);
+    // The bytes as system.reg: they serve HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT.
+    const aircraft::WineRegistry registry(in, std::string_view());
+    using aircraft::RegistryRoot;
+    for (RegistryRoot root : {RegistryRoot::ClassesRoot, RegistryRoot::LocalMachine}) {
+        for (const char* key : {"AirCraft.Application\\Clsid", "Software\\a", "A\\B"}) {
+            for (const char* name : {"", "UninstallString", "x"}) {
+                const std::string value = registry.ReadString(root, key, name);
+                if (value.empty()) continue;
+                VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);
+                VELK_FUZZ_CHECK(registry.ReadString(root, aircraft::UpperAscii(key),
+                                                    aircraft::UpperAscii(name)) == value);
+            }
+        }
+    }
+
+    size_t i = 0;
+    std::string text;
+    if (aircraft::ParseRegString(in, i, text)) {
+        VELK_FUZZ_CHECK(i >= 2 && i <= in.size());
+        VELK_FUZZ_CHECK(text.find('\0') == std::string::npos);
+        if (AllAscii(text)) {
+            const std::string quoted = QuoteAscii(text);
+            size_t j = 0;
+            std::string back;
+            VELK_FUZZ_CHECK(aircraft::ParseRegString(quoted, j, back));
+            VELK_FUZZ_CHECK(j == quoted.size() && back == text);
+        }
+    }
+    return 0;
+}

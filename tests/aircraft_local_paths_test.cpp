@@ -1,0 +1,176 @@
+// Windows paths on this machine: a fake Wine prefix (dosdevices links, registry files, a shortcut
+// written by our own writer), and folders copied from an old PC.
+#include <gtest/gtest.h>
+
+#include "aircraft/errors.h"
+#include "aircraft/local_paths.h"
+#include "aircraft/log_folder_browser.h"
+#include "aircraft_test_util.h"
+
+using aircraft_test::J;
+using aircraft_test::TempFolder;
+
+namespace {
+
+// prefix/dosdevices/c: -> ../drive_c, an installation in C:\Program Files\AC97 whose log folder
+// is C:\Program Files\AC97\LOG (on the disk: Log).
+void MakePrefix(const TempFolder& t) {
+    t.Folder("prefix/drive_c/Program Files/AC97/Log/FXYZ");
+    t.File("prefix/drive_c/Program Files/AC97/Log/FXYZ/MES_01.LOG");
+    t.File("prefix/drive_c/Program Files/AC97/Global.Dat",
+           aircraft_test::GlobalDat("C:\\Program Files\\AC97\\LOG"));
+    t.Folder("prefix/dosdevices");
+    t.Link("../drive_c", "prefix/dosdevices/c:");
+}
+
+TEST(LocalPaths, ThroughThePrefix) {
+    TempFolder t;
+    MakePrefix(t);
+    t.Folder("prefix/drive_c/ac97");
+    t.Folder("prefix/drive_c/AC97");
+    t.Folder("prefix/drive_c/表示");
+    const std::string prefix = t.Path() + "prefix/";
+    const std::string c = prefix + "dosdevices/c:/";
+    struct Case {
+        std::string win;
+        bool asFolder;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"C:\\PROGRAM FILES\\ac97\\", true, c + "Program Files/AC97/"},
+        {"c:\\Program Files\\AC97\\log", true, c + "Program Files/AC97/Log/"},
+        {"C:\\..\\..\\Program Files\\.\\x\\..\\AC97", true, c + "Program Files/AC97/"},
+        {"C:/Program Files/AC97/Global.dat", false, c + "Program Files/AC97/Global.Dat"},
+        {"C:\\ac97", true, c + "ac97/"},               // exact spelling first
+        {"C:\\Ac97", true, c + "AC97/"},               // else the first in listing order
+        {J("C:\\表示\\"), true, c + "表示/"},          // CP932 name, UTF-8 on the disk
+        {"C:\\Gone\\AC97\\", true, c + "Gone/AC97/"},  // kept as spelled
+        {"D:\\AC97\\", true, prefix + "dosdevices/d:/AC97/"},
+        {"\\AC97\\", true, ""},
+        {"AC97", true, ""},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(aircraft::MapThroughPrefix(prefix, k.win, k.asFolder), k.want) << k.win;
+}
+
+TEST(LocalPaths, CopiedFolderTails) {
+    TempFolder t;
+    t.Folder("home/copy/AC97/LOG");
+    t.Folder("home/copy/Logs2");
+    t.Folder("home/other/Log");
+    t.Folder("home/Log");
+    const std::string copy = t.Path() + "home/copy/";
+    struct Case {
+        std::string main, win, want;
+    };
+    const Case cases[] = {
+        {copy, "C:\\AC97\\Log\\", copy + "AC97/LOG/"},  // the longest tail
+        {copy + "AC97/", "C:\\AC97\\Log\\",
+         copy + "AC97/LOG/"},  // a shorter one below the main folder
+        {copy + "AC97/", "D:\\OLD\\Logs2\\", copy + "Logs2/"},  // below the parent
+        {t.Path() + "home/other/x/", "C:\\Log\\", t.Path() + "home/other/Log/"},
+        {copy + "AC97/", "C:\\Other\\", ""},  // never higher than the parent
+        {copy, "C:\\Nowhere\\", ""},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(aircraft::MapLogFolder(k.main, "", k.win), k.want) << k.main << " " << k.win;
+}
+
+TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
+    TempFolder t;
+    MakePrefix(t);
+    const std::string main = t.Path() + "prefix/drive_c/Program Files/AC97/";
+    EXPECT_EQ(aircraft::FindPrefixAbove(main), t.Path() + "prefix/");
+    const aircraft::CmnLogFolderResult r = aircraft::GetCmnLogFolder(main, "");
+    EXPECT_EQ(r.Status, aircraft::CmnLogFolderResult::Found);
+    EXPECT_EQ(r.WinPath, "C:\\Program Files\\AC97\\LOG\\");
+    EXPECT_EQ(r.Local, t.Path() + "prefix/dosdevices/c:/Program Files/AC97/Log/");
+
+    t.File("prefix/drive_c/Program Files/AC97/Global.Dat", aircraft_test::GlobalDat("C:\\MISSING"));
+    const aircraft::CmnLogFolderResult missing = aircraft::GetCmnLogFolder(main, "");
+    EXPECT_EQ(missing.Status, aircraft::CmnLogFolderResult::LogFolderMissing);
+    EXPECT_EQ(aircraft::CmnLogFolderNotice(missing),
+              J("ログフォルダ C:\\MISSING\\ が見つかりません"));
+
+    t.File("prefix/drive_c/Program Files/AC97/Global.Dat", aircraft_test::GlobalDat(""));
+    EXPECT_EQ(aircraft::GetCmnLogFolder(main, "").Status,
+              aircraft::CmnLogFolderResult::NoLogFolder);
+    EXPECT_EQ(aircraft::GetCmnLogFolder(t.Path(), "").Status,
+              aircraft::CmnLogFolderResult::NoGlobalDat);
+    EXPECT_EQ(aircraft::CmnLogFolderNotice(aircraft::GetCmnLogFolder(t.Path(), "")),
+              J("指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません"));
+    EXPECT_EQ(aircraft::GetCmnLogFolder("", "").Status, aircraft::CmnLogFolderResult::NoMainFolder);
+}
+
+const char* const kSystemRegHead =
+    "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
+
+TEST(LocalPaths, SearchInAPrefix) {
+    {
+        // Route 1, in the 32-bit view of a 64-bit prefix.
+        TempFolder t;
+        MakePrefix(t);
+        t.File("prefix/system.reg", std::string(kSystemRegHead) +
+                                        "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] "
+                                        "1700000000\n#time=1\n@=\"{AC}\"\n\n"
+                                        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{AC}"
+                                        "\\\\LocalServer32] 1700000000\n"
+                                        "@=\"C:\\\\PROGRA~1\\\\..\\\\Program "
+                                        "Files\\\\ac97\\\\AIRCRAFT.EXE /Automation\"\n");
+        EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
+                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+    }
+    {
+        // Route 2: the install log on the prefix's drive.
+        TempFolder t;
+        MakePrefix(t);
+        t.File("prefix/system.reg", std::string(kSystemRegHead) +
+                                        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uni"
+                                        "nstall\\\\AirCraft 97] 1\n"
+                                        "\"UninstallString\"=\"C:\\\\WINDOWS\\\\unvise.exe /U "
+                                        "C:\\\\Program Files\\\\AC97\\\\INSTALL.LOG\"\n");
+        t.File("prefix/drive_c/Program Files/AC97/install.log",
+               "[files]\r\nFile0=C:\\Program Files\\AC97\\README.TXT\r\n0=C:\\Program "
+               "Files\\AC97\\AirCraft.exe\r\n");
+        EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
+                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+        std::remove((t.Path() + "prefix/drive_c/Program Files/AC97/install.log").c_str());
+        EXPECT_THROW(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
+                     aircraft::EFileOpenError);
+    }
+    {
+        // Route 3: the start-menu shortcut, its Unicode long path used.
+        TempFolder t;
+        MakePrefix(t);
+        t.File(
+            "prefix/user.reg",
+            "WINE REGISTRY Version 2\n\n"
+            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
+            "\"Programs\"=\"C:\\\\users\\\\u\\\\Start Menu\\\\Programs\"\n");
+        aircraft_test::LinkSpec link;
+        link.base = "C:\\PROGRA~1\\AC97\\AIRCRAFT.EXE";
+        link.unicodeBase = u"C:\\Program Files\\AC97\\AirCraft.exe";
+        t.File("prefix/drive_c/users/u/Start Menu/Programs/AirCraft 97/AirCraft 97.lnk",
+               aircraft_test::WriteLink(link));
+        EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
+                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+    }
+    {
+        // A registration whose folder is gone still gives its folder.
+        TempFolder t;
+        MakePrefix(t);
+        t.File("prefix/system.reg",
+               std::string(kSystemRegHead) +
+                   "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{AC}\"\n"
+                   "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] "
+                   "1\n@=\"C:\\\\GONE\\\\AIRCRAFT.EXE\"\n");
+        const std::string main = aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/");
+        EXPECT_EQ(main, t.Path() + "prefix/dosdevices/c:/GONE/");
+        EXPECT_EQ(aircraft::GetCmnLogFolder(main, t.Path() + "prefix/").Status,
+                  aircraft::CmnLogFolderResult::NoGlobalDat);
+    }
+    TempFolder empty;
+    EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(empty.Path()), "");
+}
+
+}  // namespace
