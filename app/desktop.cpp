@@ -67,6 +67,17 @@ bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
     return true;
 }
 
+bool TQtDesktop::ChooseFolder(QWidget* parent, const QString& title, QString& folder) {
+    QFileDialog dialog(parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    folder = dialog.selectedFiles().first();
+    return true;
+}
+
 void TQtDesktop::ShowMessage(QWidget* parent, const QString& text, Icon icon) {
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, Caption(),
                     text, QMessageBox::Ok, parent);

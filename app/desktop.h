@@ -32,6 +32,9 @@ public:
     // and, on OK, stores the chosen path, filter and suffix back. False when cancelled.
     virtual bool ChooseFile(QWidget* parent, const FileDialogRequest& request,
                             FileDialogState& state) = 0;
+    // Qt's own folder chooser, starting at folder (or the file system's root); on OK the chosen
+    // folder is stored back. False when cancelled.
+    virtual bool ChooseFolder(QWidget* parent, const QString& title, QString& folder) = 0;
     virtual void ShowMessage(QWidget* parent, const QString& text, Icon icon) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool Ask(QWidget* parent, const QString& text) = 0;
@@ -50,6 +53,7 @@ class TQtDesktop : public TDesktop {
 public:
     bool ChooseFile(QWidget* parent, const FileDialogRequest& request,
                     FileDialogState& state) override;
+    bool ChooseFolder(QWidget* parent, const QString& title, QString& folder) override;
     void ShowMessage(QWidget* parent, const QString& text, Icon icon) override;
     bool Ask(QWidget* parent, const QString& text) override;
     void Beep() override;

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     app::TQtDesktop desktop;
     const std::string settingsPath =
         app::SettingsPath(QFile::encodeName(QApplication::applicationDirPath()).toStdString(), ConfigHome());
-    app::TForm1 window(desktop, settingsPath, app::SystemEnvironment());
+    app::TForm1 window(desktop, settingsPath, app::SystemEnvironment(),
+                       aircraft::TLogFolderBrowser::WineEnvironment(nullptr));
     g_mainWindow = &window;
 
     instance.Listen();

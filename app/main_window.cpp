@@ -25,6 +25,7 @@
 
 #include "app/app_texts.h"
 #include "app/fonts.h"
+#include "app/log_folder_dialog.h"
 #include "app/period.h"
 #include "app/period_dialog.h"
 #include "app/result_view.h"
@@ -98,7 +99,7 @@ void TLogListWidget::dropEvent(QDropEvent* event) {
 }
 
 TForm1::TForm1(TDesktop& desktop, std::string settingsPath, SettingsEnvironment env,
-               QWidget* parent)
+               aircraft::TLogFolderBrowser::Environment browserEnv, QWidget* parent)
     : QMainWindow(parent),
       desktop_(desktop),
       settingsPath_(std::move(settingsPath)),
@@ -107,6 +108,13 @@ TForm1::TForm1(TDesktop& desktop, std::string settingsPath, SettingsEnvironment 
     saveState_.DefaultSuffix = QStringLiteral("TXT");
     BuildControls();
     BuildMenu();
+    // The two dialogs are made once, hidden: the log folder dialog first, then the period dialog.
+    browserEnv.Notify = [this](const std::string& cp932Message) {
+        desktop_.Beep();
+        ShowSimpleMessage(cp932Message);
+    };
+    form2_ = new TForm2(desktop_, std::move(browserEnv), this);
+    form2_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
     form3_ = new TForm3(this);
     form3_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
     Guard([this] { FormCreate(); });
@@ -178,7 +186,6 @@ void TForm1::BuildControls() {
     BitBtn6->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
     BitBtn1 = button(QString(), QRect(8, 82, 49, 21), QStringLiteral("AirCraft 97のﾌｫﾙﾀﾞよりﾛｸﾞﾌｧｲﾙを選択"));
     BitBtn1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    BitBtn1->setEnabled(false);  // the log folder browser comes later
     BitBtn7 = button(QString(), QRect(8, 102, 49, 21), QStringLiteral("ﾛｸﾞﾌｧｲﾙを選択"));
     BitBtn7->setIcon(st->standardIcon(QStyle::SP_FileIcon));
 
@@ -224,6 +231,7 @@ void TForm1::BuildControls() {
                         Button5, Editor1, BitBtn3, Edit1, BitBtn4, BitBtn5, BitBtn6, Button6};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
+    Connect(BitBtn1, &TForm1::BitBtn1Click);
     Connect(BitBtn2, &TForm1::BitBtn2Click);
     Connect(BitBtn3, &TForm1::BitBtn3Click);
     Connect(BitBtn4, &TForm1::BitBtn4Click);
@@ -274,8 +282,7 @@ void TForm1::BuildMenu() {
         return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    ActionAirCraft = add(file, QStringLiteral("AirCraft 97ﾌｫﾙﾀﾞからﾌｧｲﾙを選択(&A)"), [] {});
-    ActionAirCraft->setEnabled(false);
+    ActionAirCraft = add(file, QStringLiteral("AirCraft 97ﾌｫﾙﾀﾞからﾌｧｲﾙを選択(&A)"), [this] { BitBtn1Click(); });
     add(file, QStringLiteral("ﾌｧｲﾙ名を指定してﾌｧｲﾙを選択(&F)"), [this] { BitBtn7Click(); });
     file->addSeparator();
     add(file, QStringLiteral("集計結果を名前を付けて保存(&S)"), [this] { BitBtn3Click(); });
@@ -373,6 +380,20 @@ void TForm1::ShowSimpleMessage(const std::string& cp932Text) {
     QString text = Show(cp932Text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     desktop_.ShowMessage(this, text, TDesktop::Icon::Information);
+}
+
+void TForm1::BitBtn1Click() {
+    form2_->SetMainWindowFolder(settings_.AirCraftFolder);
+    CenterDialog(form2_);
+    if (form2_->exec() != QDialog::Accepted) return;
+    // Only an existing folder is taken over, and the chosen log only with it.
+    const aircraft::TLogFolderBrowser::OkResult chosen = form2_->Browser().Ok();
+    if (chosen.MainFolder.empty()) return;
+    settings_.AirCraftFolder = chosen.MainFolder;
+    if (!chosen.LogFile.empty()) {
+        list_.AddLogFile(chosen.LogFile);
+        RefreshList();
+    }
 }
 
 void TForm1::BitBtn2Click() {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "aircraft/log_folder_browser.h"
 #include "app/desktop.h"
 #include "app/log_file_list.h"
 #include "app/quote_pattern.h"
@@ -24,6 +25,7 @@ class QPushButton;
 
 namespace app {
 
+class TForm2;
 class TForm3;
 class TResultView;
 
@@ -46,9 +48,10 @@ protected:
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Loads the settings from settingsPath (FormCreate) before it returns.
+    // Loads the settings from settingsPath (FormCreate) before it returns. browserEnv is how the
+    // log folder dialog finds the installation; its messages go to desktop.
     TForm1(TDesktop& desktop, std::string settingsPath, SettingsEnvironment env,
-           QWidget* parent = nullptr);
+           aircraft::TLogFolderBrowser::Environment browserEnv, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The general error handler: runs action and shows any failure it raises; never throws.
@@ -57,6 +60,7 @@ public:
     void ShowFailure(const std::exception& error);
 
     // Handlers, reachable from tests as from the controls.
+    void BitBtn1Click();  // the log folder dialog
     void BitBtn2Click();  // run
     void BitBtn3Click();  // save the report
     void BitBtn4Click();  // period: dates
@@ -75,6 +79,7 @@ public:
     const MainSettings& Ranges() const { return settings_; }
     const TQuotePattern& Pattern() const { return pattern_; }
     TForm3* PeriodDialog() const { return form3_; }
+    TForm2* LogFolderDialog() const { return form2_; }
 
     // Controls, named as the window's design names them.
     QPushButton* Button1 = nullptr;  // 取消
@@ -124,6 +129,7 @@ private:
     TQuotePattern pattern_;
     FileDialogState openState_;
     FileDialogState saveState_;
+    TForm2* form2_ = nullptr;
     TForm3* form3_ = nullptr;
     bool running_ = false;
     bool saved_ = false;

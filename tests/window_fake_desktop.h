@@ -18,6 +18,8 @@ public:
         int FilterIndex = 0;
     };
     std::deque<Choice> Choices;
+    std::deque<QString> Folders;                            // ChooseFolder; empty: cancelled
+    QStringList FolderStarts;                               // where each folder chooser started
     std::deque<bool> Answers;                               // Ask; an empty queue answers No
     std::vector<std::pair<QString, Icon>> Messages;         // every message box, in order
     std::vector<app::FileDialogRequest> Dialogs;            // every file dialog shown
@@ -39,6 +41,15 @@ public:
         state.FilePath = choice.Path;
         state.FilterIndex = choice.FilterIndex;
         if (request.Save) state.DefaultSuffix = app::SaveTypeSuffix(choice.FilterIndex);
+        return true;
+    }
+    bool ChooseFolder(QWidget*, const QString&, QString& folder) override {
+        FolderStarts << folder;
+        if (Folders.empty()) return false;
+        const QString chosen = Folders.front();
+        Folders.pop_front();
+        if (chosen.isEmpty()) return false;
+        folder = chosen;
         return true;
     }
     void ShowMessage(QWidget*, const QString& text, Icon icon) override {

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include <QButtonGroup>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include "app/fonts.h"
+#include "app/log_folder_dialog.h"
 #include "app/main_window.h"
 #include "app/period_dialog.h"
 #include "app/result_view.h"
@@ -87,11 +89,15 @@ class WindowTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     QString ini_;
     TFakeDesktop desktop_;
+    std::string found_;  // what the installation search finds
 
     std::unique_ptr<app::TForm1> NewWindow() {
         app::SettingsEnvironment env = app::SystemEnvironment();
         env.Today = [this] { return desktop_.Day; };
-        auto w = std::make_unique<app::TForm1>(desktop_, QFile::encodeName(ini_).toStdString(), env);
+        aircraft::TLogFolderBrowser::Environment browser;
+        browser.FindAirCraftFolder = [this] { return found_; };
+        auto w = std::make_unique<app::TForm1>(desktop_, QFile::encodeName(ini_).toStdString(), env,
+                                               browser);
         w->show();
         return w;
     }
@@ -103,6 +109,7 @@ private slots:
         QVERIFY(dir_->isValid());
         ini_ = dir_->filePath("Velk.INI");
         desktop_ = TFakeDesktop();
+        found_.clear();
     }
 
     void fontsResolveToIpaFaces() {
@@ -126,7 +133,7 @@ private slots:
         QCOMPARE(w->BitBtn2->text(), QStringLiteral("実行(&E)"));
         QCOMPARE(w->Button1->toolTip(), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
         QVERIFY(w->Editor1->toolTip().isEmpty());
-        QVERIFY(!w->BitBtn1->isEnabled());
+        QVERIFY(w->BitBtn1->isEnabled());
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         // First start: the defaults.
         QCOMPARE(w->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
@@ -452,6 +459,7 @@ private slots:
     // Pictures to look at: the window after a run on the samples and the period dialog. Written
     // to $VELK_SCREENSHOTS when it is set.
     void screenshots() {
+        found_ = QFile::encodeName(QDir(VELK_SAMPLES "/aircraft").absolutePath() + "/").toStdString();
         auto w = NewWindow();
         w->FileDrop1FileDrop({QFile::encodeName(Sample("cafe_1998-04.log")),
                               QFile::encodeName(Sample("gear_1998-05.log"))});
@@ -464,11 +472,105 @@ private slots:
         WhenShown(d, [d, &dialog] { dialog = d->grab(); }, false);
         w->BitBtn5Click();
         QCOMPARE(dialog.size(), QSize(319, 189));
+        app::TForm2* f = w->LogFolderDialog();
+        QPixmap folders;
+        QTimer::singleShot(0, f, [f, &folders] {
+            f->ListView1->topLevelItem(1)->setSelected(true);
+            f->ListView2->topLevelItem(0)->setSelected(true);
+            folders = f->grab();
+            f->BitBtn2->click();
+        });
+        w->BitBtn1Click();
+        QCOMPARE(folders.size(), QSize(507, 231));
         const QByteArray out = qgetenv("VELK_SCREENSHOTS");
         if (!out.isEmpty()) {
             QVERIFY(main.save(QFile::decodeName(out) + "/main-window.png"));
             QVERIFY(dialog.save(QFile::decodeName(out) + "/period-dialog.png"));
+            QVERIFY(folders.save(QFile::decodeName(out) + "/log-folder-dialog.png"));
         }
+    }
+
+    void logFolderDialogAddsTheChosenRoom() {
+        auto w = NewWindow();
+        app::TForm2* d = w->LogFolderDialog();
+        const QString main = QDir(VELK_SAMPLES "/aircraft").absolutePath();
+        auto rows = [](const QTreeWidget* list) {
+            QStringList out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+            return out;
+        };
+        QStringList forums, ascending, descending;
+        QString chosen;
+        // Nothing stored and nothing found: empty lists, no message; then browse to the sample.
+        QTimer::singleShot(0, d, [&] {
+            QCOMPARE(d->ListView1->topLevelItemCount(), 0);
+            QVERIFY(desktop_.Messages.empty());
+            desktop_.Folders.push_back(main);
+            d->Button1->click();
+            forums = rows(d->ListView1);
+            d->ListView1->topLevelItem(1)->setSelected(true);  // FTEST
+            ascending = rows(d->ListView2);
+            QVERIFY(d->StaticText2->text().isEmpty());
+            d->ListView2->topLevelItem(0)->setSelected(true);
+            chosen = d->StaticText2->text();
+            d->RadioButton2->click();  // 降順: reordered at once, the chosen file kept
+            descending = rows(d->ListView2);
+            QCOMPARE(d->StaticText2->text(), chosen);
+            d->BitBtn1->click();
+        });
+        w->BitBtn1Click();
+        QCOMPARE(forums, (QStringList{"FHOBBY", "FTEST", "PATIO"}));
+        QCOMPARE(ascending, (QStringList{"MES_01.LOG", "MES_03.LOG", "AR_00001.LOG"}));
+        QCOMPARE(descending, (QStringList{"MES_03.LOG", "MES_01.LOG", "AR_00001.LOG"}));
+        QCOMPARE(chosen, main + "/Log/FTEST/MES_01.LOG");
+        QCOMPARE(ListTexts(w->CheckListBox1), QStringList{chosen + "[ ]"});
+        QCOMPARE(w->Ranges().AirCraftFolder, QFile::encodeName(main + "/").toStdString());
+
+        // Reopened: the stored folder fills the forum list at once; the order is kept. The same
+        // room again is not listed twice; Cancel takes nothing over.
+        QTimer::singleShot(0, d, [&] {
+            QCOMPARE(rows(d->ListView1), forums);
+            QVERIFY(d->RadioButton2->isChecked());
+            d->ListView1->topLevelItem(1)->setSelected(true);
+            d->ListView2->topLevelItem(1)->setSelected(true);  // MES_01 in descending order
+            d->BitBtn1->click();
+        });
+        w->BitBtn1Click();
+        QCOMPARE(w->CheckListBox1->count(), 1);
+        QTimer::singleShot(0, d, [&] {
+            d->ListView1->topLevelItem(0)->setSelected(true);
+            d->ListView2->topLevelItem(0)->setSelected(true);
+            d->BitBtn2->click();
+        });
+        w->BitBtn1Click();
+        QCOMPARE(w->CheckListBox1->count(), 1);
+
+        // A folder without Global.Dat: the beep and the message; OK still stores the folder.
+        const int beeps = desktop_.Beeps;
+        QTimer::singleShot(0, d, [&] {
+            desktop_.Folders.push_back(dir_->path());
+            d->Button1->click();
+            d->BitBtn1->click();
+        });
+        w->BitBtn1Click();
+        QCOMPARE(desktop_.Beeps, beeps + 1);
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません"));
+        QCOMPARE(w->Ranges().AirCraftFolder, QFile::encodeName(dir_->path() + "/").toStdString());
+    }
+
+    void logFolderDialogLooksAtTheSearchOnlyWithoutAFolder() {
+        found_ = QFile::encodeName(QDir(VELK_SAMPLES "/aircraft").absolutePath() + "/").toStdString();
+        auto w = NewWindow();
+        app::TForm2* d = w->LogFolderDialog();
+        int forums = 0;
+        QTimer::singleShot(0, d, [&] {
+            forums = d->ListView1->topLevelItemCount();
+            d->BitBtn2->click();
+        });
+        w->BitBtn1Click();
+        QCOMPARE(forums, 3);
+        QVERIFY(w->Ranges().AirCraftFolder.empty());  // Cancel: nothing taken over
     }
 
     void singleInstanceHandsPathsToTheFirst() {
