@@ -2,13 +2,19 @@
 #include "engine/text_reader.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "engine/errors.h"
 #include "engine/texts.h"
@@ -52,11 +58,36 @@ const char* FindLineEnd(const char* p, const char* end) {
 
 // Bytes scanned at a time: the line ends of one stretch fit in a small table.
 constexpr size_t kStretch = 8192;
+// Lines handed over at a time, and how many batches and buffers the reader thread may run ahead.
+constexpr size_t kBatchLines = 8192;
+constexpr size_t kMaxReady = 3;
+constexpr size_t kMaxBuffers = 5;
+
+// The processors this process may run on (taskset counts).
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+}
+
+// Thrown inside the reader thread when the stream is closed early.
+struct TStopped {};
 
 }  // namespace
 
-TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind)
-    : path_(path), kind_(kind) {
+struct TLogStream::TShared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<TBatch> ready;  // cut, not yet taken by the caller
+    std::vector<TBuf*> free;   // buffers the caller is done with
+    bool stop = false;
+    std::thread thread;
+};
+
+TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind,
+                       TThreads threads)
+    : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownFd_ = true;
     struct stat st;
@@ -64,52 +95,228 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
         if (fd_ >= 0) ::close(fd_);
         throw EFOpenError(text::FileCannotOpen(), path);
     }
-    Init(blockSize);
+    // A small file is read before a thread would have started.
+    const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
+    Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads);
 }
 
-TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind)
-    : fd_(fd), path_(name), kind_(kind) {
-    Init(blockSize);
+TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
+                       TThreads threads)
+    : fd_(fd), path_(name) {
+    Open(blockSize, kind, threads);
 }
 
-void TLogStream::Init(size_t blockSize) {
+void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads) {
     block_ = std::max<size_t>(blockSize, 1);
-    cap_ = block_ + 2 * 64;
-    buf_.reset(new unsigned char[cap_]);
+    kind_ = kind;
+    bufs_.push_back(std::make_unique<TBuf>());
+    cur_ = bufs_.back().get();
+    cur_->cap = block_ + 2 * 64;
+    cur_->data.reset(new char[cur_->cap]);
     ends_.resize(kStretch);
     counts_.resize(kStretch);
+    threaded_ = threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
+    if (threaded_) {
+        shared_ = std::make_unique<TShared>();
+        shared_->thread = std::thread([this] { Produce(); });
+    }
 }
 
 TLogStream::~TLogStream() {
+    if (shared_) {
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            shared_->stop = true;
+        }
+        shared_->changed.notify_all();
+        shared_->thread.join();
+    }
     if (ownFd_ && fd_ >= 0) ::close(fd_);
 }
 
-// Moves the bytes still needed to the front, makes room for a block, and reads it.
-bool TLogStream::ReadMore() {
-    const size_t shift = std::min(begin_, scanned_);
-    if (shift > 0) {
-        std::memmove(buf_.get(), buf_.get() + shift, len_ - shift);
-        len_ -= shift;
-        begin_ -= shift;
-        scanned_ -= shift;
+size_t TLogStream::BufferSize() const {
+    std::unique_lock<std::mutex> lock;
+    if (shared_) lock = std::unique_lock<std::mutex>(shared_->mutex);
+    size_t total = 0;
+    for (const auto& b : bufs_) total += b->cap;
+    return total;
+}
+
+// The reader thread: cuts batches and queues them, then an end (or the failure).
+void TLogStream::Produce() {
+    TShared& sh = *shared_;
+    try {
+        for (;;) {
+            TBatch b;
+            const bool more = Cut(b);
+            b.end = !more;
+            {
+                std::unique_lock<std::mutex> lock(sh.mutex);
+                sh.changed.wait(lock, [&] { return sh.ready.size() < kMaxReady || sh.stop; });
+                if (sh.stop) return;
+                sh.ready.push_back(std::move(b));
+            }
+            sh.changed.notify_all();
+            if (!more) return;
+        }
+    } catch (const TStopped&) {
+    } catch (...) {
+        // Cut reads only with no line in hand, so no line is lost with the failure.
+        TBatch b;
+        b.end = true;
+        b.failure = std::current_exception();
+        {
+            std::lock_guard<std::mutex> lock(sh.mutex);
+            sh.ready.push_back(std::move(b));
+        }
+        sh.changed.notify_all();
     }
-    if (cap_ - len_ < block_) {
-        // A line longer than the blocks read so far: the buffer grows to hold it.
-        const size_t bigger = std::max(cap_ * 2, len_ + block_);
-        std::unique_ptr<unsigned char[]> grown(new unsigned char[bigger]);
-        std::memcpy(grown.get(), buf_.get(), len_);
-        buf_ = std::move(grown);
-        cap_ = bigger;
+}
+
+bool TLogStream::NextBatch() {
+    if (done_) return false;
+    at_ = 0;
+    if (!threaded_) {
+        if (Cut(batch_)) return true;
+        batch_.lines.clear();
+        done_ = true;
+        return false;
     }
+    TShared& sh = *shared_;
+    TBuf* const old = batch_.buf;
+    {
+        std::unique_lock<std::mutex> lock(sh.mutex);
+        sh.changed.wait(lock, [&] { return !sh.ready.empty(); });
+        batch_ = std::move(sh.ready.front());
+        sh.ready.pop_front();
+        // Batches use the buffers in turn: once a batch comes from another buffer, no later one
+        // comes from the old.
+        if (old != nullptr && old != batch_.buf) sh.free.push_back(old);
+    }
+    sh.changed.notify_all();
+    if (batch_.failure) {
+        done_ = true;
+        std::rethrow_exception(batch_.failure);
+    }
+    if (batch_.end) {
+        done_ = true;
+        return false;
+    }
+    return true;
+}
+
+void TLogStream::Drain() {
+    if (threaded_) {
+        while (NextBatch()) {
+        }
+        return;
+    }
+    while (!eof_) {
+        begin_ = scanned_ = len_;
+        found_ = taken_ = 0;
+        ReadMore();
+    }
+}
+
+bool TLogStream::Cut(TBatch& b) {
+    b.buf = cur_;
+    b.lines.clear();
+    const char* data = cur_->data.get();
     for (;;) {
-        const ssize_t n = ::read(fd_, buf_.get() + len_, block_);
+        while (taken_ < found_) {
+            if (b.lines.size() == kBatchLines) return true;
+            const size_t end = stretch_ + ends_[taken_];
+            const uint64_t count = counts_[taken_];
+            ++taken_;
+            b.lines.push_back({begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_)});
+            countAtBegin_ = count;
+            // A line end is scanned only with the byte after it in hand (or at the end of the
+            // file), so the LF of a CR LF is always seen here.
+            begin_ = end + 1;
+            if (data[end] == '\r' && begin_ < len_ && data[begin_] == '\n') ++begin_;
+        }
+        if (ScanMore()) continue;
+        if (!eof_) {
+            // The lines in hand go first: reading may move the bytes.
+            if (!b.lines.empty()) return true;
+            ReadMore();
+            b.buf = cur_;
+            data = cur_->data.get();
+            continue;
+        }
+        if (begin_ < len_) {
+            // The last line, without a line end.
+            b.lines.push_back(
+                {begin_, len_ - begin_, static_cast<int64_t>(state_.counted - countAtBegin_)});
+            countAtBegin_ = state_.counted;
+            begin_ = len_;
+        }
+        return !b.lines.empty();
+    }
+}
+
+TLogStream::TBuf* TLogStream::FreshBuffer(size_t need) {
+    TShared& sh = *shared_;
+    TBuf* b = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(sh.mutex);
+        sh.changed.wait(lock,
+                        [&] { return !sh.free.empty() || bufs_.size() < kMaxBuffers || sh.stop; });
+        if (sh.stop) throw TStopped{};
+        if (!sh.free.empty()) {
+            b = sh.free.back();
+            sh.free.pop_back();
+        } else {
+            bufs_.push_back(std::make_unique<TBuf>());
+            b = bufs_.back().get();
+        }
+    }
+    if (b->cap < need) {
+        std::unique_ptr<char[]> data(new char[need]);
+        std::lock_guard<std::mutex> lock(sh.mutex);  // for BufferSize
+        b->data = std::move(data);
+        b->cap = need;
+    }
+    return b;
+}
+
+// Keeps the bytes still needed (the line begun and what is not scanned), makes room for a block
+// and reads it. The bytes move to the front of the buffer, or, when the caller may still be
+// reading the buffer, to a fresh one.
+void TLogStream::ReadMore() {
+    const size_t keep = std::min(begin_, scanned_);
+    const size_t need = len_ - keep + block_ + 2 * 64;
+    TBuf* target = cur_;
+    // In the thread, the buffer of the last batch handed over may still be in the caller's hands.
+    const bool handedOver = threaded_ && keep > 0;
+    if (handedOver) {
+        target = FreshBuffer(need);
+        std::memcpy(target->data.get(), cur_->data.get() + keep, len_ - keep);
+    } else if (cur_->cap < need) {
+        // A line longer than the blocks read so far: the buffer grows to hold it.
+        const size_t bigger = std::max(cur_->cap * 2, need);
+        std::unique_ptr<char[]> grown(new char[bigger]);
+        std::memcpy(grown.get(), cur_->data.get() + keep, len_ - keep);
+        std::unique_lock<std::mutex> lock;
+        if (threaded_) lock = std::unique_lock<std::mutex>(shared_->mutex);  // for BufferSize
+        cur_->data = std::move(grown);
+        cur_->cap = bigger;
+    } else if (keep > 0) {
+        std::memmove(cur_->data.get(), cur_->data.get() + keep, len_ - keep);
+    }
+    cur_ = target;
+    len_ -= keep;
+    begin_ -= keep;
+    scanned_ -= keep;
+    for (;;) {
+        const ssize_t n = ::read(fd_, cur_->data.get() + len_, block_);
         if (n > 0) {
             len_ += static_cast<size_t>(n);
-            return true;
+            return;
         }
         if (n == 0) {
             eof_ = true;
-            return false;
+            return;
         }
         if (errno != EINTR) throw EReadError(text::FileCannotRead(), path_);
     }
@@ -129,53 +336,11 @@ bool TLogStream::ScanMore() {
         n = std::min((len_ - scanned_ - 1) / 64 * 64, kStretch);
     }
     stretch_ = scanned_;
-    found_ = ScanLineEnds(kind_, buf_.get() + scanned_, n, last, state_, ends_.data(),
-                          counts_.data());
+    found_ = ScanLineEnds(kind_, reinterpret_cast<const unsigned char*>(cur_->data.get()) + scanned_,
+                          n, last, state_, ends_.data(), counts_.data());
     taken_ = 0;
     scanned_ += n;
     return true;
-}
-
-bool TLogStream::Next(std::string_view& line, int64_t& chars) {
-    for (;;) {
-        if (taken_ < found_) {
-            const size_t end = stretch_ + ends_[taken_];
-            const uint64_t count = counts_[taken_];
-            ++taken_;
-            line = std::string_view(reinterpret_cast<const char*>(buf_.get()) + begin_,
-                                    end - begin_);
-            chars = static_cast<int64_t>(count - countAtBegin_);
-            countAtBegin_ = count;
-            // A line end is scanned only with the byte after it in hand (or at the end of the
-            // file), so the LF of a CR LF is always seen here.
-            begin_ = end + 1;
-            if (buf_[end] == '\r' && begin_ < len_ && buf_[begin_] == '\n') ++begin_;
-            return true;
-        }
-        if (ScanMore()) continue;
-        if (!eof_) {
-            ReadMore();
-            continue;
-        }
-        if (begin_ < len_) {
-            // The last line, without a line end.
-            line = std::string_view(reinterpret_cast<const char*>(buf_.get()) + begin_,
-                                    len_ - begin_);
-            chars = static_cast<int64_t>(state_.counted - countAtBegin_);
-            countAtBegin_ = state_.counted;
-            begin_ = len_;
-            return true;
-        }
-        return false;
-    }
-}
-
-void TLogStream::Drain() {
-    while (!eof_) {
-        begin_ = scanned_ = len_;
-        found_ = taken_ = 0;
-        ReadMore();
-    }
 }
 
 bool TTextLines::Cursor::Next(std::string_view& line) {

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,52 +28,90 @@ namespace engine {
 // The lines of one log, streamed: a line end that a block boundary splits (CR at the end of one
 // block, LF at the start of the next) is still one line end, and a line longer than a block
 // arrives whole. Raises EFOpenError "ﾌｧｲﾙ %s は開けません" when the file cannot be opened or is a
-// folder, and EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails after the open.
+// folder, and EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails after the open (after the
+// lines read before the failure).
+//
+// With a second core, a reader thread reads, cuts and counts the next blocks while the caller
+// works on the lines of the current one. The lines and their order are the same either way; only
+// who reads differs.
 class TLogStream {
 public:
     static constexpr size_t kBlockSize = size_t{1} << 20;
+    enum class TThreads { Auto, One, Two };
 
     explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
-                        TScanKind kind = BestScanKind());
+                        TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto);
     // An open descriptor (standard input), left open at the end; name stands for it in messages.
     TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
-               TScanKind kind = BestScanKind());
+               TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto);
     ~TLogStream();
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
 
     // The next line without its line end, valid until the next call, and its CountChars; false
     // after the last line.
-    bool Next(std::string_view& line, int64_t& chars);
+    bool Next(std::string_view& line, int64_t& chars) {
+        if (at_ == batch_.lines.size() && !NextBatch()) return false;
+        const TLineRef& r = batch_.lines[at_++];
+        line = std::string_view(batch_.buf->data.get() + r.start, r.size);
+        chars = r.chars;
+        return true;
+    }
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
-    // The bytes the buffer holds room for: a block and the longest line so far, and a little.
-    size_t BufferSize() const { return cap_; }
+    // The bytes the buffers hold room for: a block and the longest line so far, and a little,
+    // for each buffer in use.
+    size_t BufferSize() const;
+    bool Threaded() const { return threaded_; }
 
 private:
-    void Init(size_t blockSize);
-    bool ReadMore();
+    struct TBuf {
+        std::unique_ptr<char[]> data;
+        size_t cap = 0;
+    };
+    struct TLineRef {
+        size_t start, size;
+        int64_t chars;
+    };
+    struct TBatch {
+        TBuf* buf = nullptr;
+        std::vector<TLineRef> lines;
+        bool end = false;             // no batch follows
+        std::exception_ptr failure;  // raised after the lines
+    };
+    struct TShared;
+
+    void Open(size_t blockSize, TScanKind kind, TThreads threads);
+    bool NextBatch();
+    // The cutter: fills batch with the next lines; false when there are none left.
+    bool Cut(TBatch& batch);
+    void ReadMore();
     bool ScanMore();
+    TBuf* FreshBuffer(size_t need);
+    void Produce();
 
     int fd_ = -1;
     bool ownFd_ = false;
     std::string path_;
     size_t block_ = kBlockSize;
-    TScanKind kind_;
-    std::unique_ptr<unsigned char[]> buf_;
-    size_t cap_ = 0;
-    size_t len_ = 0;      // bytes held in buf_
-    size_t begin_ = 0;    // where the next line begins
-    size_t scanned_ = 0;  // bytes before this are scanned
+    TScanKind kind_ = TScanKind::Bytes;
+    // The cutter's state: its buffer, the bytes held, where the next line begins, how far the
+    // bytes are scanned, and the line ends found and not yet cut, as offsets from stretch_.
+    std::vector<std::unique_ptr<TBuf>> bufs_;
+    TBuf* cur_ = nullptr;
+    size_t len_ = 0, begin_ = 0, scanned_ = 0;
     bool eof_ = false;
     TScanState state_;
-    uint64_t countAtBegin_ = 0;  // the running count where the next line begins
-    // Line ends found and not yet handed out, as offsets from stretch_.
+    uint64_t countAtBegin_ = 0;
     std::vector<uint32_t> ends_;
     std::vector<uint64_t> counts_;
-    size_t stretch_ = 0;
-    size_t found_ = 0;
-    size_t taken_ = 0;
+    size_t stretch_ = 0, found_ = 0, taken_ = 0;
+    // The caller's side.
+    TBatch batch_;
+    size_t at_ = 0;
+    bool done_ = false;
+    bool threaded_ = false;
+    std::unique_ptr<TShared> shared_;
 };
 
 class TTextLines {

@@ -45,9 +45,14 @@ Lines Split(const std::string& b) {
     return out;
 }
 
+using TThreads = TLogStream::TThreads;
+const TThreads kThreads[] = {TThreads::One, TThreads::Two};
+
 // Streams path and checks every line's count against the byte walk; returns the lines.
-Lines Stream(const std::string& path, size_t block, TScanKind kind) {
-    TLogStream log(path, block, kind);
+Lines Stream(const std::string& path, size_t block, TScanKind kind,
+             TThreads threads = TThreads::One) {
+    TLogStream log(path, block, kind, threads);
+    EXPECT_EQ(log.Threaded(), threads == TThreads::Two);
     Lines out;
     std::string_view line;
     int64_t chars = -1;
@@ -93,8 +98,10 @@ TEST(LogStream, BlockBoundaries) {
         const Lines want = Split(c.bytes);
         for (TScanKind kind : Kinds())
             for (size_t block : kBlocks)
-                EXPECT_EQ(Stream(path, block, kind), want)
-                    << c.name << ", block " << block << ", " << ScanKindName(kind);
+                for (TThreads threads : kThreads)
+                    EXPECT_EQ(Stream(path, block, kind, threads), want)
+                        << c.name << ", block " << block << ", " << ScanKindName(kind)
+                        << (threads == TThreads::Two ? ", reader thread" : "");
     }
 }
 
@@ -112,8 +119,10 @@ TEST(LogStream, RandomLogsAgreeWithTheRules) {
         const Lines want = Split(bytes);
         for (TScanKind kind : Kinds())
             for (size_t block : {size_t{1}, size_t{5}, size_t{64}, size_t{65}, size_t{1000}})
-                ASSERT_EQ(Stream(path, block, kind), want)
-                    << t << ", block " << block << ", " << ScanKindName(kind);
+                for (TThreads threads : kThreads)
+                    ASSERT_EQ(Stream(path, block, kind, threads), want)
+                        << t << ", block " << block << ", " << ScanKindName(kind)
+                        << (threads == TThreads::Two ? ", reader thread" : "");
     }
 }
 
@@ -156,24 +165,44 @@ TEST(LineScan, VariantsAgreeWithTheByteWalk) {
 }
 
 TEST(LogStream, MemoryHoldsABlockAndTheLongestLine) {
+    // Bounds with room to spare: the reader thread holds a few buffers at most.
     TempDir dir;
     std::string bytes;
     for (int i = 0; i < 100000; ++i) bytes += J("本文の行です。") + std::to_string(i) + "\r\n";
     const std::string shortLines = dir.Write("short.log", bytes);
-    TLogStream log(shortLines, 4096);
-    std::string_view line;
-    int64_t chars;
-    size_t n = 0;
-    while (log.Next(line, chars)) ++n;
-    EXPECT_EQ(n, 100000u);
-    EXPECT_LT(log.BufferSize(), 3 * 4096u) << "a file of " << bytes.size() << " bytes";
-
     const std::string longLine = dir.Write("long.log", "a\r\n" + std::string(50000, 'x') + "\r\nb");
-    TLogStream log2(longLine, 4096);
-    Lines got;
-    while (log2.Next(line, chars)) got.emplace_back(line);
-    EXPECT_EQ(got, (Lines{"a", std::string(50000, 'x'), "b"}));
-    EXPECT_LT(log2.BufferSize(), 3 * 50000u);
+    for (TThreads threads : kThreads) {
+        const size_t buffers = threads == TThreads::Two ? 6 : 1;
+        TLogStream log(shortLines, 4096, engine::BestScanKind(), threads);
+        std::string_view line;
+        int64_t chars;
+        size_t n = 0;
+        while (log.Next(line, chars)) ++n;
+        EXPECT_EQ(n, 100000u);
+        EXPECT_LT(log.BufferSize(), buffers * 3 * 4096u) << "a file of " << bytes.size();
+
+        TLogStream log2(longLine, 4096, engine::BestScanKind(), threads);
+        Lines got;
+        while (log2.Next(line, chars)) got.emplace_back(line);
+        EXPECT_EQ(got, (Lines{"a", std::string(50000, 'x'), "b"}));
+        EXPECT_LT(log2.BufferSize(), buffers * 3 * 50000u);
+    }
+}
+
+TEST(LogStream, ClosedEarlyWhileTheReaderThreadRunsAhead) {
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += "line " + std::to_string(i) + "\n";
+    const std::string path = dir.Write("log.txt", bytes);
+    for (int lines : {0, 1, 10000}) {
+        TLogStream log(path, 1024, engine::BestScanKind(), TThreads::Two);
+        std::string_view line;
+        int64_t chars;
+        for (int i = 0; i < lines; ++i) ASSERT_TRUE(log.Next(line, chars));
+        if (lines > 0) {
+            EXPECT_EQ(line, "line " + std::to_string(lines - 1));
+        }
+    }  // each destructor stops and joins the thread
 }
 
 TEST(LogStream, OpenAndReadFailures) {
@@ -186,15 +215,18 @@ TEST(LogStream, OpenAndReadFailures) {
             EXPECT_EQ(e.Message(), J("ﾌｧｲﾙ ") + path + J(" は開けません"));
         }
     }
-    try {
-        TLogStream log("/proc/self/mem");
-        std::string_view line;
-        int64_t chars;
-        while (log.Next(line, chars)) {
+    for (TThreads threads : kThreads) {
+        try {
+            TLogStream log("/proc/self/mem", TLogStream::kBlockSize, engine::BestScanKind(),
+                           threads);
+            std::string_view line;
+            int64_t chars;
+            while (log.Next(line, chars)) {
+            }
+            FAIL() << "no error";
+        } catch (const engine::EReadError& e) {
+            EXPECT_EQ(e.Message(), J("ﾌｧｲﾙ /proc/self/mem を読み込めません"));
         }
-        FAIL() << "no error";
-    } catch (const engine::EReadError& e) {
-        EXPECT_EQ(e.Message(), J("ﾌｧｲﾙ /proc/self/mem を読み込めません"));
     }
 }
 
@@ -225,7 +257,7 @@ TEST(LogStream, PostsDoNotDependOnTheBlockSize) {
     for (size_t block : kBlocks) {
         for (TScanKind kind : Kinds()) {
             engine::MesList got;
-            TLogStream stream(path, block, kind);
+            TLogStream stream(path, block, kind, block % 2 ? TThreads::Two : TThreads::One);
             engine::MakeMesListNew(
                 &matcher, [&got](const engine::MesRecord& post) { got.push_back(post); }, stream);
             ASSERT_EQ(got.size(), want.size()) << block;
