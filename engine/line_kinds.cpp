@@ -115,6 +115,13 @@ bool IsEndMark(std::string_view line) {
     return line.size() >= 2 && line[0] == ' ' && line[1] == '\x08';
 }
 
+uint8_t LineKinds(std::string_view line) {
+    return kKindKnown | (IsRoomLine(line) ? kKindRoom : 0) |
+           (IsLongHeader(line) ? kKindLongHeader : 0) |
+           (IsShortHeader(line) ? kKindShortHeader : 0) | (IsDateLine(line) ? kKindDate : 0) |
+           (IsEndMark(line) ? kKindEndMark : 0);
+}
+
 HeaderTexts ParseLongHeader(std::string_view line) {
     return {line.substr(0, 5), line.substr(12, 8), TrimTrailingBlanks(line.substr(22, 16)),
             TitleFrom(line, 40, 38)};

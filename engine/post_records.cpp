@@ -25,15 +25,16 @@ public:
     TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
         : matcher_(matcher), sink_(sink) {}
 
-    // chars: the line's CountChars.
-    void Line(std::string_view line, int64_t chars) {
-        if (IsRoomLine(line)) return;
+    // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
+    void Line(std::string_view line, int64_t chars, uint8_t kinds) {
+        if (kinds == 0) kinds = LineKinds(line);
+        if (kinds & kKindRoom) return;
         switch (state_) {
             case TState::Idle:
-                TryHeader(line);
+                TryHeader(line, kinds);
                 break;
             case TState::HeaderSeen:
-                if (IsDateLine(line)) {
+                if (kinds & kKindDate) {
                     // Only the first 21 bytes are read, by the stamp and the room.
                     dateLine_.assign(line.substr(0, 21));
                     state_ = TState::InBody;
@@ -42,10 +43,10 @@ public:
                 }
                 break;
             case TState::InBody:
-                if (IsLongHeader(line) || IsShortHeader(line)) {
+                if (kinds & (kKindLongHeader | kKindShortHeader)) {
                     Emit();
-                    TryHeader(line);
-                } else if (IsEndMark(line)) {
+                    TryHeader(line, kinds);
+                } else if (kinds & kKindEndMark) {
                     Emit();
                     state_ = TState::Idle;
                 } else {
@@ -61,11 +62,11 @@ public:
     }
 
 private:
-    void TryHeader(std::string_view line) {
+    void TryHeader(std::string_view line, uint8_t kinds) {
         HeaderTexts header;
-        if (IsLongHeader(line)) {
+        if (kinds & kKindLongHeader) {
             header = ParseLongHeader(line);
-        } else if (IsShortHeader(line)) {
+        } else if (kinds & kKindShortHeader) {
             header = ParseShortHeader(line);
         } else {
             return;
@@ -118,8 +119,9 @@ void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStre
     TPostBuilder builder(matcher, sink);
     std::string_view line;
     int64_t chars = 0;
+    uint8_t kinds = 0;
     try {
-        while (log.Next(line, chars)) builder.Line(line, chars);
+        while (log.Next(line, chars, kinds)) builder.Line(line, chars, kinds);
         builder.Finish();
     } catch (const EConvertError&) {
         // A read that fails later in the file is the failure to show, as when the whole file is
@@ -130,7 +132,8 @@ void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStre
 }
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path) {
-    TLogStream log(path);
+    TLogStream log(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                   &LineKinds);
     MakeMesListNew(matcher, sink, log);
 }
 

@@ -86,7 +86,7 @@ struct TLogStream::TShared {
 };
 
 TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind,
-                       TThreads threads)
+                       TThreads threads, TLineTagger tagger)
     : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownFd_ = true;
@@ -97,18 +97,19 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
     }
     // A small file is read before a thread would have started.
     const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
-    Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads);
+    Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger);
 }
 
 TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
-                       TThreads threads)
+                       TThreads threads, TLineTagger tagger)
     : fd_(fd), path_(name) {
-    Open(blockSize, kind, threads);
+    Open(blockSize, kind, threads, tagger);
 }
 
-void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads) {
+void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger) {
     block_ = std::max<size_t>(blockSize, 1);
     kind_ = kind;
+    tagger_ = tagger;
     bufs_.push_back(std::make_unique<TBuf>());
     cur_ = bufs_.back().get();
     cur_->cap = block_ + 2 * 64;
@@ -218,6 +219,11 @@ void TLogStream::Drain() {
     }
 }
 
+void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
+    const uint8_t tag = tagger_ != nullptr ? tagger_(std::string_view(cur_->data.get() + start, size)) : 0;
+    b.lines.push_back({start, size, chars, tag});
+}
+
 bool TLogStream::Cut(TBatch& b) {
     b.buf = cur_;
     b.lines.clear();
@@ -228,7 +234,7 @@ bool TLogStream::Cut(TBatch& b) {
             const size_t end = stretch_ + ends_[taken_];
             const uint64_t count = counts_[taken_];
             ++taken_;
-            b.lines.push_back({begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_)});
+            Add(b, begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_));
             countAtBegin_ = count;
             // A line end is scanned only with the byte after it in hand (or at the end of the
             // file), so the LF of a CR LF is always seen here.
@@ -246,8 +252,7 @@ bool TLogStream::Cut(TBatch& b) {
         }
         if (begin_ < len_) {
             // The last line, without a line end.
-            b.lines.push_back(
-                {begin_, len_ - begin_, static_cast<int64_t>(state_.counted - countAtBegin_)});
+            Add(b, begin_, len_ - begin_, static_cast<int64_t>(state_.counted - countAtBegin_));
             countAtBegin_ = state_.counted;
             begin_ = len_;
         }

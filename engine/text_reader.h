@@ -38,12 +38,16 @@ class TLogStream {
 public:
     static constexpr size_t kBlockSize = size_t{1} << 20;
     enum class TThreads { Auto, One, Two };
+    // Tags each line as it is cut (on the reader thread, if any): a pure function of the line.
+    using TLineTagger = uint8_t (*)(std::string_view line);
 
     explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
-                        TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto);
+                        TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
+                        TLineTagger tagger = nullptr);
     // An open descriptor (standard input), left open at the end; name stands for it in messages.
     TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
-               TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto);
+               TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
+               TLineTagger tagger = nullptr);
     ~TLogStream();
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
@@ -51,12 +55,19 @@ public:
     // The next line without its line end, valid until the next call, and its CountChars; false
     // after the last line.
     bool Next(std::string_view& line, int64_t& chars) {
+        uint8_t tag;
+        return Next(line, chars, tag);
+    }
+    // The same with the line's tag (0 without a tagger).
+    bool Next(std::string_view& line, int64_t& chars, uint8_t& tag) {
         if (at_ == batch_.lines.size() && !NextBatch()) return false;
         const TLineRef& r = batch_.lines[at_++];
         line = std::string_view(batch_.buf->data.get() + r.start, r.size);
         chars = r.chars;
+        tag = r.tag;
         return true;
     }
+    TLineTagger Tagger() const { return tagger_; }
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
     // The bytes the buffers hold room for: a block and the longest line so far, and a little,
@@ -72,6 +83,7 @@ private:
     struct TLineRef {
         size_t start, size;
         int64_t chars;
+        uint8_t tag;
     };
     struct TBatch {
         TBuf* buf = nullptr;
@@ -81,7 +93,8 @@ private:
     };
     struct TShared;
 
-    void Open(size_t blockSize, TScanKind kind, TThreads threads);
+    void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger);
+    void Add(TBatch& b, size_t start, size_t size, int64_t chars);
     bool NextBatch();
     // The cutter: fills batch with the next lines; false when there are none left.
     bool Cut(TBatch& batch);
@@ -95,6 +108,7 @@ private:
     std::string path_;
     size_t block_ = kBlockSize;
     TScanKind kind_ = TScanKind::Bytes;
+    TLineTagger tagger_ = nullptr;
     // The cutter's state: its buffer, the bytes held, where the next line begins, how far the
     // bytes are scanned, and the line ends found and not yet cut, as offsets from stretch_.
     std::vector<std::unique_ptr<TBuf>> bufs_;

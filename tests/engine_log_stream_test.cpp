@@ -257,7 +257,9 @@ TEST(LogStream, PostsDoNotDependOnTheBlockSize) {
     for (size_t block : kBlocks) {
         for (TScanKind kind : Kinds()) {
             engine::MesList got;
-            TLogStream stream(path, block, kind, block % 2 ? TThreads::Two : TThreads::One);
+            // Line kinds worked out by the reader (on its thread, if any) or by the builder.
+            TLogStream stream(path, block, kind, block % 2 ? TThreads::Two : TThreads::One,
+                              block % 3 ? &engine::LineKinds : nullptr);
             engine::MakeMesListNew(
                 &matcher, [&got](const engine::MesRecord& post) { got.push_back(post); }, stream);
             ASSERT_EQ(got.size(), want.size()) << block;
