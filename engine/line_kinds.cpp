@@ -116,10 +116,20 @@ bool IsEndMark(std::string_view line) {
 }
 
 uint8_t LineKinds(std::string_view line) {
-    return kKindKnown | (IsRoomLine(line) ? kKindRoom : 0) |
-           (IsLongHeader(line) ? kKindLongHeader : 0) |
-           (IsShortHeader(line) ? kKindShortHeader : 0) | (IsDateLine(line) ? kKindDate : 0) |
-           (IsEndMark(line) ? kKindEndMark : 0);
+    // Each kind has its own first byte; most lines are text and stop here.
+    if (line.empty()) return kKindKnown;
+    switch (line[0]) {
+        case '-':
+            return kKindKnown | (IsRoomLine(line) ? kKindRoom : 0);
+        case '(':
+            return kKindKnown | (IsDateLine(line) ? kKindDate : 0);
+        case ' ':
+            return kKindKnown | (IsEndMark(line) ? kKindEndMark : 0);
+        default:
+            if (!IsDigit(static_cast<unsigned char>(line[0]))) return kKindKnown;
+            return kKindKnown | (IsLongHeader(line) ? kKindLongHeader : 0) |
+                   (IsShortHeader(line) ? kKindShortHeader : 0);
+    }
 }
 
 HeaderTexts ParseLongHeader(std::string_view line) {

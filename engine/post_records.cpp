@@ -141,8 +141,8 @@ void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::stri
     // The posts of a file that fails to read are not kept; those before an invalid date are.
     MesList posts;
     try {
-        MakeMesListNew(matcher, PostSink([&posts](const MesRecord& post) { posts.push_back(post); }),
-                       path);
+        MakeMesListNew(matcher,
+                       PostSink([&posts](const MesRecord& post) { posts.push_back(post); }), path);
     } catch (const EReadError&) {
         throw;
     } catch (...) {

@@ -6,12 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-
-#include <algorithm>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -59,9 +58,11 @@ const char* FindLineEnd(const char* p, const char* end) {
 // Bytes scanned at a time: the line ends of one stretch fit in a small table.
 constexpr size_t kStretch = 8192;
 // Lines handed over at a time, and how many batches and buffers the reader thread may run ahead.
+// When it needs a fresh buffer, the caller holds one, the batches waiting hold at most kMaxReady
+// (the newest being the reader's own), so kMaxReady + 2 always suffice; one more for slack.
 constexpr size_t kBatchLines = 8192;
 constexpr size_t kMaxReady = 3;
-constexpr size_t kMaxBuffers = 5;
+constexpr size_t kMaxBuffers = kMaxReady + 3;
 
 // The processors this process may run on (taskset counts).
 int UsableCores() {
@@ -85,8 +86,8 @@ struct TLogStream::TShared {
     std::thread thread;
 };
 
-TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind,
-                       TThreads threads, TLineTagger tagger)
+TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind, TThreads threads,
+                       TLineTagger tagger)
     : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownFd_ = true;
@@ -220,7 +221,8 @@ void TLogStream::Drain() {
 }
 
 void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
-    const uint8_t tag = tagger_ != nullptr ? tagger_(std::string_view(cur_->data.get() + start, size)) : 0;
+    const uint8_t tag =
+        tagger_ != nullptr ? tagger_(std::string_view(cur_->data.get() + start, size)) : 0;
     b.lines.push_back({start, size, chars, tag});
 }
 
@@ -341,8 +343,9 @@ bool TLogStream::ScanMore() {
         n = std::min((len_ - scanned_ - 1) / 64 * 64, kStretch);
     }
     stretch_ = scanned_;
-    found_ = ScanLineEnds(kind_, reinterpret_cast<const unsigned char*>(cur_->data.get()) + scanned_,
-                          n, last, state_, ends_.data(), counts_.data());
+    found_ =
+        ScanLineEnds(kind_, reinterpret_cast<const unsigned char*>(cur_->data.get()) + scanned_, n,
+                     last, state_, ends_.data(), counts_.data());
     taken_ = 0;
     scanned_ += n;
     return true;

@@ -88,7 +88,7 @@ private:
     struct TBatch {
         TBuf* buf = nullptr;
         std::vector<TLineRef> lines;
-        bool end = false;             // no batch follows
+        bool end = false;            // no batch follows
         std::exception_ptr failure;  // raised after the lines
     };
     struct TShared;

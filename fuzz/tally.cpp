@@ -213,9 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
          {engine::TScanKind::Bytes, engine::TScanKind::Sse2, engine::TScanKind::Avx2}) {
         if (!engine::ScanKindAvailable(kind)) continue;
         for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, size_t{4096}}) {
-            engine::TLogStream stream(g_path, block, kind,
-                                      block % 2 ? engine::TLogStream::TThreads::Two
-                                                : engine::TLogStream::TThreads::One);
+            engine::TLogStream stream(
+                g_path, block, kind,
+                block % 2 ? engine::TLogStream::TThreads::Two : engine::TLogStream::TThreads::One);
             std::string_view line;
             int64_t chars = 0;
             size_t i = 0;

@@ -130,7 +130,7 @@ TEST(LineScan, VariantsAgreeWithTheByteWalk) {
     // Stretch by stretch, with the state handed on, as the reader scans: the same line ends, the
     // same counts and the same state after each stretch.
     const unsigned char edges[] = {'\r', '\n', 0x81, 0x40, 0x41, 0x82, 0x60, 0x7F, 0x80,
-                                   0xA0, 0xA1, 0xDF, 0xE0, 0xFF, 0x20, 0x00, 'a', 0x88};
+                                   0xA0, 0xA1, 0xDF, 0xE0, 0xFF, 0x20, 0x00, 'a',  0x88};
     std::mt19937 rng(3);
     for (int t = 0; t < 2000; ++t) {
         std::vector<unsigned char> bytes(64 * (1 + rng() % 8) + rng() % 64 + 1);
@@ -145,10 +145,10 @@ TEST(LineScan, VariantsAgreeWithTheByteWalk) {
                 const size_t n = last ? bytes.size() - at : 64 * (1 + rng() % (whole / 64));
                 std::vector<uint32_t> ends1(n), ends2(n);
                 std::vector<uint64_t> counts1(n), counts2(n);
-                const size_t k1 = engine::ScanLineEnds(TScanKind::Bytes, &bytes[at], n, last,
-                                                       want, ends1.data(), counts1.data());
-                const size_t k2 = engine::ScanLineEnds(kind, &bytes[at], n, last, got,
-                                                       ends2.data(), counts2.data());
+                const size_t k1 = engine::ScanLineEnds(TScanKind::Bytes, &bytes[at], n, last, want,
+                                                       ends1.data(), counts1.data());
+                const size_t k2 = engine::ScanLineEnds(kind, &bytes[at], n, last, got, ends2.data(),
+                                                       counts2.data());
                 ASSERT_EQ(k1, k2) << t << " " << ScanKindName(kind);
                 ends1.resize(k1), ends2.resize(k2), counts1.resize(k1), counts2.resize(k2);
                 ASSERT_EQ(ends1, ends2) << t << " " << ScanKindName(kind);
