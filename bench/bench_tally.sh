@@ -14,6 +14,9 @@
 # memory at most 64 MiB. The machine's core count and load average are printed, since others
 # may be using the cores.
 #
+# With BASELINE=PATH in the environment, PATH (an earlier velk-tally) is timed too, on one core,
+# and its report must be the same.
+#
 # With BIG_MEGABYTES > 0 a second log of that size is written into ${TMPDIR:-/tmp} (check the
 # free space first: 3300 gives a little over 3 GiB), measured the same way, and deleted.
 set -eu
@@ -68,6 +71,13 @@ measure() {
             echo "velk-tally's report differs on one core" >&2
             exit 1
         }
+        if [ -n "${BASELINE:-}" ]; then
+            run base taskset -c 0 "$BASELINE" --encoding sjis "$log"
+            cmp -s "$TMP/base.out" "$TMP/tally2.report" || {
+                echo "the baseline's report differs" >&2
+                exit 1
+            }
+        fi
         run wc wc -l "$log"
         run cat cat "$log"
         i=$((i + 1))
@@ -88,24 +98,32 @@ EOF
     read -r cat_s cat_k cat_c <<EOF
 $(median cat)
 EOF
+    base_s=0 base_k=0 base_c=0
+    if [ -n "${BASELINE:-}" ]; then
+        read -r base_s base_k base_c <<EOF
+$(median base)
+EOF
+    fi
     members=$(($(grep -c '' "$TMP/tally.out") - 10))
     awk -v size="$size" -v counted="$(cat "$TMP/ref.out")" -v members="$members" \
         -v cores="$(nproc)" -v load0="$load0" -v load1="$load1" -v runs="$RUNS" \
         -v rs="$ref_s" -v rk="$ref_k" -v ts="$tally_s" -v tk="$tally_k" \
         -v t1s="$tally1_s" -v t1k="$tally1_k" -v ws="$wc_s" -v wk="$wc_k" \
         -v cs="$cat_s" -v ck="$cat_k" -v rc="$ref_c" -v tc="$tally_c" -v t1c="$tally1_c" \
-        -v wcc="$wc_c" -v cc="$cat_c" 'BEGIN {
-        printf "log:        %.1f MB (%d bytes): %s, %d members ranked\n", size / 1e6, size, counted, members
+        -v wcc="$wc_c" -v cc="$cat_c" -v bs="$base_s" -v bk="$base_k" -v bc="$base_c" 'BEGIN {
+        printf "log:        %.1f MB (%.0f bytes): %s, %d members ranked\n", size / 1e6, size, counted, members
         printf "machine:    %d cores; load average %s before, %s after\n", cores, load0, load1
         printf "medians of %d alternating runs, page cache warm:\n", runs
         row("velk-count-ref", rs, rk, rc)
         row("velk-tally", ts, tk, tc)
         row("velk-tally, 1 core", t1s, t1k, t1c)
+        if (bs > 0) row("baseline, 1 core", bs, bk, bc)
         row("wc -l", ws, wk, wcc)
         row("cat", cs, ck, cc)
         r = ts / rs
         printf "tally / reference:          %.2f  (goal <= 1.00, aim 0.50)  %s\n", r, r <= 1.0 ? "ok" : "OVER"
         printf "tally on 1 core / reference: %.2f\n", t1s / rs
+        if (bs > 0) printf "tally on 1 core / baseline:  %.2f  (goal <= 1.00)  %s\n", t1s / bs, t1s <= bs ? "ok" : "OVER"
         printf "tally / wc -l:              %.2f\n", ts / ws
         printf "tally / cat:                %.2f\n", ts / cs
         m = (tk > t1k ? tk : t1k) / 1024

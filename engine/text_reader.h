@@ -5,10 +5,10 @@
 // Line ends: CR LF is one line end, a lone CR one, a lone LF one (so LF CR is two). A file that
 // ends with a line end has no empty last line; an empty file has no lines. Every other byte stays
 // in its line unchanged, NUL included: the engine treats NUL as an ordinary byte (a counter skips
-// it like any control byte; the quote matcher sees the line only up to it). Because the file is
-// cut as one piece, a CR LF pair is one line end wherever the file's 32768-byte blocks fall.
+// it like any control byte; the quote matcher sees the line only up to it). A CR LF pair is one
+// line end wherever blocks fall.
 //
-// Memory: TLogStream holds one block and the longest line, whatever the file's size.
+// Memory: TLogStream holds a few blocks and the longest line, whatever the file's size.
 // LoadTextLines holds the file's size plus a few bytes; no string per line. Lines are cut on
 // demand by a cursor, and a line list is built only when a caller asks for one.
 #pragma once
