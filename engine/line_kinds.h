@@ -49,10 +49,9 @@ std::string DateLineStamp(std::string_view line);
 int32_t DateLineRoom(std::string_view line);
 
 // Characters the tally counts: neither blanks (half- or full-width) nor control bytes. See
-// line_kinds.cpp for the rules.
+// line_kinds.cpp for the rules. Counted by the log scanner (line_scan.h) this processor runs best.
 int32_t CountChars(std::string_view line);
-// The same count walked byte by byte: the rules as written, and the fallback where no vector
-// instructions are available.
+// The same count walked byte by byte: the rules as written.
 int32_t CountCharsBytewise(std::string_view line);
 
 }  // namespace engine
