@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     unsigned long long lines = 0, chars = 0;
-    int held = -1;      /* a pair's first byte that ended the previous block */
+    int held = -1;        /* a pair's first byte that ended the previous block */
     unsigned last = '\n'; /* the last byte read */
     unsigned long long size = 0;
     ssize_t n;
