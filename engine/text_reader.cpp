@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/errors.h"
@@ -96,7 +97,7 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
         if (fd_ >= 0) ::close(fd_);
         throw EFOpenError(text::FileCannotOpen(), path);
     }
-    // A small file is read before a thread would have started.
+    // A file of a block or two is not worth a thread.
     const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
     Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger);
 }
@@ -120,7 +121,13 @@ void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineT
     threaded_ = threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
     if (threaded_) {
         shared_ = std::make_unique<TShared>();
-        shared_->thread = std::thread([this] { Produce(); });
+        try {
+            shared_->thread = std::thread([this] { Produce(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller reads, as on one core.
+            shared_.reset();
+            threaded_ = false;
+        }
     }
 }
 
