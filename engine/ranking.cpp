@@ -32,7 +32,9 @@ void NumberRanks(RankList& list, Key key, SetRank setRank) {
     }
 }
 
-// IDs are 8 bytes in practice: a multiply of their bytes spreads them well enough.
+// IDs are 8 bytes in practice: a multiply of their bytes spreads them well enough. For IDs of up
+// to 8 bytes and one size, every step is one to one (an odd multiply, an xor, an xor-shift), so
+// equal hashes mean equal IDs.
 uint64_t HashID(const std::string& id) {
     uint64_t h = id.size() * 0x9E3779B97F4A7C15ULL;
     size_t i = 0;
@@ -65,7 +67,7 @@ TRankBuilder::TRankBuilder(const TallyRequest& request, RankList& list, MesRecor
     : request_(request), list_(list), topChar_(topCharMes), topQuote_(topQuoteMes) {
     for (size_t i = 0; i < list_.size(); ++i) {
         const uint64_t h = HashID(list_[i].ID);
-        if (Find(list_[i].ID, h) == 0) Insert(h, i);
+        if (Find(list_[i].ID, h) == 0) Insert(h, list_[i].ID.size(), i);
     }
 }
 
@@ -75,21 +77,23 @@ size_t TRankBuilder::Find(const std::string& id, uint64_t hash) const {
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const TSlot& s = slots_[at];
         if (s.index == 0) return 0;
-        if (s.hash == hash && list_[s.index - 1].ID == id) return s.index;
+        if (s.hash == hash && s.size == id.size() &&
+            (id.size() <= 8 || list_[s.index - 1].ID == id))
+            return s.index;
     }
 }
 
-void TRankBuilder::Insert(uint64_t hash, size_t index) {
+void TRankBuilder::Insert(uint64_t hash, size_t size, size_t index) {
     if (2 * (list_.size() + 1) > slots_.size()) {
         std::vector<TSlot> old = std::move(slots_);
         slots_.assign(std::max<size_t>(64, old.size() * 2), TSlot{});
         for (const TSlot& s : old)
-            if (s.index != 0) Insert(s.hash, s.index - 1);
+            if (s.index != 0) Insert(s.hash, s.size, s.index - 1);
     }
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
     while (slots_[at].index != 0) at = (at + 1) & mask;
-    slots_[at] = {hash, index + 1};
+    slots_[at] = {hash, static_cast<uint32_t>(size), static_cast<uint32_t>(index + 1)};
 }
 
 bool TRankBuilder::InPeriod(const MesRecord& post) {
@@ -128,7 +132,7 @@ void TRankBuilder::Add(const MesRecord& post) {
     member.TotalChars = post.TotalChars;
     member.QuotedChars = post.QuotedChars;
     member.Posts = 1;
-    Insert(hash, list_.size());
+    Insert(hash, post.ID.size(), list_.size());
     list_.push_back(std::move(member));
 }
 

@@ -83,6 +83,8 @@ struct TLogStream::TShared {
     std::condition_variable changed;
     std::deque<TBatch> ready;  // cut, not yet taken by the caller
     std::vector<TBuf*> free;   // buffers the caller is done with
+    // Line tables the caller is done with, kept for their room.
+    std::vector<std::vector<TLineRef>> spareLines;
     bool stop = false;
     std::thread thread;
 };
@@ -157,6 +159,13 @@ void TLogStream::Produce() {
     try {
         for (;;) {
             TBatch b;
+            {
+                std::lock_guard<std::mutex> lock(sh.mutex);
+                if (!sh.spareLines.empty()) {
+                    b.lines = std::move(sh.spareLines.back());
+                    sh.spareLines.pop_back();
+                }
+            }
             const bool more = Cut(b);
             b.end = !more;
             {
@@ -196,6 +205,7 @@ bool TLogStream::NextBatch() {
     {
         std::unique_lock<std::mutex> lock(sh.mutex);
         sh.changed.wait(lock, [&] { return !sh.ready.empty(); });
+        if (batch_.lines.capacity() >= kBatchLines) sh.spareLines.push_back(std::move(batch_.lines));
         batch_ = std::move(sh.ready.front());
         sh.ready.pop_front();
         // Batches use the buffers in turn: once a batch comes from another buffer, no later one
@@ -236,6 +246,7 @@ void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
 bool TLogStream::Cut(TBatch& b) {
     b.buf = cur_;
     b.lines.clear();
+    b.lines.reserve(kBatchLines);
     const char* data = cur_->data.get();
     for (;;) {
         while (taken_ < found_) {
