@@ -205,7 +205,8 @@ bool TLogStream::NextBatch() {
     {
         std::unique_lock<std::mutex> lock(sh.mutex);
         sh.changed.wait(lock, [&] { return !sh.ready.empty(); });
-        if (batch_.lines.capacity() >= kBatchLines) sh.spareLines.push_back(std::move(batch_.lines));
+        if (batch_.lines.capacity() >= kBatchLines)
+            sh.spareLines.push_back(std::move(batch_.lines));
         batch_ = std::move(sh.ready.front());
         sh.ready.pop_front();
         // Batches use the buffers in turn: once a batch comes from another buffer, no later one
