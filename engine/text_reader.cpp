@@ -67,10 +67,14 @@ constexpr size_t kMaxBuffers = kMaxReady + 3;
 
 // The processors this process may run on (taskset counts).
 int UsableCores() {
+#if defined(__linux__)
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
     return CPU_COUNT(&set);
+#else
+    return static_cast<int>(std::thread::hardware_concurrency());
+#endif
 }
 
 // Thrown inside the reader thread when the stream is closed early.
