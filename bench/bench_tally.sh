@@ -1,57 +1,146 @@
 #!/bin/sh
-# velk-tally against the limit of a counting pass, on one generated log of about 200 MB.
+# velk-tally against the careful counting pass and the I/O ceiling, on a generated log.
 #
-# usage: bench/bench_tally.sh [BUILD_DIR] [MEGABYTES]    (defaults: build, 200)
+# usage: bench/bench_tally.sh [BUILD_DIR] [MEGABYTES] [BIG_MEGABYTES]
+#        (defaults: build, 120, 0)
 #
-# Builds velk-tally, velk-count-pass and velk-gen-log in BUILD_DIR (Release flags are the
-# project's RelWithDebInfo), writes the log once into BUILD_DIR/bench-data (never into the
-# tree), then runs each program three times on it and keeps the best wall time. Prints both
-# times, their ratio and velk-tally's peak memory from /usr/bin/time -v, with the goals:
-# ratio at most 1.5 (aim 1.0), peak memory at most the file's size plus 64 MiB.
+# Builds velk-tally, velk-count-ref and velk-gen-log in BUILD_DIR, writes a realistic log of
+# about MEGABYTES MB once into BUILD_DIR/bench-data (never into the tree) and, with the page
+# cache warm, runs in turn, five times over: velk-count-ref (the careful counting pass: 1 MiB
+# blocks, a table of byte classes, every line's characters by the tally's rules), velk-tally,
+# velk-tally held to one core (taskset -c 0), wc -l and cat. Prints the median wall time of
+# each, the ratios against the reference and against wc -l and cat, and peak memory
+# (/usr/bin/time -v) and the CPU time (user and system) of the median run, with the goals: velk-tally at most 1.0 x the reference (aim 0.5 x), peak
+# memory at most 64 MiB. The machine's core count and load average are printed, since others
+# may be using the cores.
+#
+# With BASELINE=PATH in the environment, PATH (an earlier velk-tally) is timed too, on one core,
+# and its report must be the same.
+#
+# With BIG_MEGABYTES > 0 a second log of that size is written into ${TMPDIR:-/tmp} (check the
+# free space first: 3300 gives a little over 3 GiB), measured the same way, and deleted.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
-MB=${2:-200}
+MB=${2:-120}
+BIG=${3:-0}
+RUNS=5
 cmake -S . -B "$BUILD" -G Ninja >/dev/null
-cmake --build "$BUILD" --target velk-tally velk-count-pass velk-gen-log >/dev/null
+cmake --build "$BUILD" --target velk-tally velk-count-ref velk-gen-log >/dev/null
+TALLY=$BUILD/cli/velk-tally
+REF=$BUILD/bench/velk-count-ref
 mkdir -p "$BUILD/bench-data"
-LOG="$BUILD/bench-data/tally-$MB.log"
-[ -s "$LOG" ] || "$BUILD/bench/velk-gen-log" "$LOG" "$MB"
-SIZE=$(stat -c %s "$LOG")
 TMP=$(mktemp -d)
-trap 'rm -rf "$TMP"' EXIT
+BIGLOG=
+trap 'rm -rf "$TMP"; [ -z "$BIGLOG" ] || rm -f "$BIGLOG"' EXIT
 
-# best_of3 NAME CMD...: runs CMD three times, leaves the best wall seconds and its peak KiB in
-# $TMP/NAME.best as "SECONDS KIB".
-best_of3() {
+# run NAME CMD...: one run; appends "MICROSECONDS KIB" to $TMP/NAME.runs, stdout to
+# $TMP/NAME.out (cat's to /dev/null).
+run() {
     name=$1
     shift
-    : >"$TMP/$name.runs"
-    for _ in 1 2 3; do
-        /usr/bin/time -v "$@" >"$TMP/$name.out" 2>"$TMP/$name.time"
-        wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$TMP/$name.time" |
-            awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }')
-        rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$TMP/$name.time")
-        echo "$wall $rss" >>"$TMP/$name.runs"
-    done
-    sort -n "$TMP/$name.runs" | head -1 >"$TMP/$name.best"
+    out=$TMP/$name.out
+    [ "$name" != cat ] || out=/dev/null
+    t0=$(date +%s%N)
+    /usr/bin/time -v -o "$TMP/$name.time" "$@" >"$out"
+    t1=$(date +%s%N)
+    rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$TMP/$name.time")
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$TMP/$name.time")
+    echo "$(((t1 - t0) / 1000)) $rss $cpu" >>"$TMP/$name.runs"
 }
 
-cat "$LOG" >/dev/null  # both start from a warm page cache
-best_of3 count "$BUILD/bench/velk-count-pass" "$LOG"
-best_of3 tally "$BUILD/cli/velk-tally" -o "$TMP/report.txt" "$LOG"
+# median NAME: "SECONDS MAX_KIB CPU_SECONDS" over the runs (the CPU time of the median run).
+median() {
+    sort -n "$TMP/$1.runs" | awk '{ t[NR] = $1; c[NR] = $3; if ($2 > k) k = $2 }
+        END { m = int((NR + 1) / 2); printf "%.4f %d %.2f\n", t[m] / 1e6, k, c[m] }'
+}
 
-read -r count_s count_kib <"$TMP/count.best"
-read -r tally_s tally_kib <"$TMP/tally.best"
-members=$(($(wc -l <"$TMP/tally.out") - 10))
-awk -v size="$SIZE" -v cs="$count_s" -v ts="$tally_s" -v tk="$tally_kib" -v ck="$count_kib" \
-    -v members="$members" -v counted="$(cat "$TMP/count.out")" 'BEGIN {
-    mib = 1048576
-    printf "log:               %.1f MB (%d bytes), %s, %d members ranked\n", size / 1e6, size, counted, members
-    printf "counting pass:     %.2f s   (peak %.1f MiB)\n", cs, ck / 1024
-    printf "velk-tally:        %.2f s   (peak %.1f MiB)\n", ts, tk / 1024
-    ratio = cs > 0 ? ts / cs : 0
-    printf "ratio tally/count: %.2f     (goal <= 1.50, aim 1.00)  %s\n", ratio, ratio <= 1.5 ? "ok" : "OVER"
-    extra = tk * 1024 - size
-    printf "memory over file:  %.1f MiB  (goal <= 64 MiB)        %s\n", extra / mib, extra <= 64 * mib ? "ok" : "OVER"
-}'
+measure() {
+    log=$1
+    size=$(stat -c %s "$log")
+    rm -f "$TMP"/*.runs
+    cat "$log" >/dev/null  # a warm page cache for all
+    load0=$(cut -d' ' -f1-3 /proc/loadavg)
+    i=0
+    while [ $i -lt $RUNS ]; do
+        run ref "$REF" "$log"
+        run tally "$TALLY" --encoding sjis "$log"
+        cp "$TMP/tally.out" "$TMP/tally2.report"
+        run tally1 taskset -c 0 "$TALLY" --encoding sjis "$log"
+        cmp -s "$TMP/tally1.out" "$TMP/tally2.report" || {
+            echo "velk-tally's report differs on one core" >&2
+            exit 1
+        }
+        if [ -n "${BASELINE:-}" ]; then
+            run base taskset -c 0 "$BASELINE" --encoding sjis "$log"
+            cmp -s "$TMP/base.out" "$TMP/tally2.report" || {
+                echo "the baseline's report differs" >&2
+                exit 1
+            }
+        fi
+        run wc wc -l "$log"
+        run cat cat "$log"
+        i=$((i + 1))
+    done
+    load1=$(cut -d' ' -f1-3 /proc/loadavg)
+    read -r ref_s ref_k ref_c <<EOF
+$(median ref)
+EOF
+    read -r tally_s tally_k tally_c <<EOF
+$(median tally)
+EOF
+    read -r tally1_s tally1_k tally1_c <<EOF
+$(median tally1)
+EOF
+    read -r wc_s wc_k wc_c <<EOF
+$(median wc)
+EOF
+    read -r cat_s cat_k cat_c <<EOF
+$(median cat)
+EOF
+    base_s=0 base_k=0 base_c=0
+    if [ -n "${BASELINE:-}" ]; then
+        read -r base_s base_k base_c <<EOF
+$(median base)
+EOF
+    fi
+    members=$(($(grep -c '' "$TMP/tally.out") - 10))
+    awk -v size="$size" -v counted="$(cat "$TMP/ref.out")" -v members="$members" \
+        -v cores="$(nproc)" -v load0="$load0" -v load1="$load1" -v runs="$RUNS" \
+        -v rs="$ref_s" -v rk="$ref_k" -v ts="$tally_s" -v tk="$tally_k" \
+        -v t1s="$tally1_s" -v t1k="$tally1_k" -v ws="$wc_s" -v wk="$wc_k" \
+        -v cs="$cat_s" -v ck="$cat_k" -v rc="$ref_c" -v tc="$tally_c" -v t1c="$tally1_c" \
+        -v wcc="$wc_c" -v cc="$cat_c" -v bs="$base_s" -v bk="$base_k" -v bc="$base_c" 'BEGIN {
+        printf "log:        %.1f MB (%.0f bytes): %s, %d members ranked\n", size / 1e6, size, counted, members
+        printf "machine:    %d cores; load average %s before, %s after\n", cores, load0, load1
+        printf "medians of %d alternating runs, page cache warm:\n", runs
+        row("velk-count-ref", rs, rk, rc)
+        row("velk-tally", ts, tk, tc)
+        row("velk-tally, 1 core", t1s, t1k, t1c)
+        if (bs > 0) row("baseline, 1 core", bs, bk, bc)
+        row("wc -l", ws, wk, wcc)
+        row("cat", cs, ck, cc)
+        r = ts / rs
+        printf "tally / reference:          %.2f  (goal <= 1.00, aim 0.50)  %s\n", r, r <= 1.0 ? "ok" : "OVER"
+        printf "tally on 1 core / reference: %.2f\n", t1s / rs
+        if (bs > 0) printf "tally on 1 core / baseline:  %.2f  (goal <= 1.00)  %s\n", t1s / bs, t1s <= bs ? "ok" : "OVER"
+        printf "tally / wc -l:              %.2f\n", ts / ws
+        printf "tally / cat:                %.2f\n", ts / cs
+        m = (tk > t1k ? tk : t1k) / 1024
+        printf "tally peak memory:          %.1f MiB  (goal <= 64 MiB)  %s\n", m, m <= 64 ? "ok" : "OVER"
+    }
+    function row(name, s, k, c) {
+        printf "  %-20s %8.3f s  %7.0f MB/s  cpu %6.2f s  peak %7.1f MiB\n", name, s, size / 1e6 / s, c, k / 1024
+    }'
+}
+
+LOG=$BUILD/bench-data/tally-$MB.log
+[ -s "$LOG" ] || "$BUILD/bench/velk-gen-log" "$LOG" "$MB"
+measure "$LOG"
+
+if [ "$BIG" -gt 0 ]; then
+    BIGLOG=${TMPDIR:-/tmp}/velk-bench-$$-$BIG.log
+    echo
+    "$BUILD/bench/velk-gen-log" "$BIGLOG" "$BIG"
+    measure "$BIGLOG"
+fi

@@ -7,10 +7,12 @@ namespace cli {
 const char* const kTallyUsage =
     "usage: velk-tally [--by chars|posts] [--dates FROM..TO | --numbers FROM..TO]\n"
     "                  [--quote PATTERN] [--encoding utf-8|sjis] [-o FILE] LOG...\n"
+    "       velk-tally --help | --version\n"
     "\n"
     "Tallies the posts of conference-room logs (Shift-JIS screen logs of the terminal program,\n"
     "such as MES_??.Log, AR_*.LOG, Room??.TXT or OR*.TXT) and prints the ranked report.\n"
-    "The logs are read in the order given; a post read twice counts twice.\n"
+    "The logs are read in the order given; a post read twice counts twice. A LOG of - reads\n"
+    "standard input (once: a second - is a usage error).\n"
     "\n"
     "options:\n"
     "  --by chars|posts     rank by characters (default) or by number of posts\n"
@@ -23,6 +25,7 @@ const char* const kTallyUsage =
     "  -o FILE              also save the report to FILE as the window saves it: Shift-JIS,\n"
     "                       trailing blanks removed, CR LF line ends, a closing empty line\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "  --                   end of options\n"
     "\n"
     "A period bound is read only when a post needs it, so a bad bound is reported only then.\n"
@@ -51,6 +54,15 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
     bool quoteGiven = false, byGiven = false, encodingGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (arg == "-") {
+            if (out.stdinLog >= 0) {
+                error = "- given twice: standard input can be read only once";
+                return ParseResult::UsageError;
+            }
+            out.stdinLog = static_cast<int>(out.logs.size());
+            out.logs.push_back(arg);
+            continue;
+        }
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             out.logs.push_back(arg);
             continue;
@@ -60,6 +72,10 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
             continue;
         }
         if (arg == "--help" || arg == "-h") return ParseResult::Help;
+        if (arg == "--version") {
+            out.version = true;
+            return ParseResult::Ok;
+        }
         // Every other option takes a value: "--name VALUE" or "--name=VALUE".
         std::string name = arg, value;
         bool haveValue = false;

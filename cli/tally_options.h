@@ -16,10 +16,15 @@ struct TallyOptions {
     enum class Encoding { Utf8, Sjis } encoding = Encoding::Utf8;
     std::string output;             // -o FILE, empty for none
     std::vector<std::string> logs;  // in the order given; may be empty
+    // The logs entry "-", read from standard input (at most one), or -1.
+    int stdinLog = -1;
+    bool version = false;  // --version: print the version and stop
 };
 
 // args excludes the program name. On UsageError, error says what was wrong. No LOG is not a
-// usage error here: the tool answers it with the system's own message.
+// usage error here: the tool answers it with the system's own message. "-" names standard input
+// (also after "--"); since it can be read only once, a second "-" is a usage error. --version
+// ends the parse with Ok and version set.
 ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions& out,
                               std::string& error);
 

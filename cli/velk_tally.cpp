@@ -47,6 +47,10 @@ int main(int argc, char** argv) {
         case cli::ParseResult::Ok:
             break;
     }
+    if (opt.version) {
+        std::puts("velk-tally " VELK_VERSION);
+        return 0;
+    }
     if (opt.logs.empty()) {
         cli::PrintError(engine::text::NothingChecked());
         return 2;
@@ -54,6 +58,7 @@ int main(int argc, char** argv) {
 
     engine::TallyRequest request;
     request.CheckedFiles = opt.logs;
+    request.StdinEntry = opt.stdinLog;
     request.TallyKind = opt.by == cli::TallyOptions::By::Chars ? engine::ByChars : engine::ByPosts;
     std::string pattern;
     try {

@@ -6,12 +6,7 @@
 // 0x81 0x40. So 0x60, 0x7F and 0x80 hide the byte after them, and 0xA0, 0xFD-0xFF count with it.
 #include "engine/line_kinds.h"
 
-#include <bit>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "engine/line_scan.h"
 
 namespace engine {
 namespace {
@@ -115,6 +110,23 @@ bool IsEndMark(std::string_view line) {
     return line.size() >= 2 && line[0] == ' ' && line[1] == '\x08';
 }
 
+uint8_t LineKinds(std::string_view line) {
+    // Each kind has its own first byte; most lines are text and stop here.
+    if (line.empty()) return kKindKnown;
+    switch (line[0]) {
+        case '-':
+            return kKindKnown | (IsRoomLine(line) ? kKindRoom : 0);
+        case '(':
+            return kKindKnown | (IsDateLine(line) ? kKindDate : 0);
+        case ' ':
+            return kKindKnown | (IsEndMark(line) ? kKindEndMark : 0);
+        default:
+            if (!IsDigit(static_cast<unsigned char>(line[0]))) return kKindKnown;
+            return kKindKnown | (IsLongHeader(line) ? kKindLongHeader : 0) |
+                   (IsShortHeader(line) ? kKindShortHeader : 0);
+    }
+}
+
 HeaderTexts ParseLongHeader(std::string_view line) {
     return {line.substr(0, 5), line.substr(12, 8), TrimTrailingBlanks(line.substr(22, 16)),
             TitleFrom(line, 40, 38)};
@@ -164,97 +176,21 @@ int32_t CountCharsBytewise(std::string_view line) {
     return count;
 }
 
-#if defined(__SSE2__)
-
-namespace {
-
-// 64 bytes at a time. Call "pair bytes" those that start a pair when they stand at a character
-// boundary (neither blank nor in the single-byte set). The byte after any other byte is always
-// a boundary, whether that byte was a character of its own or the second of a pair; so every
-// maximal run of pair bytes starts at a boundary, and its pairs start at the run's even offsets
-// (an odd-length run's last pair takes the byte after the run as its second byte). Bit masks
-// find those starts for all 64 bytes at once; the count is then one popcount.
-
-// Bit i set where byte i of v (16 bytes) lies in [lo, hi], unsigned.
-inline uint32_t InRange(__m128i v, unsigned char lo, unsigned char hi) {
-    const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-    const __m128i r = _mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(hi - lo)));
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(r, t)));
-}
-
-inline uint32_t Equal(__m128i v, unsigned char c) {
-    return static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(c)))));
-}
-
-struct BlockMasks {
-    uint64_t pair = 0;    // starts a pair at a boundary
-    uint64_t single = 0;  // counts one at a boundary
-    uint64_t dead = 0;    // 0x60, 0x7F, 0x80: a pair that never counts
-    uint64_t x81 = 0;     // 0x81: a pair that counts only with a second byte above 0x40
-    uint64_t low = 0;     // up to 0x40
-};
-
-inline BlockMasks Classify(const unsigned char* block) {
-    BlockMasks m;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * i));
-        const uint32_t grave = Equal(v, 0x60);
-        const uint64_t single = (InRange(v, 0x21, 0x7E) & ~grave) | InRange(v, 0xA1, 0xDF);
-        const uint64_t blank = InRange(v, 0x00, 0x20);
-        m.single |= single << (16 * i);
-        m.pair |= (~(single | blank) & 0xFFFF) << (16 * i);
-        m.dead |= static_cast<uint64_t>(grave | InRange(v, 0x7F, 0x80)) << (16 * i);
-        m.x81 |= static_cast<uint64_t>(Equal(v, 0x81)) << (16 * i);
-        m.low |= static_cast<uint64_t>(InRange(v, 0x00, 0x40)) << (16 * i);
-    }
-    return m;
-}
-
-constexpr uint64_t kEvenBits = 0x5555555555555555ULL;
-constexpr uint64_t kOddBits = 0xAAAAAAAAAAAAAAAAULL;
-
-}  // namespace
-
 int32_t CountChars(std::string_view line) {
-    const unsigned char* const data = reinterpret_cast<const unsigned char*>(line.data());
-    const size_t n = line.size();
-    int32_t count = 0;
-    uint64_t carriedTrail = 0;  // 1: byte 0 of this block is the second byte of a pair
-    alignas(16) unsigned char tail[64];
-    for (size_t at = 0; at < n; at += 64) {
-        const unsigned char* block = data + at;
-        if (n - at < 64) {
-            // The bytes after the line read as NUL: blanks that end a last lone pair byte.
-            std::memset(tail, 0, sizeof tail);
-            std::memcpy(tail, block, n - at);
-            block = tail;
-        }
-        BlockMasks m = Classify(block);
-        m.pair &= ~carriedTrail;
-        m.single &= ~carriedTrail;
-        const uint64_t runStarts = m.pair & ~(m.pair << 1);
-        // Adding a run's lowest bit clears the whole run: what is left are runs started at odd
-        // offsets.
-        const uint64_t evenRuns = m.pair & ~(m.pair + (runStarts & kEvenBits));
-        const uint64_t oddRuns = m.pair & ~evenRuns;
-        const uint64_t starts = (evenRuns & kEvenBits) | (oddRuns & kOddBits);
-        const uint64_t trails = starts << 1;
-        const uint64_t nextLow = at + 64 < n ? (data[at + 64] <= 0x40) : 1;
-        const uint64_t secondLow = (m.low >> 1) | (nextLow << 63);
-        const uint64_t counted = (starts & ~(m.dead | (m.x81 & secondLow))) | (m.single & ~trails);
-        count += static_cast<int32_t>(std::popcount(counted));
-        carriedTrail = starts >> 63;
-    }
-    return count;
+    // The log scanner counts a line as it counts a whole log; the line ends it also finds are
+    // not needed here. Pieces of whole 64-byte chunks with the byte after them in hand, then the
+    // rest.
+    constexpr size_t kPiece = 1024;
+    uint32_t ends[kPiece];
+    uint64_t counts[kPiece];
+    const TScanKind kind = BestScanKind();
+    TScanState state;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
+    size_t n = line.size();
+    for (; n > kPiece; p += kPiece, n -= kPiece)
+        ScanLineEnds(kind, p, kPiece, false, state, ends, counts);
+    ScanLineEnds(kind, p, n, true, state, ends, counts);
+    return static_cast<int32_t>(state.counted);
 }
-
-#else
-
-int32_t CountChars(std::string_view line) {
-    return CountCharsBytewise(line);
-}
-
-#endif
 
 }  // namespace engine

@@ -19,6 +19,18 @@ bool IsRoomLine(std::string_view line);
 // A space and a backspace as the first two bytes.
 bool IsEndMark(std::string_view line);
 
+// Every kind test of a line at once, as bits: what the post builder asks of each line. A pure
+// function of the line, so a reader thread may work it out ahead.
+enum : uint8_t {
+    kKindRoom = 1,
+    kKindLongHeader = 2,
+    kKindShortHeader = 4,
+    kKindDate = 8,
+    kKindEndMark = 16,
+    kKindKnown = 128,  // set always: the bits are worked out
+};
+uint8_t LineKinds(std::string_view line);
+
 // The four texts of a header line, views into the line.
 struct HeaderTexts {
     std::string_view Number;
@@ -37,10 +49,9 @@ std::string DateLineStamp(std::string_view line);
 int32_t DateLineRoom(std::string_view line);
 
 // Characters the tally counts: neither blanks (half- or full-width) nor control bytes. See
-// line_kinds.cpp for the rules.
+// line_kinds.cpp for the rules. Counted by the log scanner (line_scan.h) this processor runs best.
 int32_t CountChars(std::string_view line);
-// The same count walked byte by byte: the rules as written, and the fallback where no vector
-// instructions are available.
+// The same count walked byte by byte: the rules as written.
 int32_t CountCharsBytewise(std::string_view line);
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "engine/errors.h"
 #include "engine/line_kinds.h"
 #include "engine/text_reader.h"
 
@@ -17,38 +18,39 @@ int32_t DigitsValue(std::string_view digits) {
     return v;
 }
 
-std::string Cut(std::string_view s, size_t limit) {
-    return std::string(s.substr(0, limit));
-}
-
+// Lines arrive one by one and are gone after the call: what a pending post needs of its header
+// and date line is copied.
 class TPostBuilder {
 public:
     TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
         : matcher_(matcher), sink_(sink) {}
 
-    void Line(std::string_view line) {
-        if (IsRoomLine(line)) return;
+    // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
+    void Line(std::string_view line, int64_t chars, uint8_t kinds) {
+        if (kinds == 0) kinds = LineKinds(line);
+        if (kinds & kKindRoom) return;
         switch (state_) {
             case TState::Idle:
-                TryHeader(line);
+                TryHeader(line, kinds);
                 break;
             case TState::HeaderSeen:
-                if (IsDateLine(line)) {
-                    dateLine_ = line;
+                if (kinds & kKindDate) {
+                    // Only the first 21 bytes are read, by the stamp and the room.
+                    dateLine_.assign(line.substr(0, 21));
                     state_ = TState::InBody;
                 } else {
                     state_ = TState::Idle;
                 }
                 break;
             case TState::InBody:
-                if (IsLongHeader(line) || IsShortHeader(line)) {
+                if (kinds & (kKindLongHeader | kKindShortHeader)) {
                     Emit();
-                    TryHeader(line);
-                } else if (IsEndMark(line)) {
+                    TryHeader(line, kinds);
+                } else if (kinds & kKindEndMark) {
                     Emit();
                     state_ = TState::Idle;
                 } else {
-                    Body(line);
+                    Body(line, chars);
                 }
                 break;
         }
@@ -60,36 +62,40 @@ public:
     }
 
 private:
-    void TryHeader(std::string_view line) {
-        if (IsLongHeader(line)) {
-            header_ = ParseLongHeader(line);
-        } else if (IsShortHeader(line)) {
-            header_ = ParseShortHeader(line);
+    void TryHeader(std::string_view line, uint8_t kinds) {
+        HeaderTexts header;
+        if (kinds & kKindLongHeader) {
+            header = ParseLongHeader(line);
+        } else if (kinds & kKindShortHeader) {
+            header = ParseShortHeader(line);
         } else {
             return;
         }
-        pure_ = CountChars(header_.Title);
+        number_ = DigitsValue(header.Number);
+        id_.assign(header.ID.substr(0, kIDLimit));
+        handle_.assign(header.Handle.substr(0, kHandleLimit));
+        title_.assign(header.Title.substr(0, kTitleLimit));
+        pure_ = CountChars(header.Title);
         quoted_ = 0;
         state_ = TState::HeaderSeen;
     }
 
-    void Body(std::string_view line) {
-        const int32_t n = CountChars(line);
+    void Body(std::string_view line, int64_t chars) {
         // A line without a counted character adds nothing either way: no need to ask.
-        if (n == 0) return;
+        if (chars == 0) return;
         if (matcher_ != nullptr && matcher_->Match(line) > 0)
-            quoted_ += n;
+            quoted_ += chars;
         else
-            pure_ += n;
+            pure_ += chars;
     }
 
     void Emit() {
         MesRecord post;
         post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
-        post.Number = DigitsValue(header_.Number);
-        post.ID = Cut(header_.ID, kIDLimit);
-        post.Handle = Cut(header_.Handle, kHandleLimit);
-        post.Title = Cut(header_.Title, kTitleLimit);
+        post.Number = number_;
+        post.ID = id_;
+        post.Handle = handle_;
+        post.Title = title_;
         post.RoomNo = DateLineRoom(dateLine_);
         post.PureChars = pure_;
         post.QuotedChars = quoted_;
@@ -100,26 +106,50 @@ private:
     const TQuoteMatcher* matcher_;
     const PostSink& sink_;
     TState state_ = TState::Idle;
-    HeaderTexts header_;
-    std::string_view dateLine_;
+    int32_t number_ = 0;
+    std::string id_, handle_, title_;
+    std::string dateLine_;
     int64_t pure_ = 0;
     int64_t quoted_ = 0;
 };
 
 }  // namespace
 
-void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path) {
-    TTextLines lines;
-    LoadTextLines(path, lines);
+void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log) {
     TPostBuilder builder(matcher, sink);
     std::string_view line;
-    for (TTextLines::Cursor c = lines.Lines(); c.Next(line);) builder.Line(line);
-    builder.Finish();
+    int64_t chars = 0;
+    uint8_t kinds = 0;
+    try {
+        while (log.Next(line, chars, kinds)) builder.Line(line, chars, kinds);
+        builder.Finish();
+    } catch (const EConvertError&) {
+        // A read that fails later in the file is the failure to show, as when the whole file is
+        // read before any post is made.
+        log.Drain();
+        throw;
+    }
+}
+
+void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path) {
+    TLogStream log(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                   &LineKinds);
+    MakeMesListNew(matcher, sink, log);
 }
 
 void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path) {
-    MakeMesListNew(matcher, PostSink([&list](const MesRecord& post) { list.push_back(post); }),
-                   path);
+    // The posts of a file that fails to read are not kept; those before an invalid date are.
+    MesList posts;
+    try {
+        MakeMesListNew(matcher,
+                       PostSink([&posts](const MesRecord& post) { posts.push_back(post); }), path);
+    } catch (const EReadError&) {
+        throw;
+    } catch (...) {
+        list.insert(list.end(), posts.begin(), posts.end());
+        throw;
+    }
+    list.insert(list.end(), posts.begin(), posts.end());
 }
 
 }  // namespace engine

@@ -18,6 +18,7 @@
 
 #include "engine/date_time.h"
 #include "engine/quote_matcher.h"
+#include "engine/text_reader.h"
 
 namespace engine {
 
@@ -44,9 +45,11 @@ inline constexpr size_t kIDLimit = 10;
 inline constexpr size_t kHandleLimit = 18;
 inline constexpr size_t kTitleLimit = 42;
 
-// Reads the log at path (LoadTextLines) and appends its posts to list.
+// Reads the log at path (TLogStream) and appends its posts to list.
 void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path);
 // The same, handing each post to sink instead of keeping a list.
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path);
+// The same over a log already open (standard input).
+void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log);
 
 }  // namespace engine

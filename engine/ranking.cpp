@@ -1,6 +1,9 @@
 // Period filter, member totals, top posts, and the three ranks.
 #include "engine/ranking.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "engine/texts.h"
 
 namespace engine {
@@ -29,6 +32,23 @@ void NumberRanks(RankList& list, Key key, SetRank setRank) {
     }
 }
 
+// IDs are 8 bytes in practice: a multiply of their bytes spreads them well enough. For IDs of up
+// to 8 bytes and one size, every step is one to one (an odd multiply, an xor, an xor-shift), so
+// equal hashes mean equal IDs.
+uint64_t HashID(const std::string& id) {
+    uint64_t h = id.size() * 0x9E3779B97F4A7C15ULL;
+    size_t i = 0;
+    for (; i + 8 <= id.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, id.data() + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    }
+    uint64_t w = 0;
+    std::memcpy(&w, id.data() + i, id.size() - i);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+    return h ^ (h >> 29);
+}
+
 int Sign(int64_t v) {
     return (v > 0) - (v < 0);
 }
@@ -45,7 +65,35 @@ MesRecord StartingTopPost() {
 TRankBuilder::TRankBuilder(const TallyRequest& request, RankList& list, MesRecord& topCharMes,
                            MesRecord& topQuoteMes)
     : request_(request), list_(list), topChar_(topCharMes), topQuote_(topQuoteMes) {
-    for (size_t i = 0; i < list_.size(); ++i) index_.emplace(list_[i].ID, i);
+    for (size_t i = 0; i < list_.size(); ++i) {
+        const uint64_t h = HashID(list_[i].ID);
+        if (Find(list_[i].ID, h) == 0) Insert(h, list_[i].ID.size(), i);
+    }
+}
+
+size_t TRankBuilder::Find(const std::string& id, uint64_t hash) const {
+    if (slots_.empty()) return 0;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const TSlot& s = slots_[at];
+        if (s.index == 0) return 0;
+        if (s.hash == hash && s.size == id.size() &&
+            (id.size() <= 8 || list_[s.index - 1].ID == id))
+            return s.index;
+    }
+}
+
+void TRankBuilder::Insert(uint64_t hash, size_t size, size_t index) {
+    if (2 * (list_.size() + 1) > slots_.size()) {
+        std::vector<TSlot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(64, old.size() * 2), TSlot{});
+        for (const TSlot& s : old)
+            if (s.index != 0) Insert(s.hash, s.size, s.index - 1);
+    }
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    while (slots_[at].index != 0) at = (at + 1) & mask;
+    slots_[at] = {hash, static_cast<uint32_t>(size), static_cast<uint32_t>(index + 1)};
 }
 
 bool TRankBuilder::InPeriod(const MesRecord& post) {
@@ -69,9 +117,9 @@ void TRankBuilder::Add(const MesRecord& post) {
     if (!InPeriod(post) || IsDeletedPost(post)) return;
     if (topChar_.TotalChars < post.TotalChars) topChar_ = post;
     if (topQuote_.QuotedChars < post.QuotedChars) topQuote_ = post;
-    const auto [it, added] = index_.try_emplace(post.ID, list_.size());
-    if (!added) {
-        RankRecord& member = list_[it->second];
+    const uint64_t hash = HashID(post.ID);
+    if (const size_t found = Find(post.ID, hash); found != 0) {
+        RankRecord& member = list_[found - 1];
         member.Handle = post.Handle;
         member.TotalChars += post.TotalChars;
         member.QuotedChars += post.QuotedChars;
@@ -84,6 +132,7 @@ void TRankBuilder::Add(const MesRecord& post) {
     member.TotalChars = post.TotalChars;
     member.QuotedChars = post.QuotedChars;
     member.Posts = 1;
+    Insert(hash, post.ID.size(), list_.size());
     list_.push_back(std::move(member));
 }
 

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,7 +55,15 @@ private:
     RankList& list_;
     MesRecord& topChar_;
     MesRecord& topQuote_;
-    std::unordered_map<std::string, size_t> index_;
+    // Members by ID: open addressing over list_ indexes, kept at most half full.
+    struct TSlot {
+        uint64_t hash = 0;
+        uint32_t size = 0;   // of the ID: for IDs up to 8 bytes, size and hash tell them apart
+        uint32_t index = 0;  // into list_, plus one; 0 for an empty slot
+    };
+    size_t Find(const std::string& id, uint64_t hash) const;
+    void Insert(uint64_t hash, size_t size, size_t index);
+    std::vector<TSlot> slots_;
     // Bounds once read; reading again would give the same value or the same error.
     std::optional<TDateTime> dateFrom_, dateTo_;
     std::optional<int32_t> numberFrom_, numberTo_;

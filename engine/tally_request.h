@@ -14,6 +14,9 @@ enum TPeriodMode : int32_t { PeriodNone = 0, PeriodDate = 1, PeriodNumber = 2 };
 
 struct TallyRequest {
     std::vector<std::string> CheckedFiles;  // log paths, tallied in this order
+    // The index of the entry of CheckedFiles read from standard input instead of a file (the
+    // command line's "-"; the entry names it in messages), or -1.
+    int32_t StdinEntry = -1;
     // ByChars or ByPosts; any other value (a radio group without a selection gives -1) acts as
     // ByPosts.
     int32_t TallyKind = ByChars;

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/errors.h"
+#include "engine/line_kinds.h"
 #include "engine/post_records.h"
 #include "engine/ranking.h"
 
@@ -25,8 +26,16 @@ void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver) {
             rankFailure = std::current_exception();
         }
     };
-    for (const std::string& path : request.CheckedFiles)
-        MakeMesListNew(request.QuoteMatcher, sink, path);
+    for (size_t i = 0; i < request.CheckedFiles.size(); ++i) {
+        const std::string& path = request.CheckedFiles[i];
+        if (request.StdinEntry >= 0 && i == static_cast<size_t>(request.StdinEntry)) {
+            TLogStream log(0, path, TLogStream::kBlockSize, BestScanKind(),
+                           TLogStream::TThreads::Auto, &LineKinds);
+            MakeMesListNew(request.QuoteMatcher, sink, log);
+        } else {
+            MakeMesListNew(request.QuoteMatcher, sink, path);
+        }
+    }
     if (rankFailure) std::rethrow_exception(rankFailure);
     SortRank(request, list);
     WriteReport(request.TallyKind, list, topCharMes, topQuoteMes, receiver);

@@ -1,13 +1,20 @@
-// The log reader: open, read whole, and cut into lines by CR, LF and CR LF.
+// The log reader: open, read in blocks or whole, and cut into lines by CR, LF and CR LF.
 #include "engine/text_reader.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "engine/errors.h"
 #include "engine/texts.h"
@@ -49,7 +56,323 @@ const char* FindLineEnd(const char* p, const char* end) {
     return p;
 }
 
+// Bytes scanned at a time: the line ends of one stretch fit in a small table.
+constexpr size_t kStretch = 8192;
+// Lines handed over at a time, and how many batches and buffers the reader thread may run ahead.
+// When it needs a fresh buffer, the caller holds one, the batches waiting hold at most kMaxReady
+// (the newest being the reader's own), so kMaxReady + 2 always suffice; one more for slack.
+constexpr size_t kBatchLines = 8192;
+constexpr size_t kMaxReady = 3;
+constexpr size_t kMaxBuffers = kMaxReady + 3;
+
+// The processors this process may run on (taskset counts).
+int UsableCores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return CPU_COUNT(&set);
+#else
+    return static_cast<int>(std::thread::hardware_concurrency());
+#endif
+}
+
+// Thrown inside the reader thread when the stream is closed early.
+struct TStopped {};
+
 }  // namespace
+
+struct TLogStream::TShared {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<TBatch> ready;  // cut, not yet taken by the caller
+    std::vector<TBuf*> free;   // buffers the caller is done with
+    // Line tables the caller is done with, kept for their room.
+    std::vector<std::vector<TLineRef>> spareLines;
+    bool stop = false;
+    std::thread thread;
+};
+
+TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind, TThreads threads,
+                       TLineTagger tagger)
+    : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ownFd_ = true;
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        if (fd_ >= 0) ::close(fd_);
+        throw EFOpenError(text::FileCannotOpen(), path);
+    }
+    // A file of a block or two is not worth a thread.
+    const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
+    Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger);
+}
+
+TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
+                       TThreads threads, TLineTagger tagger)
+    : fd_(fd), path_(name) {
+    Open(blockSize, kind, threads, tagger);
+}
+
+void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger) {
+    block_ = std::max<size_t>(blockSize, 1);
+    kind_ = kind;
+    tagger_ = tagger;
+    bufs_.push_back(std::make_unique<TBuf>());
+    cur_ = bufs_.back().get();
+    cur_->cap = block_ + 2 * 64;
+    cur_->data.reset(new char[cur_->cap]);
+    ends_.resize(kStretch);
+    counts_.resize(kStretch);
+    threaded_ = threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
+    if (threaded_) {
+        shared_ = std::make_unique<TShared>();
+        try {
+            shared_->thread = std::thread([this] { Produce(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the caller reads, as on one core.
+            shared_.reset();
+            threaded_ = false;
+        }
+    }
+}
+
+TLogStream::~TLogStream() {
+    if (shared_) {
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            shared_->stop = true;
+        }
+        shared_->changed.notify_all();
+        shared_->thread.join();
+    }
+    if (ownFd_ && fd_ >= 0) ::close(fd_);
+}
+
+size_t TLogStream::BufferSize() const {
+    std::unique_lock<std::mutex> lock;
+    if (shared_) lock = std::unique_lock<std::mutex>(shared_->mutex);
+    size_t total = 0;
+    for (const auto& b : bufs_) total += b->cap;
+    return total;
+}
+
+// The reader thread: cuts batches and queues them, then an end (or the failure).
+void TLogStream::Produce() {
+    TShared& sh = *shared_;
+    try {
+        for (;;) {
+            TBatch b;
+            {
+                std::lock_guard<std::mutex> lock(sh.mutex);
+                if (!sh.spareLines.empty()) {
+                    b.lines = std::move(sh.spareLines.back());
+                    sh.spareLines.pop_back();
+                }
+            }
+            const bool more = Cut(b);
+            b.end = !more;
+            {
+                std::unique_lock<std::mutex> lock(sh.mutex);
+                sh.changed.wait(lock, [&] { return sh.ready.size() < kMaxReady || sh.stop; });
+                if (sh.stop) return;
+                sh.ready.push_back(std::move(b));
+            }
+            sh.changed.notify_all();
+            if (!more) return;
+        }
+    } catch (const TStopped&) {
+    } catch (...) {
+        // Cut reads only with no line in hand, so no line is lost with the failure.
+        TBatch b;
+        b.end = true;
+        b.failure = std::current_exception();
+        {
+            std::lock_guard<std::mutex> lock(sh.mutex);
+            sh.ready.push_back(std::move(b));
+        }
+        sh.changed.notify_all();
+    }
+}
+
+bool TLogStream::NextBatch() {
+    if (done_) return false;
+    at_ = 0;
+    if (!threaded_) {
+        if (Cut(batch_)) return true;
+        batch_.lines.clear();
+        done_ = true;
+        return false;
+    }
+    TShared& sh = *shared_;
+    TBuf* const old = batch_.buf;
+    {
+        std::unique_lock<std::mutex> lock(sh.mutex);
+        sh.changed.wait(lock, [&] { return !sh.ready.empty(); });
+        if (batch_.lines.capacity() >= kBatchLines)
+            sh.spareLines.push_back(std::move(batch_.lines));
+        batch_ = std::move(sh.ready.front());
+        sh.ready.pop_front();
+        // Batches use the buffers in turn: once a batch comes from another buffer, no later one
+        // comes from the old.
+        if (old != nullptr && old != batch_.buf) sh.free.push_back(old);
+    }
+    sh.changed.notify_all();
+    if (batch_.failure) {
+        done_ = true;
+        std::rethrow_exception(batch_.failure);
+    }
+    if (batch_.end) {
+        done_ = true;
+        return false;
+    }
+    return true;
+}
+
+void TLogStream::Drain() {
+    if (threaded_) {
+        while (NextBatch()) {
+        }
+        return;
+    }
+    while (!eof_) {
+        begin_ = scanned_ = len_;
+        found_ = taken_ = 0;
+        ReadMore();
+    }
+}
+
+void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
+    const uint8_t tag =
+        tagger_ != nullptr ? tagger_(std::string_view(cur_->data.get() + start, size)) : 0;
+    b.lines.push_back({start, size, chars, tag});
+}
+
+bool TLogStream::Cut(TBatch& b) {
+    b.buf = cur_;
+    b.lines.clear();
+    b.lines.reserve(kBatchLines);
+    const char* data = cur_->data.get();
+    for (;;) {
+        while (taken_ < found_) {
+            if (b.lines.size() == kBatchLines) return true;
+            const size_t end = stretch_ + ends_[taken_];
+            const uint64_t count = counts_[taken_];
+            ++taken_;
+            Add(b, begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_));
+            countAtBegin_ = count;
+            // A line end is scanned only with the byte after it in hand (or at the end of the
+            // file), so the LF of a CR LF is always seen here.
+            begin_ = end + 1;
+            if (data[end] == '\r' && begin_ < len_ && data[begin_] == '\n') ++begin_;
+        }
+        if (ScanMore()) continue;
+        if (!eof_) {
+            // The lines in hand go first: reading may move the bytes.
+            if (!b.lines.empty()) return true;
+            ReadMore();
+            b.buf = cur_;
+            data = cur_->data.get();
+            continue;
+        }
+        if (begin_ < len_) {
+            // The last line, without a line end.
+            Add(b, begin_, len_ - begin_, static_cast<int64_t>(state_.counted - countAtBegin_));
+            countAtBegin_ = state_.counted;
+            begin_ = len_;
+        }
+        return !b.lines.empty();
+    }
+}
+
+TLogStream::TBuf* TLogStream::FreshBuffer(size_t need) {
+    TShared& sh = *shared_;
+    TBuf* b = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(sh.mutex);
+        sh.changed.wait(lock,
+                        [&] { return !sh.free.empty() || bufs_.size() < kMaxBuffers || sh.stop; });
+        if (sh.stop) throw TStopped{};
+        if (!sh.free.empty()) {
+            b = sh.free.back();
+            sh.free.pop_back();
+        } else {
+            bufs_.push_back(std::make_unique<TBuf>());
+            b = bufs_.back().get();
+        }
+    }
+    if (b->cap < need) {
+        std::unique_ptr<char[]> data(new char[need]);
+        std::lock_guard<std::mutex> lock(sh.mutex);  // for BufferSize
+        b->data = std::move(data);
+        b->cap = need;
+    }
+    return b;
+}
+
+// Keeps the bytes still needed (the line begun and what is not scanned), makes room for a block
+// and reads it. The bytes move to the front of the buffer, or, when the caller may still be
+// reading the buffer, to a fresh one.
+void TLogStream::ReadMore() {
+    const size_t keep = std::min(begin_, scanned_);
+    const size_t need = len_ - keep + block_ + 2 * 64;
+    TBuf* target = cur_;
+    // In the thread, the buffer of the last batch handed over may still be in the caller's hands.
+    const bool handedOver = threaded_ && keep > 0;
+    if (handedOver) {
+        target = FreshBuffer(need);
+        std::memcpy(target->data.get(), cur_->data.get() + keep, len_ - keep);
+    } else if (cur_->cap < need) {
+        // A line longer than the blocks read so far: the buffer grows to hold it.
+        const size_t bigger = std::max(cur_->cap * 2, need);
+        std::unique_ptr<char[]> grown(new char[bigger]);
+        std::memcpy(grown.get(), cur_->data.get() + keep, len_ - keep);
+        std::unique_lock<std::mutex> lock;
+        if (threaded_) lock = std::unique_lock<std::mutex>(shared_->mutex);  // for BufferSize
+        cur_->data = std::move(grown);
+        cur_->cap = bigger;
+    } else if (keep > 0) {
+        std::memmove(cur_->data.get(), cur_->data.get() + keep, len_ - keep);
+    }
+    cur_ = target;
+    len_ -= keep;
+    begin_ -= keep;
+    scanned_ -= keep;
+    for (;;) {
+        const ssize_t n = ::read(fd_, cur_->data.get() + len_, block_);
+        if (n > 0) {
+            len_ += static_cast<size_t>(n);
+            return;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return;
+        }
+        if (errno != EINTR) throw EReadError(text::FileCannotRead(), path_);
+    }
+}
+
+// Scans the next stretch: whole 64-byte chunks with the byte after them in hand, or at the end
+// of the file everything left. False when there is not enough to scan.
+bool TLogStream::ScanMore() {
+    size_t n;
+    bool last = false;
+    if (eof_) {
+        if (scanned_ == len_) return false;
+        n = std::min(len_ - scanned_, kStretch);
+        last = scanned_ + n == len_;
+    } else {
+        if (len_ - scanned_ < 64 + 1) return false;
+        n = std::min((len_ - scanned_ - 1) / 64 * 64, kStretch);
+    }
+    stretch_ = scanned_;
+    found_ =
+        ScanLineEnds(kind_, reinterpret_cast<const unsigned char*>(cur_->data.get()) + scanned_, n,
+                     last, state_, ends_.data(), counts_.data());
+    taken_ = 0;
+    scanned_ += n;
+    return true;
+}
 
 bool TTextLines::Cursor::Next(std::string_view& line) {
     if (p_ >= end_) return false;

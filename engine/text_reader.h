@@ -1,22 +1,132 @@
-// LoadTextLines: one log file read whole into one buffer, and its lines as views into it.
+// The log reader. TLogStream hands out a file's lines one by one, read in blocks, with each
+// line's CountChars found in the same pass; the tally reads every log so. LoadTextLines reads one
+// log file whole into one buffer, with its lines as views into it.
 //
 // Line ends: CR LF is one line end, a lone CR one, a lone LF one (so LF CR is two). A file that
 // ends with a line end has no empty last line; an empty file has no lines. Every other byte stays
 // in its line unchanged, NUL included: the engine treats NUL as an ordinary byte (a counter skips
-// it like any control byte; the quote matcher sees the line only up to it). Because the file is
-// cut as one piece, a CR LF pair is one line end wherever the file's 32768-byte blocks fall.
+// it like any control byte; the quote matcher sees the line only up to it). A CR LF pair is one
+// line end wherever blocks fall.
 //
-// Memory: the file's size plus a few bytes; no string per line. Lines are cut on demand by a
-// cursor, and a line list is built only when a caller asks for one.
+// Memory: TLogStream holds a few blocks and the longest line, whatever the file's size.
+// LoadTextLines holds the file's size plus a few bytes; no string per line. Lines are cut on
+// demand by a cursor, and a line list is built only when a caller asks for one.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/line_scan.h"
+
 namespace engine {
+
+// The lines of one log, streamed: a line end that a block boundary splits (CR at the end of one
+// block, LF at the start of the next) is still one line end, and a line longer than a block
+// arrives whole. Raises EFOpenError "ﾌｧｲﾙ %s は開けません" when the file cannot be opened or is a
+// folder, and EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails after the open (after the
+// lines read before the failure).
+//
+// With a second core, a reader thread reads, cuts and counts the next blocks while the caller
+// works on the lines of the current one. The lines and their order are the same either way; only
+// who reads differs.
+class TLogStream {
+public:
+    static constexpr size_t kBlockSize = size_t{1} << 20;
+    enum class TThreads { Auto, One, Two };
+    // Tags each line as it is cut (on the reader thread, if any): a pure function of the line.
+    using TLineTagger = uint8_t (*)(std::string_view line);
+
+    explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
+                        TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
+                        TLineTagger tagger = nullptr);
+    // An open descriptor (standard input), left open at the end; name stands for it in messages.
+    TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
+               TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
+               TLineTagger tagger = nullptr);
+    ~TLogStream();
+    TLogStream(const TLogStream&) = delete;
+    TLogStream& operator=(const TLogStream&) = delete;
+
+    // The next line without its line end, valid until the next call, and its CountChars; false
+    // after the last line.
+    bool Next(std::string_view& line, int64_t& chars) {
+        uint8_t tag;
+        return Next(line, chars, tag);
+    }
+    // The same with the line's tag (0 without a tagger).
+    bool Next(std::string_view& line, int64_t& chars, uint8_t& tag) {
+        if (at_ == batch_.lines.size() && !NextBatch()) return false;
+        const TLineRef& r = batch_.lines[at_++];
+        line = std::string_view(batch_.buf->data.get() + r.start, r.size);
+        chars = r.chars;
+        tag = r.tag;
+        return true;
+    }
+    TLineTagger Tagger() const { return tagger_; }
+    // Reads the rest of the file without looking at it, so that a failing read still shows.
+    void Drain();
+    // The bytes the buffers hold room for: a block and the longest line so far, and a little,
+    // for each buffer in use.
+    size_t BufferSize() const;
+    bool Threaded() const { return threaded_; }
+
+private:
+    struct TBuf {
+        std::unique_ptr<char[]> data;
+        size_t cap = 0;
+    };
+    struct TLineRef {
+        size_t start, size;
+        int64_t chars;
+        uint8_t tag;
+    };
+    struct TBatch {
+        TBuf* buf = nullptr;
+        std::vector<TLineRef> lines;
+        bool end = false;            // no batch follows
+        std::exception_ptr failure;  // raised after the lines
+    };
+    struct TShared;
+
+    void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger);
+    void Add(TBatch& b, size_t start, size_t size, int64_t chars);
+    bool NextBatch();
+    // The cutter: fills batch with the next lines; false when there are none left.
+    bool Cut(TBatch& batch);
+    void ReadMore();
+    bool ScanMore();
+    TBuf* FreshBuffer(size_t need);
+    void Produce();
+
+    int fd_ = -1;
+    bool ownFd_ = false;
+    std::string path_;
+    size_t block_ = kBlockSize;
+    TScanKind kind_ = TScanKind::Bytes;
+    TLineTagger tagger_ = nullptr;
+    // The cutter's state: its buffer, the bytes held, where the next line begins, how far the
+    // bytes are scanned, and the line ends found and not yet cut, as offsets from stretch_.
+    std::vector<std::unique_ptr<TBuf>> bufs_;
+    TBuf* cur_ = nullptr;
+    size_t len_ = 0, begin_ = 0, scanned_ = 0;
+    bool eof_ = false;
+    TScanState state_;
+    uint64_t countAtBegin_ = 0;
+    std::vector<uint32_t> ends_;
+    std::vector<uint64_t> counts_;
+    size_t stretch_ = 0, found_ = 0, taken_ = 0;
+    // The caller's side.
+    TBatch batch_;
+    size_t at_ = 0;
+    bool done_ = false;
+    bool threaded_ = false;
+    std::unique_ptr<TShared> shared_;
+};
 
 class TTextLines {
 public:

@@ -10,7 +10,9 @@
 // Checks:
 // - the reader gives exactly the lines that a plain split at CR LF, CR and LF gives, and the
 //   count of each line's visible characters (both the block-wise and the byte-wise one) is the
-//   one a plain walk by the rules gives;
+//   one a plain walk by the rules gives; so does the streaming reader with each line's count,
+//   with every scanner variant the processor runs, blocks small enough to split anything, and
+//   with and without its reader thread;
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
 //   unreadable bound); nothing else may escape;
 // - the streamed run (MakeMesCount) and a run over the whole post list (MakeMesListNew,
@@ -206,6 +208,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t visible = CountVisible(line);
         VELK_FUZZ_CHECK(engine::CountChars(line) == visible);
         VELK_FUZZ_CHECK(engine::CountCharsBytewise(line) == visible);
+    }
+    for (engine::TScanKind kind :
+         {engine::TScanKind::Bytes, engine::TScanKind::Sse2, engine::TScanKind::Avx2}) {
+        if (!engine::ScanKindAvailable(kind)) continue;
+        for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, size_t{4096}}) {
+            engine::TLogStream stream(
+                g_path, block, kind,
+                block % 2 ? engine::TLogStream::TThreads::Two : engine::TLogStream::TThreads::One);
+            std::string_view line;
+            int64_t chars = 0;
+            size_t i = 0;
+            while (stream.Next(line, chars)) {
+                VELK_FUZZ_CHECK(i < expected.size() && line == expected[i]);
+                VELK_FUZZ_CHECK(chars == CountVisible(line));
+                ++i;
+            }
+            VELK_FUZZ_CHECK(i == expected.size());
+        }
     }
 
     const Outcome streamed = Capture(

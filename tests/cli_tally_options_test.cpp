@@ -29,6 +29,16 @@ TEST(TallyOptions, ValuesAndDefaults) {
     EXPECT_EQ(o.output, "r.txt");
     EXPECT_EQ(o.encoding, TallyOptions::Encoding::Sjis);
     EXPECT_EQ(o.logs, (std::vector<std::string>{"-odd.log", "-"}));
+    EXPECT_EQ(o.stdinLog, 1) << "- is standard input, also after --";
+    EXPECT_FALSE(o.version);
+
+    ASSERT_EQ(ParseTallyOptions({"-", "a.log"}, o, error), ParseResult::Ok);
+    EXPECT_EQ(o.stdinLog, 0);
+    ASSERT_EQ(ParseTallyOptions({"a.log"}, o, error), ParseResult::Ok);
+    EXPECT_EQ(o.stdinLog, -1);
+    ASSERT_EQ(ParseTallyOptions({"a.log", "--version", "--by", "words"}, o, error),
+              ParseResult::Ok);
+    EXPECT_TRUE(o.version) << "--version stops the parse";
 
     ASSERT_EQ(ParseTallyOptions({}, o, error), ParseResult::Ok);
     EXPECT_TRUE(o.logs.empty()) << "no LOG is answered by the tool, not the parser";
@@ -48,6 +58,8 @@ TEST(TallyOptions, UsageErrors) {
         {"-o", "x", "-o", "y", "a"},
         {"--quote", "a", "--quote", "b", "a"},
         {"-x", "a"},
+        {"-", "a", "-"},
+        {"-", "--", "-"},
     };
     for (const auto& args : bad) {
         TallyOptions o;

@@ -55,6 +55,20 @@ if grep -q 'AAA00001' "$TMP/out" && ! grep -q 'BBB00002' "$TMP/out"; then ok; el
 "$TALLY" --quote '^x' "$LOG" >"$TMP/out"
 if grep -q '^   1 AAA00001 .* 8\.11%$' "$TMP/out"; then ok; else fail "--quote"; fi
 
+# Standard input as a log: redirected, piped, and between files (read where it stands).
+check "stdin redirected" 0 "$DATA/quotes_bychars.txt" "" - <"$LOG"
+cat "$LOG" | "$TALLY" - >"$TMP/out" 2>"$TMP/err"
+if [ $? = 0 ] && cmp -s "$TMP/out" "$DATA/quotes_bychars.txt"; then ok; else fail "stdin piped"; fi
+"$TALLY" "$LOG" "$LOG" >"$TMP/twice" 2>&1
+check "stdin between files" 0 "$TMP/twice" "" "$LOG" - <"$LOG"
+"$TALLY" - </dev/null >"$TMP/out" && grep -q '^合計      0 人' "$TMP/out" && ok || fail "empty stdin"
+check "usage: - twice" 2 "" "" - "$LOG" - <"$LOG"
+printf '00001/00001 CCC00003  gamma            title\r\n( 1)   98/02/29 10:00\r\nbody\r\n' |
+    "$TALLY" - >"$TMP/out" 2>"$TMP/err"
+if [ $? = 1 ] && [ ! -s "$TMP/out" ] && grep -q "'98/02/29 10:00:00'" "$TMP/err"; then ok
+else fail "invalid date on stdin"; fi
+"$TALLY" --version >"$TMP/out" && grep -qx 'velk-tally 0\.02' "$TMP/out" && ok || fail "--version"
+
 # Failures: message on stderr, nothing on stdout.
 check "missing log" 1 "" "ﾌｧｲﾙ $TMP/missing.log は開けません" "$LOG" "$TMP/missing.log"
 mkdir "$TMP/folder.log"

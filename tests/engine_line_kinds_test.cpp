@@ -82,6 +82,35 @@ TEST(LineKinds, RoomLineAndEndMark) {
     EXPECT_FALSE(IsEndMark(" "));
 }
 
+TEST(LineKinds, AllKindsAtOnceAsBits) {
+    // A line of each kind (no line can be of two), built by hand too, and text.
+    const std::string longHeader = LongHeader("00123", "ABC01234", "handle", "title");
+    const std::string shortByHand = "123/456   ABC01234  " + std::string(22, 'x');
+    struct Case {
+        std::string line;
+        uint8_t kinds;
+    } cases[] = {
+        {longHeader, kKindLongHeader},
+        {ShortHeader("045", "XYZ98765", "nick", "title"), kKindShortHeader},
+        {DateLine("12", "98/04/01 21:40"), kKindDate},
+        {engine_test::RoomLine(), kKindRoom},
+        {engine_test::kEndMark, kKindEndMark},
+        {shortByHand, kKindShortHeader},
+        {"- MES(1): " + std::string(10, 'x') + " 98/10/01 -", kKindRoom},
+        {"plain text", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const uint8_t k = LineKinds(c.line);
+        EXPECT_EQ(k, kKindKnown | c.kinds) << c.line;
+        EXPECT_EQ((k & kKindLongHeader) != 0, IsLongHeader(c.line)) << c.line;
+        EXPECT_EQ((k & kKindShortHeader) != 0, IsShortHeader(c.line)) << c.line;
+        EXPECT_EQ((k & kKindDate) != 0, IsDateLine(c.line)) << c.line;
+        EXPECT_EQ((k & kKindRoom) != 0, IsRoomLine(c.line)) << c.line;
+        EXPECT_EQ((k & kKindEndMark) != 0, IsEndMark(c.line)) << c.line;
+    }
+}
+
 TEST(LineKinds, ParseHeaders) {
     // The texts are views into the line, which must outlive them.
     std::string line = LongHeader("00123", "ABC01234", J("はんどる"), J("題名です"));

@@ -2,7 +2,9 @@
 // equal keys that the quicksort leaves.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <map>
 
 #include "engine/errors.h"
 #include "engine/ranking.h"
@@ -69,6 +71,41 @@ TEST(MakeRank, SumsPerMemberAndLeavesOutDeletedPosts) {
     EXPECT_EQ(list[0].Posts, 2);
     EXPECT_EQ(topChar.Number, 1);
     EXPECT_EQ(topQuote.Number, 1);
+}
+
+TEST(MakeRank, ManyMembersEachKeepTheirOwnSums) {
+    // Enough members for the member index to grow several times, IDs that differ only late or
+    // in length, and a list that already holds members when the builder starts.
+    std::vector<std::string> ids;
+    for (int i = 0; i < 3000; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "ABC%05d", i);
+        ids.push_back(id);
+    }
+    ids.push_back("ABC0000");
+    ids.push_back("ABC000000");
+    ids.push_back("");
+    MesList posts;
+    std::map<std::string, std::pair<int64_t, int64_t>> want;  // chars, posts
+    std::vector<std::string> firstSeen;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string& id = ids[(static_cast<size_t>(i) * 7919u) % ids.size()];
+        posts.push_back(Post(i, id, i % 97));
+        if (want.find(id) == want.end()) firstSeen.push_back(id);
+        want[id].first += i % 97;
+        want[id].second += 1;
+    }
+    TallyRequest req;
+    RankList list;
+    MesRecord topChar = StartingTopPost(), topQuote = StartingTopPost();
+    MakeRank(req, MesList(posts.begin(), posts.begin() + 5000), list, topChar, topQuote);
+    MakeRank(req, MesList(posts.begin() + 5000, posts.end()), list, topChar, topQuote);
+    ASSERT_EQ(list.size(), want.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].ID, firstSeen[i]) << "in order of first post";
+        EXPECT_EQ(list[i].TotalChars, want[list[i].ID].first) << list[i].ID;
+        EXPECT_EQ(list[i].Posts, want[list[i].ID].second) << list[i].ID;
+    }
 }
 
 TEST(MakeRank, TopPostsKeepTheFirstOfEqualHighs) {

@@ -1,0 +1,153 @@
+// The line-end scanners and their choice at run time.
+#include "engine/line_scan.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VELK_SCAN_X86 1
+#include <immintrin.h>
+#endif
+
+namespace engine {
+namespace {
+
+enum : unsigned char { kSkip = 0, kSingle = 1, kPair = 2 };
+
+struct ByteClasses {
+    unsigned char cls[256];
+    constexpr ByteClasses() : cls() {
+        for (int b = 0; b < 256; ++b) {
+            if (b <= 0x20)
+                cls[b] = kSkip;
+            else if ((b <= 0x5F) || (b >= 0x61 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF))
+                cls[b] = kSingle;
+            else
+                cls[b] = kPair;
+        }
+    }
+};
+constexpr ByteClasses kClasses{};
+
+// The reference: every byte in turn, as the rules read.
+size_t ScanBytes(const unsigned char* p, size_t n, bool last, TScanState& state, uint32_t* ends,
+                 uint64_t* counts) {
+    size_t k = 0;
+    bool afterCR = state.afterCR, trail = state.trail;
+    uint64_t counted = state.counted;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c == '\r' || (c == '\n' && !afterCR)) {
+            ends[k] = static_cast<uint32_t>(i);
+            counts[k] = counted;
+            ++k;
+        }
+        afterCR = c == '\r';
+        if (trail) {
+            trail = false;
+            continue;
+        }
+        switch (kClasses.cls[c]) {
+            case kSkip:
+                break;
+            case kSingle:
+                ++counted;
+                break;
+            default: {
+                // No second byte after the end of the data: the pair is its first byte alone.
+                const int second = i + 1 < n ? p[i + 1] : last ? -1 : p[n];
+                counted += c > 0x81 || (c == 0x81 && second > 0x40);
+                trail = true;
+            }
+        }
+    }
+    state.afterCR = afterCR;
+    state.trail = trail;
+    state.counted = counted;
+    return k;
+}
+
+}  // namespace
+
+#if VELK_SCAN_X86
+
+// SSE2 is part of every x86-64; popcount is not, so it comes in two builds.
+namespace sse2 {
+#define VELK_SCAN_WIDTH 16
+#include "engine/line_scan_chunks.inc"
+#undef VELK_SCAN_WIDTH
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("popcnt")
+namespace sse2_popcnt {
+#define VELK_SCAN_WIDTH 16
+#include "engine/line_scan_chunks.inc"
+#undef VELK_SCAN_WIDTH
+}  // namespace sse2_popcnt
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,bmi")
+namespace avx2 {
+#define VELK_SCAN_WIDTH 32
+#include "engine/line_scan_chunks.inc"
+#undef VELK_SCAN_WIDTH
+}  // namespace avx2
+#pragma GCC pop_options
+
+#endif
+
+bool ScanKindAvailable(TScanKind kind) {
+    switch (kind) {
+        case TScanKind::Bytes:
+            return true;
+#if VELK_SCAN_X86
+        case TScanKind::Sse2:
+            return true;
+        case TScanKind::Avx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                   __builtin_cpu_supports("bmi");
+#endif
+        default:
+            return false;
+    }
+}
+
+TScanKind BestScanKind() {
+    static const TScanKind best = ScanKindAvailable(TScanKind::Avx2)   ? TScanKind::Avx2
+                                  : ScanKindAvailable(TScanKind::Sse2) ? TScanKind::Sse2
+                                                                       : TScanKind::Bytes;
+    return best;
+}
+
+const char* ScanKindName(TScanKind kind) {
+    switch (kind) {
+        case TScanKind::Sse2:
+            return "sse2";
+        case TScanKind::Avx2:
+            return "avx2";
+        default:
+            return "bytes";
+    }
+}
+
+size_t ScanLineEnds(TScanKind kind, const unsigned char* p, size_t n, bool last, TScanState& state,
+                    uint32_t* ends, uint64_t* counts) {
+#if VELK_SCAN_X86
+    static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
+    switch (kind) {
+        case TScanKind::Avx2:
+            return avx2::Scan(p, n, last, state, ends, counts);
+        case TScanKind::Sse2:
+            return hasPopcnt ? sse2_popcnt::Scan(p, n, last, state, ends, counts)
+                             : sse2::Scan(p, n, last, state, ends, counts);
+        default:
+            break;
+    }
+#else
+    (void)kind;
+#endif
+    return ScanBytes(p, n, last, state, ends, counts);
+}
+
+}  // namespace engine
