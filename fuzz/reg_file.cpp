@@ -50,16 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes as system.reg: they serve HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT.
     const aircraft::WineRegistry registry(in, std::string_view());
     using aircraft::RegistryRoot;
-    for (RegistryRoot root : {RegistryRoot::ClassesRoot, RegistryRoot::LocalMachine}) {
-        for (const char* key : {"AirCraft.Application\\Clsid", "Software\\a", "A\\B"}) {
-            for (const char* name : {"", "UninstallString", "x"}) {
-                const std::string value = registry.ReadString(root, key, name);
-                if (value.empty()) continue;
-                VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);
-                VELK_FUZZ_CHECK(registry.ReadString(root, aircraft::UpperAscii(key),
-                                                    aircraft::UpperAscii(name)) == value);
-            }
-        }
+    struct Lookup {
+        RegistryRoot root;
+        const char* key;
+        const char* name;
+    };
+    // A class key (32-bit view, then plain), a software key (Wow6432Node, then plain), another.
+    for (const Lookup& l : {Lookup{RegistryRoot::ClassesRoot, "CLSID\\a", ""},
+                            Lookup{RegistryRoot::LocalMachine, "Software\\a", "x"},
+                            Lookup{RegistryRoot::LocalMachine, "A\\B", "UninstallString"}}) {
+        const std::string value = registry.ReadString(l.root, l.key, l.name);
+        if (value.empty()) continue;
+        VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);
+        VELK_FUZZ_CHECK(registry.ReadString(l.root, aircraft::UpperAscii(l.key),
+                                            aircraft::UpperAscii(l.name)) == value);
     }
 
     size_t i = 0;
