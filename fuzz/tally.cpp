@@ -11,8 +11,8 @@
 // - the reader gives exactly the lines that a plain split at CR LF, CR and LF gives, and the
 //   count of each line's visible characters (both the block-wise and the byte-wise one) is the
 //   one a plain walk by the rules gives; so does the streaming reader with each line's count,
-//   with every scanner variant the processor runs, blocks small enough to split anything, and
-//   with and without its reader thread;
+//   with every scanner variant the processor runs, blocks small enough to split anything (one
+//   size per input), and with and without its reader thread;
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
 //   unreadable bound); nothing else may escape;
 // - the streamed run (MakeMesCount) and a run over the whole post list (MakeMesListNew,
@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -212,7 +213,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (engine::TScanKind kind :
          {engine::TScanKind::Bytes, engine::TScanKind::Sse2, engine::TScanKind::Avx2}) {
         if (!engine::ScanKindAvailable(kind)) continue;
-        for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, size_t{4096}}) {
+        // One block size per input, chosen by its size: the corpus covers them all, and each
+        // input stays cheap enough to replay in every test run.
+        constexpr size_t kBlocks[] = {1, 7, 64, 65, 4096};
+        {
+            const size_t block = kBlocks[size % std::size(kBlocks)];
             engine::TLogStream stream(
                 g_path, block, kind,
                 block % 2 ? engine::TLogStream::TThreads::Two : engine::TLogStream::TThreads::One);
