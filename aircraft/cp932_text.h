@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sjis/convert.h"
+
 namespace aircraft {
 
 // ASCII letters a-z upper-cased; double-byte characters kept whole.
@@ -49,7 +51,6 @@ std::string Cp932ToUtf8Display(std::string_view cp932);
 // CP932 text as a name on a UTF-8 disk: every byte kept recoverable (the converter's escapes).
 std::string Cp932ToDiskName(std::string_view cp932);
 
-// Decodes one UTF-8 sequence at s[i]; its length, or 0 when malformed.
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
+using sjis::DecodeUtf8;
 
 }  // namespace aircraft

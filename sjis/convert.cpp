@@ -120,7 +120,14 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when it is malformed.
+std::string Utf8Error(const char* fmt, unsigned value) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, value);
+    return buf;
+}
+
+}  // namespace
+
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
@@ -147,13 +154,6 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return len;
 }
 
-std::string Utf8Error(const char* fmt, unsigned value) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, fmt, value);
-    return buf;
-}
-
-}  // namespace
 
 std::string Cp932ToUtf8(std::string_view in) {
     const ForwardTable& table = Forward();

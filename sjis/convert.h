@@ -25,6 +25,9 @@ public:
 inline constexpr char32_t kByteEscapeBase = 0xF700;
 
 std::string Cp932ToUtf8(std::string_view cp932);
+// Decodes one UTF-8 sequence at s[i] (i < s.size()) into cp; returns its length, or 0 when it is
+// malformed (overlong, surrogate, beyond U+10FFFF, cut short).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);
 std::string Utf8ToCp932(std::string_view utf8);
 
 // A CP932 text written in UTF-8 in the source; converted once where it is defined, so callers
