@@ -147,7 +147,7 @@ TEST(LocalPaths, SearchInAPrefix) {
             "WINE REGISTRY Version 2\n\n"
             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
             "\"Programs\"=\"C:\\\\users\\\\u\\\\Start Menu\\\\Programs\"\n");
-        aircraft_test::LinkSpec link;
+        aircraft_test::LinkFields link;
         link.base = "C:\\PROGRA~1\\AC97\\AIRCRAFT.EXE";
         link.unicodeBase = u"C:\\Program Files\\AC97\\AirCraft.exe";
         t.File("prefix/drive_c/users/u/Start Menu/Programs/AirCraft 97/AirCraft 97.lnk",

@@ -6,7 +6,7 @@
 #include "aircraft_test_util.h"
 
 using aircraft_test::J;
-using aircraft_test::LinkSpec;
+using aircraft_test::LinkFields;
 using aircraft_test::WriteLink;
 
 namespace {
@@ -14,28 +14,28 @@ namespace {
 TEST(ShellLink, Targets) {
     struct Case {
         const char* what;
-        LinkSpec spec;
+        LinkFields link;
         std::string want;
     };
-    LinkSpec plain;
-    LinkSpec noIdList;
+    LinkFields plain;
+    LinkFields noIdList;
     noIdList.idList = false;
-    LinkSpec suffix;
+    LinkFields suffix;
     suffix.base = "C:\\AC97\\";
     suffix.suffix = "AIRCRAFT.EXE";
-    LinkSpec unicode;
+    LinkFields unicode;
     unicode.base = "C:\\PROGRA~1\\AIRCRA~1.EXE";
     unicode.unicodeBase = u"C:\\Program Files\\エア\\";
     unicode.unicodeSuffix = u"AirCraft.exe";
-    LinkSpec cp932;
+    LinkFields cp932;
     cp932.base = J("C:\\表ソ\\AIRCRAFT.EXE");
-    LinkSpec noInfo;
+    LinkFields noInfo;
     noInfo.linkInfo = false;
-    LinkSpec network;
+    LinkFields network;
     network.localFlag = false;
-    LinkSpec badHeader;
+    LinkFields badHeader;
     badHeader.headerSize = 0x4D;
-    LinkSpec badClsid;
+    LinkFields badClsid;
     badClsid.goodClsid = false;
     const Case cases[] = {
         {"ANSI path", plain, "C:\\AC97\\AIRCRAFT.EXE"},
@@ -49,21 +49,21 @@ TEST(ShellLink, Targets) {
         {"wrong class id", badClsid, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(aircraft::ReadShellLinkTarget(WriteLink(c.spec)), c.want) << c.what;
+        EXPECT_EQ(aircraft::ReadShellLinkTarget(WriteLink(c.link)), c.want) << c.what;
 }
 
 TEST(ShellLink, EveryCutNamesNothingOrStaysInside) {
-    LinkSpec unicode;
+    LinkFields unicode;
     unicode.unicodeBase = u"C:\\A\\";
     unicode.unicodeSuffix = u"B.EXE";
-    for (const LinkSpec& spec : {LinkSpec(), unicode}) {
-        const std::string whole = WriteLink(spec);
+    for (const LinkFields& link : {LinkFields(), unicode}) {
+        const std::string whole = WriteLink(link);
         // A link cut anywhere before the end of its link info names nothing.
         for (size_t n = 0; n + 4 < whole.size(); ++n)
             EXPECT_EQ(aircraft::ReadShellLinkTarget(whole.substr(0, n)), "") << n;
     }
     // An offset pointing past the link info names nothing.
-    std::string broken = WriteLink(LinkSpec());
+    std::string broken = WriteLink(LinkFields());
     broken[76 + 22 + 16] = '\x7F';
     EXPECT_EQ(aircraft::ReadShellLinkTarget(broken), "");
 }

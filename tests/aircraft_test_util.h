@@ -85,7 +85,7 @@ inline std::string MesLogHeader() {
 
 // A shell link file as the shell writes one: header with class id, an item id list, and link
 // info with the local base path and common path suffix, in Unicode too when given.
-struct LinkSpec {
+struct LinkFields {
     std::string base = "C:\\AC97\\AIRCRAFT.EXE";  // CP932
     std::string suffix;
     std::u16string unicodeBase, unicodeSuffix;  // used when unicodeBase is not empty
@@ -100,23 +100,23 @@ inline void Put32(std::string& s, uint32_t v) {
     for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-inline std::string WriteLink(const LinkSpec& spec) {
+inline std::string WriteLink(const LinkFields& link) {
     std::string out;
-    Put32(out, spec.headerSize);
+    Put32(out, link.headerSize);
     const unsigned char clsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
     out.append(reinterpret_cast<const char*>(clsid), 16);
-    if (!spec.goodClsid) out[10] = 0x7F;
-    const bool unicode = !spec.unicodeBase.empty();
-    Put32(out, (spec.idList ? 0x1 : 0) | (spec.linkInfo ? 0x2 : 0) | (unicode ? 0x80 : 0));
+    if (!link.goodClsid) out[10] = 0x7F;
+    const bool unicode = !link.unicodeBase.empty();
+    Put32(out, (link.idList ? 0x1 : 0) | (link.linkInfo ? 0x2 : 0) | (unicode ? 0x80 : 0));
     out.resize(76, '\0');
-    if (spec.idList) {
+    if (link.idList) {
         const std::string items(20, '\x11');
         out += static_cast<char>(items.size());
         out += '\0';
         out += items;
     }
-    if (!spec.linkInfo) return out + std::string(4, '\0');
+    if (!link.linkInfo) return out + std::string(4, '\0');
     const uint32_t headerSize = unicode ? 0x24 : 0x1C;
     std::string body;
     const uint32_t volume = headerSize;
@@ -128,9 +128,9 @@ inline std::string WriteLink(const LinkSpec& spec) {
     volumeId += '\0';
     body += volumeId;
     const uint32_t base = headerSize + static_cast<uint32_t>(body.size());
-    body += spec.base + '\0';
+    body += link.base + '\0';
     const uint32_t suffix = headerSize + static_cast<uint32_t>(body.size());
-    body += spec.suffix + '\0';
+    body += link.suffix + '\0';
     uint32_t ubase = 0, usuffix = 0;
     auto wide = [&](const std::u16string& s) {
         for (char16_t c : s) {
@@ -141,14 +141,14 @@ inline std::string WriteLink(const LinkSpec& spec) {
     };
     if (unicode) {
         ubase = headerSize + static_cast<uint32_t>(body.size());
-        wide(spec.unicodeBase);
+        wide(link.unicodeBase);
         usuffix = headerSize + static_cast<uint32_t>(body.size());
-        wide(spec.unicodeSuffix);
+        wide(link.unicodeSuffix);
     }
     std::string info;
     Put32(info, headerSize + static_cast<uint32_t>(body.size()));
     Put32(info, headerSize);
-    Put32(info, spec.localFlag ? 1 : 2);
+    Put32(info, link.localFlag ? 1 : 2);
     Put32(info, volume);
     Put32(info, base);
     Put32(info, 0);
