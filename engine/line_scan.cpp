@@ -77,23 +77,34 @@ namespace sse2 {
 #undef VELK_SCAN_WIDTH
 }  // namespace sse2
 
-#pragma GCC push_options
-#pragma GCC target("popcnt")
+// GCC takes a target pragma for the functions that follow; clang ignores it and needs the
+// attribute pushed onto every function instead.
+#if defined(__clang__)
+#define VELK_TARGET_BEGIN(set) \
+    _Pragma(VELK_STRINGIFY(clang attribute push(__attribute__((target(set))), apply_to = function)))
+#define VELK_TARGET_END _Pragma("clang attribute pop")
+#define VELK_STRINGIFY(x) #x
+#else
+#define VELK_TARGET_BEGIN(set) _Pragma("GCC push_options") _Pragma(VELK_STRINGIFY(GCC target(set)))
+#define VELK_TARGET_END _Pragma("GCC pop_options")
+#define VELK_STRINGIFY(x) #x
+#endif
+
+VELK_TARGET_BEGIN("popcnt")
 namespace sse2_popcnt {
 #define VELK_SCAN_WIDTH 16
 #include "engine/line_scan_chunks.inc"
 #undef VELK_SCAN_WIDTH
 }  // namespace sse2_popcnt
-#pragma GCC pop_options
+VELK_TARGET_END
 
-#pragma GCC push_options
-#pragma GCC target("avx2,popcnt,bmi")
+VELK_TARGET_BEGIN("avx2,popcnt,bmi")
 namespace avx2 {
 #define VELK_SCAN_WIDTH 32
 #include "engine/line_scan_chunks.inc"
 #undef VELK_SCAN_WIDTH
 }  // namespace avx2
-#pragma GCC pop_options
+VELK_TARGET_END
 
 #endif
 
