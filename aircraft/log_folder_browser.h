@@ -83,11 +83,11 @@ private:
     void LoadLogFolder();
 
     Environment env_;
-    std::string mainFolder_;    // StaticText1
+    std::string mainFolder_;    // the folder field
     std::string foundFolder_;   // what the installation search last gave
     std::string cmnLogFolder_;  // local, or empty
     std::string forumFolder_;   // the chosen forum's folder below the log folder
-    std::string chosenFile_;    // StaticText2
+    std::string chosenFile_;    // the chosen-file field
     std::vector<ForumEntry> forums_;
     std::vector<RoomEntry> rooms_;
     bool ascending_ = true;

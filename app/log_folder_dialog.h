@@ -1,4 +1,4 @@
-// TForm2: the log folder dialog. Created once, hidden, and reused; its lists are rebuilt at
+// The log folder dialog. Created once, hidden, and reused; its lists are rebuilt at
 // every opening from the installation's files, while the folder field, the chosen file and the
 // order keep what they held. The browsing logic lives in aircraft::TLogFolderBrowser.
 #pragma once
@@ -18,11 +18,11 @@ namespace app {
 
 class TDesktop;
 
-class TForm2 : public QDialog {
+class LogFolderDialog : public QDialog {
     Q_OBJECT
 public:
-    TForm2(TDesktop& desktop, aircraft::TLogFolderBrowser::Environment env,
-           QWidget* parent = nullptr);
+    LogFolderDialog(TDesktop& desktop, aircraft::TLogFolderBrowser::Environment env,
+                    QWidget* parent = nullptr);
 
     // The main window's AirCraft folder, read when the dialog opens.
     void SetMainWindowFolder(const std::string& folder) { mainWindowFolder_ = folder; }
@@ -34,18 +34,18 @@ public:
     const aircraft::TLogFolderBrowser& Browser() const { return browser_; }
 
     // Handlers, reachable from tests as from the controls.
-    void FormShow();
-    void Button1Click();
+    void OnShown();
+    void OnBrowseClicked();
 
-    QLabel* StaticText1 = nullptr;
-    QPushButton* Button1 = nullptr;
-    QTreeWidget* ListView1 = nullptr;
-    QTreeWidget* ListView2 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QRadioButton* RadioButton1 = nullptr;
-    QRadioButton* RadioButton2 = nullptr;
+    QLabel* mainFolderLabel = nullptr;
+    QPushButton* browseButton = nullptr;
+    QTreeWidget* forumList = nullptr;
+    QTreeWidget* roomList = nullptr;
+    QLabel* chosenFileLabel = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QRadioButton* ascendingButton = nullptr;
+    QRadioButton* descendingButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

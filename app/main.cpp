@@ -21,11 +21,11 @@
 
 namespace {
 
-app::TForm1* g_mainWindow = nullptr;
+app::MainWindow* g_mainWindow = nullptr;
 int g_signalPipe[2] = {-1, -1};
 
 // Nothing may cross the event loop: a failure that escapes a handler is shown like any other.
-class TApplication : public QApplication {
+class TGuardedApplication : public QApplication {
 public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         }
     }
     app::TSingleInstance instance(app::TSingleInstance::DefaultFolder(), QStringLiteral("Dyggr9147"));
-    TApplication application(argc, argv);  // takes Qt's own options out of argv
+    TGuardedApplication application(argc, argv);  // takes Qt's own options out of argv
     const QList<QByteArray> paths = CommandLinePaths(argc, argv);
     if (instance.GetRole() == app::TSingleInstance::Role::Second) {
         instance.Hand(paths);
@@ -96,19 +96,19 @@ int main(int argc, char** argv) {
     app::TQtDesktop desktop;
     const std::string settingsPath =
         app::SettingsPath(QFile::encodeName(QApplication::applicationDirPath()).toStdString(), ConfigHome());
-    app::TForm1 window(desktop, settingsPath, app::SystemEnvironment(),
-                       aircraft::TLogFolderBrowser::WineEnvironment(nullptr));
+    app::MainWindow window(desktop, settingsPath, app::SystemEnvironment(),
+                           aircraft::TLogFolderBrowser::WineEnvironment(nullptr));
     g_mainWindow = &window;
 
     instance.Listen();
     QObject::connect(&instance, &app::TSingleInstance::PathsReceived, &window,
                      [&window](const QList<QByteArray>& received) {
-                         window.Guard([&] { window.FileDrop1FileDrop(received); });
+                         window.Guard([&] { window.OnFilesDropped(received); });
                          window.showNormal();
                          window.raise();
                          window.activateWindow();
                      });
-    window.Guard([&] { window.FileDrop1FileDrop(paths); });
+    window.Guard([&] { window.OnFilesDropped(paths); });
 
     // SIGTERM and SIGINT close the window as its close box does, so the settings are kept.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {

@@ -98,8 +98,8 @@ void TLogListWidget::dropEvent(QDropEvent* event) {
     if (!paths.isEmpty()) emit FilesDropped(paths);
 }
 
-TForm1::TForm1(TDesktop& desktop, std::string settingsPath, SettingsEnvironment env,
-               aircraft::TLogFolderBrowser::Environment browserEnv, QWidget* parent)
+MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvironment env,
+                       aircraft::TLogFolderBrowser::Environment browserEnv, QWidget* parent)
     : QMainWindow(parent),
       desktop_(desktop),
       settingsPath_(std::move(settingsPath)),
@@ -113,20 +113,20 @@ TForm1::TForm1(TDesktop& desktop, std::string settingsPath, SettingsEnvironment 
         desktop_.Beep();
         ShowSimpleMessage(cp932Message);
     };
-    form2_ = new TForm2(desktop_, std::move(browserEnv), this);
-    form2_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
-    form3_ = new TForm3(this);
-    form3_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
-    Guard([this] { FormCreate(); });
+    logFolderDialog_ = new LogFolderDialog(desktop_, std::move(browserEnv), this);
+    logFolderDialog_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
+    periodDialog_ = new PeriodDialog(this);
+    periodDialog_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
+    Guard([this] { LoadStartSettings(); });
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::Connect(QPushButton* button, void (TForm1::*handler)()) {
+void MainWindow::Connect(QPushButton* button, void (MainWindow::*handler)()) {
     connect(button, &QPushButton::clicked, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
 }
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
     setWindowTitle(QStringLiteral("Ｖｅｌｋ  Tarnel"));
     setFont(ProportionalFont());
     auto* client = new QWidget(this);
@@ -141,19 +141,24 @@ void TForm1::BuildControls() {
         b->setAutoDefault(false);
         return b;
     };
-    Button1 = button(QStringLiteral("取消"), QRect(8, 0, 49, 17), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
-    Button2 = button(QStringLiteral("全選択"), QRect(8, 16, 49, 17), QStringLiteral("全てのﾛｸﾞﾌｧｲﾙにﾁｪｯｸ"));
-    Button3 = button(QStringLiteral("全消去"), QRect(8, 32, 49, 17), QStringLiteral("全てのﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
-    Button4 = button(QStringLiteral("削除"), QRect(8, 48, 49, 17), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙをﾘｽﾄから削除"));
-    Button5 = button(QStringLiteral("SORT"), QRect(8, 64, 49, 17), QStringLiteral("ﾛｸﾞﾌｧｲﾙﾘｽﾄをｿｰﾄ"));
+    uncheckButton = button(QStringLiteral("取消"), QRect(8, 0, 49, 17),
+                           QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
+    checkAllButton = button(QStringLiteral("全選択"), QRect(8, 16, 49, 17),
+                            QStringLiteral("全てのﾛｸﾞﾌｧｲﾙにﾁｪｯｸ"));
+    uncheckAllButton = button(QStringLiteral("全消去"), QRect(8, 32, 49, 17),
+                              QStringLiteral("全てのﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
+    deleteButton = button(QStringLiteral("削除"), QRect(8, 48, 49, 17),
+                          QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙをﾘｽﾄから削除"));
+    sortButton =
+        button(QStringLiteral("SORT"), QRect(8, 64, 49, 17), QStringLiteral("ﾛｸﾞﾌｧｲﾙﾘｽﾄをｿｰﾄ"));
 
-    CheckListBox1 = new TLogListWidget(client);
-    CheckListBox1->setGeometry(64, 0, 313, 73);
-    CheckListBox1->setToolTip(QStringLiteral("集計対象ﾛｸﾞﾌｧｲﾙﾘｽﾄ ﾄﾞﾗｯｸﾞ＆ﾄﾞﾛｯﾌﾟでも指定できます"));
-    CheckListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    CheckListBox1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    CheckListBox1->setAcceptDrops(true);
-    CheckListBox1->setDragDropMode(QAbstractItemView::DropOnly);
+    logList = new TLogListWidget(client);
+    logList->setGeometry(64, 0, 313, 73);
+    logList->setToolTip(QStringLiteral("集計対象ﾛｸﾞﾌｧｲﾙﾘｽﾄ ﾄﾞﾗｯｸﾞ＆ﾄﾞﾛｯﾌﾟでも指定できます"));
+    logList->setSelectionMode(QAbstractItemView::SingleSelection);
+    logList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    logList->setAcceptDrops(true);
+    logList->setDragDropMode(QAbstractItemView::DropOnly);
 
     auto radioGroup = [client](const QString& title, const QRect& geometry, const QString& hint,
                                const QStringList& items, QButtonGroup*& buttons) {
@@ -168,40 +173,50 @@ void TForm1::BuildControls() {
         }
         return box;
     };
-    RadioGroup1 = radioGroup(QStringLiteral("種別(&T)"), QRect(384, 0, 161, 49), QStringLiteral("発言集計種別"),
-                             {QStringLiteral("発言文字数順"), QStringLiteral("発言数順")}, RadioGroup1Buttons);
-    RadioGroup2 = radioGroup(QStringLiteral("期間集計(&P)"), QRect(384, 56, 161, 65), QStringLiteral("期間集計の指定"),
-                             {QStringLiteral("しない"), QStringLiteral("日付指定"), QStringLiteral("番号指定")},
-                             RadioGroup2Buttons);
+    kindGroup = radioGroup(
+        QStringLiteral("種別(&T)"), QRect(384, 0, 161, 49), QStringLiteral("発言集計種別"),
+        {QStringLiteral("発言文字数順"), QStringLiteral("発言数順")}, kindButtons);
+    periodGroup = radioGroup(
+        QStringLiteral("期間集計(&P)"), QRect(384, 56, 161, 65), QStringLiteral("期間集計の指定"),
+        {QStringLiteral("しない"), QStringLiteral("日付指定"), QStringLiteral("番号指定")},
+        periodButtons);
 
-    BitBtn2 = button(QStringLiteral("実行(&E)"), QRect(552, 0, 73, 25), QStringLiteral("発言集計の実行"));
-    BitBtn2->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
-    BitBtn3 = button(QStringLiteral("保存(&V)"), QRect(552, 24, 73, 25), QStringLiteral("集計結果を名前を付けてﾌｧｲﾙに保存"));
-    BitBtn3->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    BitBtn4 = button(QStringLiteral("日付(&D)"), QRect(552, 48, 73, 25), QStringLiteral("集計期間の日付を指定"));
-    BitBtn4->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    BitBtn5 = button(QStringLiteral("番号(&N)"), QRect(552, 72, 73, 25), QStringLiteral("集計期間の発言番号を指定"));
-    BitBtn5->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
-    BitBtn6 = button(QStringLiteral("閉じる(&C)"), QRect(552, 96, 73, 25), QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"));
-    BitBtn6->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
-    BitBtn1 = button(QString(), QRect(8, 82, 49, 21), QStringLiteral("AirCraft 97のﾌｫﾙﾀﾞよりﾛｸﾞﾌｧｲﾙを選択"));
-    BitBtn1->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
-    BitBtn7 = button(QString(), QRect(8, 102, 49, 21), QStringLiteral("ﾛｸﾞﾌｧｲﾙを選択"));
-    BitBtn7->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    runButton =
+        button(QStringLiteral("実行(&E)"), QRect(552, 0, 73, 25), QStringLiteral("発言集計の実行"));
+    runButton->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+    saveButton = button(QStringLiteral("保存(&V)"), QRect(552, 24, 73, 25),
+                        QStringLiteral("集計結果を名前を付けてﾌｧｲﾙに保存"));
+    saveButton->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    datesButton = button(QStringLiteral("日付(&D)"), QRect(552, 48, 73, 25),
+                         QStringLiteral("集計期間の日付を指定"));
+    datesButton->setIcon(st->standardIcon(QStyle::SP_FileDialogDetailedView));
+    numbersButton = button(QStringLiteral("番号(&N)"), QRect(552, 72, 73, 25),
+                           QStringLiteral("集計期間の発言番号を指定"));
+    numbersButton->setIcon(st->standardIcon(QStyle::SP_FileDialogListView));
+    closeButton = button(QStringLiteral("閉じる(&C)"), QRect(552, 96, 73, 25),
+                         QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"));
+    closeButton->setIcon(st->standardIcon(QStyle::SP_DialogCloseButton));
+    logFolderButton = button(QString(), QRect(8, 82, 49, 21),
+                             QStringLiteral("AirCraft 97のﾌｫﾙﾀﾞよりﾛｸﾞﾌｧｲﾙを選択"));
+    logFolderButton->setIcon(st->standardIcon(QStyle::SP_DirOpenIcon));
+    openFileButton = button(QString(), QRect(8, 102, 49, 21), QStringLiteral("ﾛｸﾞﾌｧｲﾙを選択"));
+    openFileButton->setIcon(st->standardIcon(QStyle::SP_FileIcon));
 
-    Label3 = new QLabel(QStringLiteral("引用行正規表現(&S)"), client);
-    Label3->move(64, 84);
-    Label3->adjustSize();
-    Edit1 = new QLineEdit(client);
-    Edit1->setGeometry(168, 80, 161, 20);
-    Edit1->setToolTip(QStringLiteral("引用行とみなす正規表現 隣のOKﾎﾞﾀﾝを押すまでは変更は反映されません"));
-    Edit1->setAcceptDrops(false);
-    Label3->setBuddy(Edit1);
-    Button6 = button(QStringLiteral("OK"), QRect(336, 80, 41, 17), QStringLiteral("新しい引用行の正規表現を設定"));
+    patternLabel = new QLabel(QStringLiteral("引用行正規表現(&S)"), client);
+    patternLabel->move(64, 84);
+    patternLabel->adjustSize();
+    patternEdit = new QLineEdit(client);
+    patternEdit->setGeometry(168, 80, 161, 20);
+    patternEdit->setToolTip(
+        QStringLiteral("引用行とみなす正規表現 隣のOKﾎﾞﾀﾝを押すまでは変更は反映されません"));
+    patternEdit->setAcceptDrops(false);
+    patternLabel->setBuddy(patternEdit);
+    patternApplyButton = button(QStringLiteral("OK"), QRect(336, 80, 41, 17),
+                                QStringLiteral("新しい引用行の正規表現を設定"));
 
-    auto* label1 = new QLabel(QStringLiteral("日付"), client);
-    label1->move(60, 106);
-    label1->adjustSize();
+    auto* dateCaption = new QLabel(QStringLiteral("日付"), client);
+    dateCaption->move(60, 106);
+    dateCaption->adjustSize();
     auto sunken = [client](const QRect& geometry, const QString& hint) {
         auto* text = new QLabel(client);
         text->setGeometry(geometry);
@@ -209,36 +224,52 @@ void TForm1::BuildControls() {
         text->setToolTip(hint);
         return text;
     };
-    StaticText1 = sunken(QRect(88, 104, 145, 17), QStringLiteral("日付指定期間集計の範囲"));
-    auto* label2 = new QLabel(QStringLiteral("番号"), client);
-    label2->move(240, 106);
-    label2->adjustSize();
-    StaticText2 = sunken(QRect(272, 104, 105, 17), QStringLiteral("番号指定期間集計の範囲"));
+    dateRangeLabel = sunken(QRect(88, 104, 145, 17), QStringLiteral("日付指定期間集計の範囲"));
+    auto* numberCaption = new QLabel(QStringLiteral("番号"), client);
+    numberCaption->move(240, 106);
+    numberCaption->adjustSize();
+    numberRangeLabel = sunken(QRect(272, 104, 105, 17), QStringLiteral("番号指定期間集計の範囲"));
 
-    Editor1 = new TResultView(client);
-    Editor1->setGeometry(0, 125, 632, 242);
-    Editor1->setFont(FixedFont());
-    Editor1->setTabStopDistance(8 * QFontMetricsF(FixedFont()).horizontalAdvance(QLatin1Char(' ')));
-    Editor1->setAcceptDrops(true);  // text only while editable; files are refused
+    resultView = new TResultView(client);
+    resultView->setGeometry(0, 125, 632, 242);
+    resultView->setFont(FixedFont());
+    resultView->setTabStopDistance(8 *
+                                   QFontMetricsF(FixedFont()).horizontalAdvance(QLatin1Char(' ')));
+    resultView->setAcceptDrops(true);  // text only while editable; files are refused
     // Stored with the view, not shown as a tooltip.
-    Editor1->setWhatsThis(QStringLiteral("集計結果を表示 Ctrl-ZでReadOnly/編集可を切り替え"));
-    Editor1->SetBeep([this] { desktop_.Beep(); });
+    resultView->setWhatsThis(QStringLiteral("集計結果を表示 Ctrl-ZでReadOnly/編集可を切り替え"));
+    resultView->SetBeep([this] { desktop_.Beep(); });
 
     // Tab order as designed: 実行, the two radio groups, the list, the two image buttons, the
     // five list buttons, the view, 保存, the pattern box, 日付, 番号, 閉じる, OK.
-    QWidget* order[] = {BitBtn2, RadioGroup1Buttons->button(0), RadioGroup2Buttons->button(0),
-                        CheckListBox1, BitBtn1, BitBtn7, Button1, Button2, Button3, Button4,
-                        Button5, Editor1, BitBtn3, Edit1, BitBtn4, BitBtn5, BitBtn6, Button6};
+    QWidget* order[] = {runButton,
+                        kindButtons->button(0),
+                        periodButtons->button(0),
+                        logList,
+                        logFolderButton,
+                        openFileButton,
+                        uncheckButton,
+                        checkAllButton,
+                        uncheckAllButton,
+                        deleteButton,
+                        sortButton,
+                        resultView,
+                        saveButton,
+                        patternEdit,
+                        datesButton,
+                        numbersButton,
+                        closeButton,
+                        patternApplyButton};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
-    Connect(BitBtn1, &TForm1::BitBtn1Click);
-    Connect(BitBtn2, &TForm1::BitBtn2Click);
-    Connect(BitBtn3, &TForm1::BitBtn3Click);
-    Connect(BitBtn4, &TForm1::BitBtn4Click);
-    Connect(BitBtn5, &TForm1::BitBtn5Click);
-    Connect(BitBtn7, &TForm1::BitBtn7Click);
-    Connect(Button6, &TForm1::Button6Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &QWidget::close);
+    Connect(logFolderButton, &MainWindow::OnLogFolderClicked);
+    Connect(runButton, &MainWindow::OnRunClicked);
+    Connect(saveButton, &MainWindow::OnSaveClicked);
+    Connect(datesButton, &MainWindow::OnDatesClicked);
+    Connect(numbersButton, &MainWindow::OnNumbersClicked);
+    Connect(openFileButton, &MainWindow::OnOpenFileClicked);
+    Connect(patternApplyButton, &MainWindow::OnPatternApplyClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     auto listAction = [this](QPushButton* b, void (TLogFileList::*op)()) {
         connect(b, &QPushButton::clicked, this, [this, op] {
             Guard([this, op] {
@@ -247,34 +278,34 @@ void TForm1::BuildControls() {
             });
         });
     };
-    listAction(Button1, &TLogFileList::UncheckSelected);
-    listAction(Button2, &TLogFileList::CheckAll);
-    listAction(Button3, &TLogFileList::UncheckAll);
-    listAction(Button4, &TLogFileList::DeleteSelected);
-    connect(Button5, &QPushButton::clicked, this, [this] {
+    listAction(uncheckButton, &TLogFileList::UncheckSelected);
+    listAction(checkAllButton, &TLogFileList::CheckAll);
+    listAction(uncheckAllButton, &TLogFileList::UncheckAll);
+    listAction(deleteButton, &TLogFileList::DeleteSelected);
+    connect(sortButton, &QPushButton::clicked, this, [this] {
         Guard([this] {
-            list_.SetTopRow(CheckListBox1->verticalScrollBar()->value());
+            list_.SetTopRow(logList->verticalScrollBar()->value());
             list_.Sort();
             RefreshList();
         });
     });
-    connect(CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+    connect(logList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         Guard([this, item] {
-            list_.SetChecked(CheckListBox1->row(item), item->checkState() == Qt::Checked);
+            list_.SetChecked(logList->row(item), item->checkState() == Qt::Checked);
         });
     });
-    connect(CheckListBox1, &QListWidget::currentRowChanged, this,
-            [this](int row) { list_.Select(row); });
-    connect(CheckListBox1, &TLogListWidget::FilesDropped, this,
-            [this](const QList<QByteArray>& paths) { Guard([this, &paths] { FileDrop1FileDrop(paths); }); });
+    connect(logList, &QListWidget::currentRowChanged, this, [this](int row) { list_.Select(row); });
+    connect(logList, &TLogListWidget::FilesDropped, this, [this](const QList<QByteArray>& paths) {
+        Guard([this, &paths] { OnFilesDropped(paths); });
+    });
     // The pattern is one line: of pasted text only the first line stays.
-    connect(Edit1, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(patternEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
         const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[\r\n\u2029\u2028]")));
-        if (cut >= 0) Edit1->setText(text.left(cut));
+        if (cut >= 0) patternEdit->setText(text.left(cut));
     });
 }
 
-void TForm1::BuildMenu() {
+void MainWindow::BuildMenu() {
     menuBar()->setNativeMenuBar(false);
     auto add = [this](QMenu* menu, const QString& caption, const std::function<void()>& handler) {
         QAction* action = menu->addAction(caption);
@@ -282,21 +313,22 @@ void TForm1::BuildMenu() {
         return action;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
-    ActionAirCraft = add(file, QStringLiteral("AirCraft 97ﾌｫﾙﾀﾞからﾌｧｲﾙを選択(&A)"), [this] { BitBtn1Click(); });
-    add(file, QStringLiteral("ﾌｧｲﾙ名を指定してﾌｧｲﾙを選択(&F)"), [this] { BitBtn7Click(); });
+    logFolderAction = add(file, QStringLiteral("AirCraft 97ﾌｫﾙﾀﾞからﾌｧｲﾙを選択(&A)"),
+                          [this] { OnLogFolderClicked(); });
+    add(file, QStringLiteral("ﾌｧｲﾙ名を指定してﾌｧｲﾙを選択(&F)"), [this] { OnOpenFileClicked(); });
     file->addSeparator();
-    add(file, QStringLiteral("集計結果を名前を付けて保存(&S)"), [this] { BitBtn3Click(); });
+    add(file, QStringLiteral("集計結果を名前を付けて保存(&S)"), [this] { OnSaveClicked(); });
     file->addSeparator();
     add(file, QStringLiteral("終了(&X)"), [this] { close(); });
     QMenu* run = menuBar()->addMenu(QStringLiteral("実行(&R)"));
-    add(run, QStringLiteral("期間集計日付の設定(&D)"), [this] { BitBtn4Click(); });
-    add(run, QStringLiteral("期間集計番号の設定(&N)"), [this] { BitBtn5Click(); });
+    add(run, QStringLiteral("期間集計日付の設定(&D)"), [this] { OnDatesClicked(); });
+    add(run, QStringLiteral("期間集計番号の設定(&N)"), [this] { OnNumbersClicked(); });
     run->addSeparator();
-    ActionRun = add(run, QStringLiteral("集計の実行(&E)"), [this] { BitBtn2Click(); });
+    runAction = add(run, QStringLiteral("集計の実行(&E)"), [this] { OnRunClicked(); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));
-    QAction* helpAction = add(help, QStringLiteral("ﾍﾙﾌﾟ(&H)"), [this] { Help2Click(); });
+    QAction* helpAction = add(help, QStringLiteral("ﾍﾙﾌﾟ(&H)"), [this] { OnHelp(); });
     helpAction->setShortcut(Qt::Key_F1);
-    add(help, QStringLiteral("About(&A)"), [this] { AboutA1Click(); });
+    add(help, QStringLiteral("About(&A)"), [this] { OnAbout(); });
 
     // The client area stays 632 x 367 below the menu bar; the window is not resizable.
     setFixedSize(632, menuBar()->sizeHint().height() + 367);
@@ -305,7 +337,7 @@ void TForm1::BuildMenu() {
                    ~Qt::WindowMaximizeButtonHint);
 }
 
-void TForm1::FormCreate() {
+void MainWindow::LoadStartSettings() {
     const MainSettings loaded = LoadSettings(settingsPath_, env_);
     int32_t top = loaded.WindowTop, left = loaded.WindowLeft;
     const QRect screen = desktop_.ScreenGeometry();
@@ -314,41 +346,43 @@ void TForm1::FormCreate() {
     settings_.AirCraftFolder = loaded.AirCraftFolder;
     for (const std::string& path : loaded.LogFiles) list_.AddLogFile(path);
     RefreshList();
-    Edit1->setText(Show(loaded.QuotePattern));
+    patternEdit->setText(Show(loaded.QuotePattern));
     const std::string rejected = pattern_.Load(loaded.QuotePattern);
     if (!rejected.empty()) {
         // The stored pattern is refused: say why, then go on with the default in force.
         ShowFailure(EVelkError(rejected));
-        Edit1->setText(Show(pattern_.QuotePattern()));
+        patternEdit->setText(Show(pattern_.QuotePattern()));
     }
     settings_.DateFrom = loaded.DateFrom;
     settings_.DateTo = loaded.DateTo;
     settings_.NumberFrom = loaded.NumberFrom;
     settings_.NumberTo = loaded.NumberTo;
     ShowRangeTexts(false, false);
-    RadioGroup1Buttons->button(0)->setChecked(true);
-    RadioGroup2Buttons->button(0)->setChecked(true);
+    kindButtons->button(0)->setChecked(true);
+    periodButtons->button(0)->setChecked(true);
 }
 
-void TForm1::ShowRangeTexts(bool dateSpaced, bool numberSpaced) {
-    ShowInBox(StaticText1, Show(DateRangeText(settings_.DateFrom, settings_.DateTo, dateSpaced)));
-    ShowInBox(StaticText2, Show(NumberRangeText(settings_.NumberFrom, settings_.NumberTo, numberSpaced)));
+void MainWindow::ShowRangeTexts(bool dateSpaced, bool numberSpaced) {
+    ShowInBox(dateRangeLabel,
+              Show(DateRangeText(settings_.DateFrom, settings_.DateTo, dateSpaced)));
+    ShowInBox(numberRangeLabel,
+              Show(NumberRangeText(settings_.NumberFrom, settings_.NumberTo, numberSpaced)));
 }
 
-void TForm1::RefreshList() {
-    const QSignalBlocker block(CheckListBox1);
-    CheckListBox1->clear();
+void MainWindow::RefreshList() {
+    const QSignalBlocker block(logList);
+    logList->clear();
     for (const LogFileEntry& entry : list_.Entries()) {
-        auto* item = new QListWidgetItem(ShowPath(entry.Path), CheckListBox1);
+        auto* item = new QListWidgetItem(ShowPath(entry.Path), logList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
     }
-    CheckListBox1->setCurrentRow(list_.Selected());
-    if (list_.Selected() < 0) CheckListBox1->clearSelection();
-    CheckListBox1->verticalScrollBar()->setValue(list_.TopRow());
+    logList->setCurrentRow(list_.Selected());
+    if (list_.Selected() < 0) logList->clearSelection();
+    logList->verticalScrollBar()->setValue(list_.TopRow());
 }
 
-void TForm1::Guard(const std::function<void()>& action) {
+void MainWindow::Guard(const std::function<void()>& action) {
     try {
         action();
     } catch (const std::exception& error) {
@@ -358,7 +392,7 @@ void TForm1::Guard(const std::function<void()>& action) {
     }
 }
 
-void TForm1::ShowFailure(const std::exception& error) {
+void MainWindow::ShowFailure(const std::exception& error) {
     QString message;
     if (const auto* file = dynamic_cast<const engine::EFileError*>(&error)) {
         const bool dot = text::WithClosingDot(file->Format).size() > file->Format.size();
@@ -376,18 +410,18 @@ void TForm1::ShowFailure(const std::exception& error) {
     }
 }
 
-void TForm1::ShowSimpleMessage(const std::string& cp932Text) {
+void MainWindow::ShowSimpleMessage(const std::string& cp932Text) {
     QString text = Show(cp932Text);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     desktop_.ShowMessage(this, text, TDesktop::Icon::Information);
 }
 
-void TForm1::BitBtn1Click() {
-    form2_->SetMainWindowFolder(settings_.AirCraftFolder);
-    CenterDialog(form2_);
-    if (form2_->exec() != QDialog::Accepted) return;
+void MainWindow::OnLogFolderClicked() {
+    logFolderDialog_->SetMainWindowFolder(settings_.AirCraftFolder);
+    CenterDialog(logFolderDialog_);
+    if (logFolderDialog_->exec() != QDialog::Accepted) return;
     // Only an existing folder is taken over, and the chosen log only with it.
-    const aircraft::TLogFolderBrowser::OkResult chosen = form2_->Browser().Ok();
+    const aircraft::TLogFolderBrowser::OkResult chosen = logFolderDialog_->Browser().Ok();
     if (chosen.MainFolder.empty()) return;
     settings_.AirCraftFolder = chosen.MainFolder;
     if (!chosen.LogFile.empty()) {
@@ -396,7 +430,7 @@ void TForm1::BitBtn1Click() {
     }
 }
 
-void TForm1::BitBtn2Click() {
+void MainWindow::OnRunClicked() {
     if (running_) return;
     if (list_.CheckedPaths().empty()) {
         desktop_.Beep();
@@ -416,19 +450,18 @@ void TForm1::BitBtn2Click() {
         menuBar()->setEnabled(true);
         running_ = false;
     });
-    Editor1->Clear();
-    Editor1->repaint();
-    const engine::TallyRequest request =
-        BuildTallyRequest(list_, RadioGroup1Buttons->checkedId(), RadioGroup2Buttons->checkedId(),
-                          settings_, pattern_.Matcher());
-    engine::MakeMesCount(request, [this](const std::string& line) { Editor1->Append(line); });
-    Editor1->moveCursor(QTextCursor::End);
-    Editor1->verticalScrollBar()->setValue(0);
-    Editor1->horizontalScrollBar()->setValue(0);
+    resultView->Clear();
+    resultView->repaint();
+    const engine::TallyRequest request = BuildTallyRequest(
+        list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, pattern_.Matcher());
+    engine::MakeMesCount(request, [this](const std::string& line) { resultView->Append(line); });
+    resultView->moveCursor(QTextCursor::End);
+    resultView->verticalScrollBar()->setValue(0);
+    resultView->horizontalScrollBar()->setValue(0);
 }
 
-void TForm1::BitBtn3Click() {
-    if (Editor1->LineCount() == 0) return;
+void MainWindow::OnSaveClicked() {
+    if (resultView->LineCount() == 0) return;
     const FileDialogRequest request{
         QStringLiteral("名前を付けて集計結果を保存"),
         {QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.txt)"), QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.log)"),
@@ -442,18 +475,18 @@ void TForm1::BitBtn3Click() {
             QStringLiteral("%1 は既にあります。\n置き換えますか?").arg(saveState_.FilePath);
         if (!desktop_.Ask(this, question)) return;
     }
-    const std::string bytes = Editor1->SavedBytes();
+    const std::string bytes = resultView->SavedBytes();
     if (!WriteFileReplacing(path, bytes)) throw engine::EFileError(engine::text::CannotCreate(), path);
 }
 
-void TForm1::CenterDialog(QWidget* dialog) const {
+void MainWindow::CenterDialog(QWidget* dialog) const {
     const QRect outer = frameGeometry();
     const QRect inner = dialog->frameGeometry();
     dialog->move(outer.left() + (outer.width() - inner.width()) / 2,
                  outer.top() + (outer.height() - inner.height()) / 2);
 }
 
-void TForm1::BitBtn4Click() {
+void MainWindow::OnDatesClicked() {
     QDate from, to;
     // A stored text that is not a date is said once; the dialog then opens with the default.
     try {
@@ -468,28 +501,28 @@ void TForm1::BitBtn4Click() {
         ShowFailure(error);
         to = DateOfText(desktop_.Today());
     }
-    form3_->SetDateMode(true);
-    form3_->SetDates(from, to);
-    CenterDialog(form3_);
-    if (form3_->exec() != QDialog::Accepted) return;
-    settings_.DateFrom = TextOfDate(form3_->DateFrom());
-    settings_.DateTo = TextOfDate(form3_->DateTo());
-    ShowInBox(StaticText1, Show(DateRangeText(settings_.DateFrom, settings_.DateTo, true)));
+    periodDialog_->SetDateMode(true);
+    periodDialog_->SetDates(from, to);
+    CenterDialog(periodDialog_);
+    if (periodDialog_->exec() != QDialog::Accepted) return;
+    settings_.DateFrom = TextOfDate(periodDialog_->DateFrom());
+    settings_.DateTo = TextOfDate(periodDialog_->DateTo());
+    ShowInBox(dateRangeLabel, Show(DateRangeText(settings_.DateFrom, settings_.DateTo, true)));
 }
 
-void TForm1::BitBtn5Click() {
-    form3_->SetDateMode(false);
-    form3_->SetNumbers(settings_.NumberFrom, settings_.NumberTo);
-    CenterDialog(form3_);
-    if (form3_->exec() != QDialog::Accepted) return;
-    std::string from = form3_->NumberFrom(), to = form3_->NumberTo();
+void MainWindow::OnNumbersClicked() {
+    periodDialog_->SetDateMode(false);
+    periodDialog_->SetNumbers(settings_.NumberFrom, settings_.NumberTo);
+    CenterDialog(periodDialog_);
+    if (periodDialog_->exec() != QDialog::Accepted) return;
+    std::string from = periodDialog_->NumberFrom(), to = periodDialog_->NumberTo();
     ApplyNumberRange(from, to);
     settings_.NumberFrom = from;
     settings_.NumberTo = to;
-    ShowInBox(StaticText2, Show(NumberRangeText(from, to, true)));
+    ShowInBox(numberRangeLabel, Show(NumberRangeText(from, to, true)));
 }
 
-void TForm1::BitBtn7Click() {
+void MainWindow::OnOpenFileClicked() {
     const FileDialogRequest request{
         QStringLiteral("ﾛｸﾞﾌｧｲﾙの選択"),
         {QStringLiteral("ﾛｸﾞﾌｧｲﾙ(*.LOG) (*.LOG)"), QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.TXT) (*.TXT)"),
@@ -502,32 +535,34 @@ void TForm1::BitBtn7Click() {
     RefreshList();
 }
 
-void TForm1::Button6Click() {
+void MainWindow::OnPatternApplyClicked() {
     bool accepted = false;
     try {
-        accepted = pattern_.Apply(sjis::Utf8ToCp932(Edit1->text().toStdString()));
+        accepted = pattern_.Apply(sjis::Utf8ToCp932(patternEdit->text().toStdString()));
     } catch (const sjis::EConvertError&) {
         accepted = false;  // a character without a CP932 form: not a pattern of ours
     }
     if (accepted) return;
     desktop_.Beep();
     ShowSimpleMessage(text::BadPattern());
-    Edit1->setText(Show(pattern_.QuotePattern()));
+    patternEdit->setText(Show(pattern_.QuotePattern()));
 }
 
-void TForm1::Help2Click() {
+void MainWindow::OnHelp() {
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Velk.Txt"));
     if (QFileInfo::exists(path)) desktop_.OpenWithViewer(path);
 }
 
-void TForm1::AboutA1Click() { ShowSimpleMessage(text::AboutText()); }
+void MainWindow::OnAbout() {
+    ShowSimpleMessage(text::AboutText());
+}
 
-void TForm1::FileDrop1FileDrop(const QList<QByteArray>& paths) {
+void MainWindow::OnFilesDropped(const QList<QByteArray>& paths) {
     for (const QByteArray& path : paths) list_.AddLogFile(path.toStdString());
     RefreshList();
 }
 
-void TForm1::SaveOnClose() {
+void MainWindow::SaveOnClose() {
     if (saved_) return;
     saved_ = true;
     MainSettings out = settings_;
@@ -538,7 +573,7 @@ void TForm1::SaveOnClose() {
     SaveSettings(settingsPath_, out);
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     Guard([this] { SaveOnClose(); });
     event->accept();
 }

@@ -1,4 +1,4 @@
-// TForm1: the main window. It holds the state that lives between runs (the log list, the quote
+// The main window. It holds the state that lives between runs (the log list, the quote
 // pattern in force, the AirCraft folder and the four range texts), binds the controls to the
 // window-free logic, and talks to the desktop only through TDesktop.
 #pragma once
@@ -25,11 +25,11 @@ class QPushButton;
 
 namespace app {
 
-class TForm2;
-class TForm3;
+class LogFolderDialog;
+class PeriodDialog;
 class TResultView;
 
-// CheckListBox1: the check list, and the drop target for files from a file manager.
+// The log list: a check list that also takes files dropped from a file manager.
 class TLogListWidget : public QListWidget {
     Q_OBJECT
 public:
@@ -45,14 +45,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // Loads the settings from settingsPath (FormCreate) before it returns. browserEnv is how the
-    // log folder dialog finds the installation; its messages go to desktop.
-    TForm1(TDesktop& desktop, std::string settingsPath, SettingsEnvironment env,
-           aircraft::TLogFolderBrowser::Environment browserEnv, QWidget* parent = nullptr);
-    ~TForm1() override;
+    // Loads the settings from settingsPath before it returns. browserEnv is how the log folder
+    // dialog finds the installation; its messages go to desktop.
+    MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvironment env,
+               aircraft::TLogFolderBrowser::Environment browserEnv, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The general error handler: runs action and shows any failure it raises; never throws.
     void Guard(const std::function<void()>& action);
@@ -60,53 +60,53 @@ public:
     void ShowFailure(const std::exception& error);
 
     // Handlers, reachable from tests as from the controls.
-    void BitBtn1Click();  // the log folder dialog
-    void BitBtn2Click();  // run
-    void BitBtn3Click();  // save the report
-    void BitBtn4Click();  // period: dates
-    void BitBtn5Click();  // period: numbers
-    void BitBtn7Click();  // pick a log file
-    void Button6Click();  // apply the quote pattern
-    void Help2Click();
-    void AboutA1Click();
+    void OnLogFolderClicked();
+    void OnRunClicked();
+    void OnSaveClicked();
+    void OnDatesClicked();
+    void OnNumbersClicked();
+    void OnOpenFileClicked();
+    void OnPatternApplyClicked();
+    void OnHelp();
+    void OnAbout();
     // A drop, the command line and a later start's paths all come here.
-    void FileDrop1FileDrop(const QList<QByteArray>& paths);
+    void OnFilesDropped(const QList<QByteArray>& paths);
 
-    // Saves the settings (FormDestroy's part); done once, at the first close.
+    // Saves the settings; done once, at the first close.
     void SaveOnClose();
 
     const TLogFileList& LogFileList() const { return list_; }
     const MainSettings& Ranges() const { return settings_; }
     const TQuotePattern& Pattern() const { return pattern_; }
-    TForm3* PeriodDialog() const { return form3_; }
-    TForm2* LogFolderDialog() const { return form2_; }
+    PeriodDialog* periodDialog() const { return periodDialog_; }
+    LogFolderDialog* logFolderDialog() const { return logFolderDialog_; }
 
-    // Controls, named as the window's design names them.
-    QPushButton* Button1 = nullptr;  // 取消
-    QPushButton* Button2 = nullptr;  // 全選択
-    QPushButton* Button3 = nullptr;  // 全消去
-    QPushButton* Button4 = nullptr;  // 削除
-    QPushButton* Button5 = nullptr;  // SORT
-    TLogListWidget* CheckListBox1 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QGroupBox* RadioGroup2 = nullptr;
-    QButtonGroup* RadioGroup1Buttons = nullptr;
-    QButtonGroup* RadioGroup2Buttons = nullptr;
-    QPushButton* BitBtn1 = nullptr;  // AirCraft 97 folder
-    QPushButton* BitBtn2 = nullptr;  // 実行
-    QPushButton* BitBtn3 = nullptr;  // 保存
-    QPushButton* BitBtn4 = nullptr;  // 日付
-    QPushButton* BitBtn5 = nullptr;  // 番号
-    QPushButton* BitBtn6 = nullptr;  // 閉じる
-    QPushButton* BitBtn7 = nullptr;  // pick a file
-    QLabel* Label3 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* Button6 = nullptr;  // OK
-    QLabel* StaticText1 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    TResultView* Editor1 = nullptr;
-    QAction* ActionAirCraft = nullptr;
-    QAction* ActionRun = nullptr;
+    // Controls, by caption where the name does not say it.
+    QPushButton* uncheckButton = nullptr;     // 取消
+    QPushButton* checkAllButton = nullptr;    // 全選択
+    QPushButton* uncheckAllButton = nullptr;  // 全消去
+    QPushButton* deleteButton = nullptr;      // 削除
+    QPushButton* sortButton = nullptr;        // SORT
+    TLogListWidget* logList = nullptr;
+    QGroupBox* kindGroup = nullptr;
+    QGroupBox* periodGroup = nullptr;
+    QButtonGroup* kindButtons = nullptr;
+    QButtonGroup* periodButtons = nullptr;
+    QPushButton* logFolderButton = nullptr;  // image only
+    QPushButton* runButton = nullptr;        // 実行
+    QPushButton* saveButton = nullptr;       // 保存
+    QPushButton* datesButton = nullptr;      // 日付
+    QPushButton* numbersButton = nullptr;    // 番号
+    QPushButton* closeButton = nullptr;      // 閉じる
+    QPushButton* openFileButton = nullptr;   // image only
+    QLabel* patternLabel = nullptr;
+    QLineEdit* patternEdit = nullptr;
+    QPushButton* patternApplyButton = nullptr;  // OK
+    QLabel* dateRangeLabel = nullptr;
+    QLabel* numberRangeLabel = nullptr;
+    TResultView* resultView = nullptr;
+    QAction* logFolderAction = nullptr;
+    QAction* runAction = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -114,12 +114,12 @@ protected:
 private:
     void BuildControls();
     void BuildMenu();
-    void FormCreate();
+    void LoadStartSettings();
     void RefreshList();
     void CenterDialog(QWidget* dialog) const;
     void ShowSimpleMessage(const std::string& cp932Text);
     void ShowRangeTexts(bool dateSpaced, bool numberSpaced);
-    void Connect(QPushButton* button, void (TForm1::*handler)());
+    void Connect(QPushButton* button, void (MainWindow::*handler)());
 
     TDesktop& desktop_;
     std::string settingsPath_;
@@ -129,8 +129,8 @@ private:
     TQuotePattern pattern_;
     FileDialogState openState_;
     FileDialogState saveState_;
-    TForm2* form2_ = nullptr;
-    TForm3* form3_ = nullptr;
+    LogFolderDialog* logFolderDialog_ = nullptr;
+    PeriodDialog* periodDialog_ = nullptr;
     bool running_ = false;
     bool saved_ = false;
 };

@@ -63,7 +63,7 @@ QLineEdit* NumberField(QWidget* parent, const QRect& geometry, const QString& hi
 
 }  // namespace
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+PeriodDialog::PeriodDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("集計期間の指定"));
     setFixedSize(319, 189);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -71,85 +71,99 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setToolTip(QStringLiteral("発言集計の期間の設定"));
 
     Label(this, QStringLiteral("日付指定"), 16, 16);
-    DateTimePicker1 = DateField(this, QRect(104, 16, 153, 25), QStringLiteral("発言集計の開始年月日"));
+    dateFromEdit = DateField(this, QRect(104, 16, 153, 25), QStringLiteral("発言集計の開始年月日"));
     Label(this, QStringLiteral("から"), 280, 24);
-    DateTimePicker2 = DateField(this, QRect(104, 56, 153, 25), QStringLiteral("発言集計の終了年月日"));
+    dateToEdit = DateField(this, QRect(104, 56, 153, 25), QStringLiteral("発言集計の終了年月日"));
     Label(this, QStringLiteral("まで"), 280, 64);
     auto* bevel = new QFrame(this);
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     bevel->setGeometry(8, 88, 305, 2);
     Label(this, QStringLiteral("番号指定"), 16, 96);
-    QLabel* label5 = Label(this, QStringLiteral("&FROM"), 24, 124);
-    MaskEdit1 = NumberField(this, QRect(64, 120, 65, 20), QStringLiteral("開始発言番号"));
-    label5->setBuddy(MaskEdit1);
-    QLabel* label6 = Label(this, QStringLiteral("&TO"), 160, 124);
-    MaskEdit2 = NumberField(this, QRect(184, 120, 65, 20), QStringLiteral("終了発言番号"));
-    label6->setBuddy(MaskEdit2);
+    QLabel* fromLabel = Label(this, QStringLiteral("&FROM"), 24, 124);
+    numberFromEdit = NumberField(this, QRect(64, 120, 65, 20), QStringLiteral("開始発言番号"));
+    fromLabel->setBuddy(numberFromEdit);
+    QLabel* toLabel = Label(this, QStringLiteral("&TO"), 160, 124);
+    numberToEdit = NumberField(this, QRect(184, 120, 65, 20), QStringLiteral("終了発言番号"));
+    toLabel->setBuddy(numberToEdit);
 
-    BitBtn4 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowLeft), QStringLiteral("BACK"), this);
-    BitBtn4->setGeometry(8, 160, 65, 25);
-    BitBtn4->setLayoutDirection(Qt::RightToLeft);  // the image right of the text
-    BitBtn3 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("FWD"), this);
-    BitBtn3->setGeometry(80, 160, 65, 25);
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&OK"), this);
-    BitBtn1->setGeometry(160, 160, 73, 25);
-    BitBtn1->setDefault(true);
-    BitBtn1->setToolTip(QStringLiteral("指定された範囲で設定"));
-    BitBtn2 = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("ｷｬﾝｾﾙ"), this);
-    BitBtn2->setGeometry(240, 160, 73, 25);
-    BitBtn2->setToolTip(QStringLiteral("ｷｬﾝｾﾙ"));
-    for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3, BitBtn4}) button->setAutoDefault(false);
-    BitBtn1->setDefault(true);
+    backButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_ArrowLeft), QStringLiteral("BACK"), this);
+    backButton->setGeometry(8, 160, 65, 25);
+    backButton->setLayoutDirection(Qt::RightToLeft);  // the image right of the text
+    forwardButton =
+        new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("FWD"), this);
+    forwardButton->setGeometry(80, 160, 65, 25);
+    okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
+                               QStringLiteral("&OK"), this);
+    okButton->setGeometry(160, 160, 73, 25);
+    okButton->setDefault(true);
+    okButton->setToolTip(QStringLiteral("指定された範囲で設定"));
+    cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                   QStringLiteral("ｷｬﾝｾﾙ"), this);
+    cancelButton->setGeometry(240, 160, 73, 25);
+    cancelButton->setToolTip(QStringLiteral("ｷｬﾝｾﾙ"));
+    for (QPushButton* button : {okButton, cancelButton, forwardButton, backButton})
+        button->setAutoDefault(false);
+    okButton->setDefault(true);
 
-    setTabOrder(DateTimePicker1, DateTimePicker2);
-    setTabOrder(DateTimePicker2, MaskEdit1);
-    setTabOrder(MaskEdit1, MaskEdit2);
-    setTabOrder(MaskEdit2, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
-    setTabOrder(BitBtn3, BitBtn4);
+    setTabOrder(dateFromEdit, dateToEdit);
+    setTabOrder(dateToEdit, numberFromEdit);
+    setTabOrder(numberFromEdit, numberToEdit);
+    setTabOrder(numberToEdit, okButton);
+    setTabOrder(okButton, cancelButton);
+    setTabOrder(cancelButton, forwardButton);
+    setTabOrder(forwardButton, backButton);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn3, &QPushButton::clicked, this, [this] { Guarded([this] { StepForward(); }); });
-    connect(BitBtn4, &QPushButton::clicked, this, [this] { Guarded([this] { StepBack(); }); });
-    MaskEdit1->installEventFilter(this);
-    MaskEdit2->installEventFilter(this);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(forwardButton, &QPushButton::clicked, this,
+            [this] { Guarded([this] { StepForward(); }); });
+    connect(backButton, &QPushButton::clicked, this, [this] { Guarded([this] { StepBack(); }); });
+    numberFromEdit->installEventFilter(this);
+    numberToEdit->installEventFilter(this);
 }
 
-void TForm3::Guarded(const std::function<void()>& action) {
+void PeriodDialog::Guarded(const std::function<void()>& action) {
     if (guard_)
         guard_(action);
     else
         action();
 }
 
-void TForm3::SetDateMode(bool dates) {
-    DateTimePicker1->setEnabled(dates);
-    DateTimePicker2->setEnabled(dates);
-    MaskEdit1->setEnabled(!dates);
-    MaskEdit2->setEnabled(!dates);
+void PeriodDialog::SetDateMode(bool dates) {
+    dateFromEdit->setEnabled(dates);
+    dateToEdit->setEnabled(dates);
+    numberFromEdit->setEnabled(!dates);
+    numberToEdit->setEnabled(!dates);
 }
 
-void TForm3::SetDates(const QDate& from, const QDate& to) {
-    DateTimePicker1->setDate(from);
-    DateTimePicker2->setDate(to);
+void PeriodDialog::SetDates(const QDate& from, const QDate& to) {
+    dateFromEdit->setDate(from);
+    dateToEdit->setDate(to);
 }
 
-QDate TForm3::DateFrom() const { return DateTimePicker1->date(); }
-QDate TForm3::DateTo() const { return DateTimePicker2->date(); }
-
-void TForm3::SetNumbers(const std::string& from, const std::string& to) {
-    MaskEdit1->setText(Show(from));
-    MaskEdit2->setText(Show(to));
+QDate PeriodDialog::DateFrom() const {
+    return dateFromEdit->date();
+}
+QDate PeriodDialog::DateTo() const {
+    return dateToEdit->date();
 }
 
-std::string TForm3::NumberFrom() const { return FieldText(MaskEdit1); }
-std::string TForm3::NumberTo() const { return FieldText(MaskEdit2); }
+void PeriodDialog::SetNumbers(const std::string& from, const std::string& to) {
+    numberFromEdit->setText(Show(from));
+    numberToEdit->setText(Show(to));
+}
 
-void TForm3::StepForward() {
-    if (DateTimePicker1->isEnabled()) {
+std::string PeriodDialog::NumberFrom() const {
+    return FieldText(numberFromEdit);
+}
+std::string PeriodDialog::NumberTo() const {
+    return FieldText(numberToEdit);
+}
+
+void PeriodDialog::StepForward() {
+    if (dateFromEdit->isEnabled()) {
         int64_t from = DayOf(DateFrom()), to = DayOf(DateTo());
         StepDatesForward(from, to);
         SetDates(DateOf(from), DateOf(to));
@@ -160,8 +174,8 @@ void TForm3::StepForward() {
     }
 }
 
-void TForm3::StepBack() {
-    if (DateTimePicker1->isEnabled()) {
+void PeriodDialog::StepBack() {
+    if (dateFromEdit->isEnabled()) {
         int64_t from = DayOf(DateFrom()), to = DayOf(DateTo());
         StepDatesBack(from, to);
         SetDates(DateOf(from), DateOf(to));
@@ -172,11 +186,16 @@ void TForm3::StepBack() {
     }
 }
 
-void TForm3::NormalizeFrom() { MaskEdit1->setText(Show(NormalizePostNumber(NumberFrom(), "00001"))); }
-void TForm3::NormalizeTo() { MaskEdit2->setText(Show(NormalizePostNumber(NumberTo(), "65000"))); }
+void PeriodDialog::NormalizeFrom() {
+    numberFromEdit->setText(Show(NormalizePostNumber(NumberFrom(), "00001")));
+}
+void PeriodDialog::NormalizeTo() {
+    numberToEdit->setText(Show(NormalizePostNumber(NumberTo(), "65000")));
+}
 
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && (watched == MaskEdit1 || watched == MaskEdit2)) {
+bool PeriodDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == numberFromEdit || watched == numberToEdit)) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* edit = static_cast<QLineEdit*>(watched);
         // A typed blank empties its position and moves on, as in a masked field of the old
@@ -192,13 +211,13 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (event->type() == QEvent::FocusOut) {
-        if (watched == MaskEdit1) Guarded([this] { NormalizeFrom(); });
-        if (watched == MaskEdit2) Guarded([this] { NormalizeTo(); });
+        if (watched == numberFromEdit) Guarded([this] { NormalizeFrom(); });
+        if (watched == numberToEdit) Guarded([this] { NormalizeTo(); });
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm3::hideEvent(QHideEvent* event) {
+void PeriodDialog::hideEvent(QHideEvent* event) {
     // After OK and after Cancel alike, so the main window always reads normalised numbers.
     Guarded([this] {
         NormalizeFrom();

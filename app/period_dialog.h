@@ -1,4 +1,4 @@
-// TForm3: the period dialog. Created once, hidden, and reused; the main window sets the fields
+// The period dialog. Created once, hidden, and reused; the main window sets the fields
 // of one mode, shows it modally and reads the fields back after OK.
 #pragma once
 
@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace app {
 
-class TForm3 : public QDialog {
+class PeriodDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    explicit PeriodDialog(QWidget* parent = nullptr);
 
     // Date mode enables the date fields and disables the number fields; number mode the reverse.
     void SetDateMode(bool dates);
@@ -37,18 +37,18 @@ public:
     // FWD and BACK, as the buttons do.
     void StepForward();
     void StepBack();
-    // MaskEdit1Exit and MaskEdit2Exit.
+    // What leaving a number field does to its text.
     void NormalizeFrom();
     void NormalizeTo();
 
-    QDateEdit* DateTimePicker1 = nullptr;
-    QDateEdit* DateTimePicker2 = nullptr;
-    QLineEdit* MaskEdit1 = nullptr;
-    QLineEdit* MaskEdit2 = nullptr;
-    QPushButton* BitBtn1 = nullptr;  // OK
-    QPushButton* BitBtn2 = nullptr;  // ｷｬﾝｾﾙ
-    QPushButton* BitBtn3 = nullptr;  // FWD
-    QPushButton* BitBtn4 = nullptr;  // BACK
+    QDateEdit* dateFromEdit = nullptr;
+    QDateEdit* dateToEdit = nullptr;
+    QLineEdit* numberFromEdit = nullptr;
+    QLineEdit* numberToEdit = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QPushButton* forwardButton = nullptr;  // FWD
+    QPushButton* backButton = nullptr;     // BACK
 
 protected:
     void hideEvent(QHideEvent* event) override;

@@ -71,13 +71,13 @@ QStringList ListTexts(const QListWidget* list) {
 }
 
 // Runs action once the modal dialog is up, then presses its OK or Cancel.
-void WhenShown(app::TForm3* dialog, std::function<void()> action, bool ok) {
+void WhenShown(app::PeriodDialog* dialog, std::function<void()> action, bool ok) {
     QTimer::singleShot(0, dialog, [dialog, action, ok] {
         action();
         if (ok)
-            dialog->BitBtn1->click();
+            dialog->okButton->click();
         else
-            dialog->BitBtn2->click();
+            dialog->cancelButton->click();
     });
 }
 
@@ -91,13 +91,13 @@ class WindowTest : public QObject {
     TFakeDesktop desktop_;
     std::string found_;  // what the installation search finds
 
-    std::unique_ptr<app::TForm1> NewWindow() {
+    std::unique_ptr<app::MainWindow> NewWindow() {
         app::SettingsEnvironment env = app::SystemEnvironment();
         env.Today = [this] { return desktop_.Day; };
         aircraft::TLogFolderBrowser::Environment browser;
         browser.FindAirCraftFolder = [this] { return found_; };
-        auto w = std::make_unique<app::TForm1>(desktop_, QFile::encodeName(ini_).toStdString(), env,
-                                               browser);
+        auto w = std::make_unique<app::MainWindow>(desktop_, QFile::encodeName(ini_).toStdString(),
+                                                   env, browser);
         w->show();
         return w;
     }
@@ -116,9 +116,9 @@ private slots:
         QVERIFY2(app::FixedFontResolved(), "IPAGothic is missing: install fonts-ipafont-gothic");
         QCOMPARE(QFontInfo(app::ProportionalFont()).family(), QStringLiteral("IPAPGothic"));
         auto w = NewWindow();
-        QCOMPARE(QFontInfo(w->Editor1->font()).family(), QStringLiteral("IPAGothic"));
+        QCOMPARE(QFontInfo(w->resultView->font()).family(), QStringLiteral("IPAGothic"));
         // Columns line up: every half-width glyph one column, every full-width glyph two.
-        const QFontMetrics m(w->Editor1->font());
+        const QFontMetrics m(w->resultView->font());
         QCOMPARE(m.horizontalAdvance('i'), m.horizontalAdvance('W'));
         QCOMPARE(m.horizontalAdvance(QStringLiteral("順")), 2 * m.horizontalAdvance('W'));
         QCOMPARE(m.horizontalAdvance(QStringLiteral("ｱ")), m.horizontalAdvance('W'));
@@ -128,22 +128,23 @@ private slots:
         auto w = NewWindow();
         QCOMPARE(w->windowTitle(), QStringLiteral("Ｖｅｌｋ  Tarnel"));
         QCOMPARE(w->centralWidget()->size(), QSize(632, 367));
-        QCOMPARE(w->CheckListBox1->geometry(), QRect(64, 0, 313, 73));
-        QCOMPARE(w->Editor1->geometry(), QRect(0, 125, 632, 242));
-        QCOMPARE(w->BitBtn2->text(), QStringLiteral("実行(&E)"));
-        QCOMPARE(w->Button1->toolTip(), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
-        QVERIFY(w->Editor1->toolTip().isEmpty());
-        QVERIFY(w->BitBtn1->isEnabled());
+        QCOMPARE(w->logList->geometry(), QRect(64, 0, 313, 73));
+        QCOMPARE(w->resultView->geometry(), QRect(0, 125, 632, 242));
+        QCOMPARE(w->runButton->text(), QStringLiteral("実行(&E)"));
+        QCOMPARE(w->uncheckButton->toolTip(), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
+        QVERIFY(w->resultView->toolTip().isEmpty());
+        QVERIFY(w->logFolderButton->isEnabled());
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         // First start: the defaults.
-        QCOMPARE(w->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
-        QCOMPARE(w->StaticText1->text(), QStringLiteral("1987/04/01～1999/03/31"));
-        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00001～#65000"));
-        QCOMPARE(w->RadioGroup1Buttons->checkedId(), 0);
-        QCOMPARE(w->RadioGroup2Buttons->checkedId(), 0);
+        QCOMPARE(w->patternEdit->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
+        QCOMPARE(w->dateRangeLabel->text(), QStringLiteral("1987/04/01～1999/03/31"));
+        QCOMPARE(w->numberRangeLabel->text(), QStringLiteral("#00001～#65000"));
+        QCOMPARE(w->kindButtons->checkedId(), 0);
+        QCOMPARE(w->periodButtons->checkedId(), 0);
         QCOMPARE(w->pos(), QPoint(0, 0));
         // Tab order from the run button on.
-        QCOMPARE(w->BitBtn2->nextInFocusChain(), static_cast<QWidget*>(w->RadioGroup1Buttons->button(0)));
+        QCOMPARE(w->runButton->nextInFocusChain(),
+                 static_cast<QWidget*>(w->kindButtons->button(0)));
     }
 
     // The whole workflow: drop, check, run, save, close, reopen.
@@ -152,10 +153,10 @@ private slots:
         QByteArray savedIni;
         {
             auto w = NewWindow();
-            DropFiles(w->CheckListBox1, {cafe, gear});
-            QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{cafe + "[ ]", gear + "[ ]"}));
-            w->CheckListBox1->item(1)->setCheckState(Qt::Checked);
-            QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+            DropFiles(w->logList, {cafe, gear});
+            QCOMPARE(ListTexts(w->logList), (QStringList{cafe + "[ ]", gear + "[ ]"}));
+            w->logList->item(1)->setCheckState(Qt::Checked);
+            QTest::mouseClick(w->runButton, Qt::LeftButton);
             QVERIFY(desktop_.Messages.empty());
 
             QProcess tally;
@@ -164,16 +165,17 @@ private slots:
             QVERIFY(tally.waitForFinished(30000));
             QCOMPARE(tally.exitCode(), 0);
             const QString stdoutText = QString::fromUtf8(tally.readAllStandardOutput());
-            QCOMPARE(w->Editor1->toPlainText(), stdoutText);  // the lines, then the closing empty line
-            QCOMPARE(w->Editor1->verticalScrollBar()->value(), 0);
+            QCOMPARE(w->resultView->toPlainText(),
+                     stdoutText);  // the lines, then the closing empty line
+            QCOMPARE(w->resultView->verticalScrollBar()->value(), 0);
 
             const QString saved = dir_->filePath("report.txt");
             desktop_.Choices.push_back({saved, 0});
-            QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+            QTest::mouseClick(w->saveButton, Qt::LeftButton);
             QCOMPARE(ReadAll(saved), ReadAll(expectedFile));
             QVERIFY(!ReadAll(saved).isEmpty());
 
-            w->Edit1->setText("^#");  // typed, never applied: not saved
+            w->patternEdit->setText("^#");  // typed, never applied: not saved
             w->close();
             savedIni = ReadAll(ini_);
         }
@@ -185,91 +187,93 @@ private slots:
         QCOMPARE(savedIni, expected);
 
         auto again = NewWindow();
-        QCOMPARE(ListTexts(again->CheckListBox1), (QStringList{cafe + "[ ]", gear + "[ ]"}));
-        QCOMPARE(again->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
-        QCOMPARE(again->StaticText2->text(), QStringLiteral("#00001～#65000"));
+        QCOMPARE(ListTexts(again->logList), (QStringList{cafe + "[ ]", gear + "[ ]"}));
+        QCOMPARE(again->patternEdit->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
+        QCOMPARE(again->numberRangeLabel->text(), QStringLiteral("#00001～#65000"));
     }
 
     void runWithNothingCheckedKeepsThePreviousReport() {
         auto w = NewWindow();
-        w->FileDrop1FileDrop({QFile::encodeName(Sample("cafe_1998-04.log"))});
-        w->CheckListBox1->item(0)->setCheckState(Qt::Checked);
-        w->BitBtn2Click();
-        const QString report = w->Editor1->toPlainText();
+        w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log"))});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        const QString report = w->resultView->toPlainText();
         QVERIFY(report.startsWith(QStringLiteral("【発言文字数順集計】")));
-        QTest::mouseClick(w->Button3, Qt::LeftButton);  // 全消去
-        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(w->uncheckAllButton, Qt::LeftButton);  // 全消去
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
         QCOMPARE(desktop_.Beeps, 1);
         QCOMPARE(desktop_.Messages.back().first, QStringLiteral("集計対象がチェックされていません"));
-        QCOMPARE(w->Editor1->toPlainText(), report);
+        QCOMPARE(w->resultView->toPlainText(), report);
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 
     void runErrorEndsInTheGeneralHandlerWithADot() {
         auto w = NewWindow();
         const QByteArray missing = QFile::encodeName(dir_->filePath("gone.log"));
-        w->FileDrop1FileDrop({missing});
-        w->CheckListBox1->item(0)->setCheckState(Qt::Checked);
-        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        w->OnFilesDropped({missing});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
         QCOMPARE(desktop_.Messages.size(), size_t(1));
         QCOMPARE(desktop_.Messages[0].first,
                  QStringLiteral("ﾌｧｲﾙ %1 は開けません.").arg(QFile::decodeName(missing)));
         QCOMPARE(desktop_.Messages[0].second, app::TDesktop::Icon::Error);
-        QCOMPARE(w->Editor1->LineCount(), size_t(0));
+        QCOMPARE(w->resultView->LineCount(), size_t(0));
         QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
-        QVERIFY(w->BitBtn2->isEnabled());
+        QVERIFY(w->runButton->isEnabled());
     }
 
     void listButtonsAndSortKeepRowsAndMarks() {
         auto w = NewWindow();
         const QString b = dir_->filePath("b.log"), a = dir_->filePath("a.log"), d = dir_->filePath("d.log");
-        w->FileDrop1FileDrop({QFile::encodeName(b), QFile::encodeName(a), QFile::encodeName(d)});
-        w->FileDrop1FileDrop({QFile::encodeName(dir_->path() + "/./a.log")});  // the same file: ignored
-        w->CheckListBox1->item(0)->setCheckState(Qt::Checked);
-        w->CheckListBox1->item(2)->setCheckState(Qt::Checked);
-        w->CheckListBox1->setCurrentRow(1);
-        QTest::mouseClick(w->Button5, Qt::LeftButton);  // SORT
-        QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{a + "[ ]", b + "[x]", d + "[x]"}));
-        QCOMPARE(w->CheckListBox1->currentRow(), 1);
+        w->OnFilesDropped({QFile::encodeName(b), QFile::encodeName(a), QFile::encodeName(d)});
+        w->OnFilesDropped(
+            {QFile::encodeName(dir_->path() + "/./a.log")});  // the same file: ignored
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->logList->item(2)->setCheckState(Qt::Checked);
+        w->logList->setCurrentRow(1);
+        QTest::mouseClick(w->sortButton, Qt::LeftButton);  // SORT
+        QCOMPARE(ListTexts(w->logList), (QStringList{a + "[ ]", b + "[x]", d + "[x]"}));
+        QCOMPARE(w->logList->currentRow(), 1);
         // Space toggles the selected entry's mark.
-        w->CheckListBox1->setFocus();
-        QTest::keyClick(w->CheckListBox1, Qt::Key_Space);
+        w->logList->setFocus();
+        QTest::keyClick(w->logList, Qt::Key_Space);
         QCOMPARE(w->LogFileList().Entries()[1].Checked, false);
-        QTest::mouseClick(w->Button2, Qt::LeftButton);  // 全選択
+        QTest::mouseClick(w->checkAllButton, Qt::LeftButton);  // 全選択
         QCOMPARE(w->LogFileList().CheckedPaths().size(), size_t(3));
-        w->CheckListBox1->setCurrentRow(0);
-        QTest::mouseClick(w->Button1, Qt::LeftButton);  // 取消
-        QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{a + "[ ]", b + "[x]", d + "[x]"}));
-        QTest::mouseClick(w->Button4, Qt::LeftButton);  // 削除
-        QCOMPARE(ListTexts(w->CheckListBox1), (QStringList{b + "[x]", d + "[x]"}));
-        QTest::mouseClick(w->Button4, Qt::LeftButton);  // nothing selected now: nothing happens
-        QCOMPARE(w->CheckListBox1->count(), 2);
+        w->logList->setCurrentRow(0);
+        QTest::mouseClick(w->uncheckButton, Qt::LeftButton);  // 取消
+        QCOMPARE(ListTexts(w->logList), (QStringList{a + "[ ]", b + "[x]", d + "[x]"}));
+        QTest::mouseClick(w->deleteButton, Qt::LeftButton);  // 削除
+        QCOMPARE(ListTexts(w->logList), (QStringList{b + "[x]", d + "[x]"}));
+        QTest::mouseClick(w->deleteButton,
+                          Qt::LeftButton);  // nothing selected now: nothing happens
+        QCOMPARE(w->logList->count(), 2);
         // A drop after SORT still reaches the list.
-        DropFiles(w->CheckListBox1, {a});
-        QCOMPARE(w->CheckListBox1->count(), 3);
+        DropFiles(w->logList, {a});
+        QCOMPARE(w->logList->count(), 3);
     }
 
     void patternApplyAcceptsOrRestores() {
         auto w = NewWindow();
-        w->Edit1->setText("^#");
-        QTest::mouseClick(w->Button6, Qt::LeftButton);
+        w->patternEdit->setText("^#");
+        QTest::mouseClick(w->patternApplyButton, Qt::LeftButton);
         QCOMPARE(w->Pattern().QuotePattern(), std::string("^#"));
         QVERIFY(desktop_.Messages.empty());
-        w->Edit1->setText("[");
-        QTest::mouseClick(w->Button6, Qt::LeftButton);
+        w->patternEdit->setText("[");
+        QTest::mouseClick(w->patternApplyButton, Qt::LeftButton);
         QCOMPARE(desktop_.Beeps, 1);
         QCOMPARE(desktop_.Messages.back().first, QStringLiteral("正規表現が不正です"));
-        QCOMPARE(w->Edit1->text(), QStringLiteral("^#"));
+        QCOMPARE(w->patternEdit->text(), QStringLiteral("^#"));
         QCOMPARE(w->Pattern().Matcher().Match("# quoted"), 1);
         QCOMPARE(w->Pattern().Matcher().Match("plain"), 0);
         // A character without a CP932 form is refused the same way.
-        w->Edit1->setText(QStringLiteral("^\U0001F600"));
-        QTest::mouseClick(w->Button6, Qt::LeftButton);
+        w->patternEdit->setText(QStringLiteral("^\U0001F600"));
+        QTest::mouseClick(w->patternApplyButton, Qt::LeftButton);
         QCOMPARE(desktop_.Beeps, 2);
-        QCOMPARE(w->Edit1->text(), QStringLiteral("^#"));
+        QCOMPARE(w->patternEdit->text(), QStringLiteral("^#"));
         // Pasted lines: only the first stays.
-        w->Edit1->setText("^a\nb");
-        QCOMPARE(w->Edit1->text(), QStringLiteral("^a"));
+        w->patternEdit->setText("^a\nb");
+        QCOMPARE(w->patternEdit->text(), QStringLiteral("^a"));
     }
 
     void storedPatternRejectedFallsBackToDefault() {
@@ -277,9 +281,10 @@ private slots:
         auto w = NewWindow();
         QCOMPARE(desktop_.Messages.size(), size_t(1));
         QCOMPARE(desktop_.Messages[0].second, app::TDesktop::Icon::Error);
-        QCOMPARE(w->Edit1->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
-        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00100～#65000"));  // the load went on
-        QCOMPARE(w->RadioGroup1Buttons->checkedId(), 0);
+        QCOMPARE(w->patternEdit->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
+        QCOMPARE(w->numberRangeLabel->text(),
+                 QStringLiteral("#00100～#65000"));  // the load went on
+        QCOMPARE(w->kindButtons->checkedId(), 0);
         QVERIFY(w->Pattern().Matcher().Match("> q") > 0);
     }
 
@@ -291,33 +296,33 @@ private slots:
 
     void saveAsksBeforeReplacingAndNeverWithoutLines() {
         auto w = NewWindow();
-        QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
         QVERIFY(desktop_.Dialogs.empty());  // no lines: no dialog
-        w->Editor1->Append("report line  ");
+        w->resultView->Append("report line  ");
         const QString target = dir_->filePath("old.log");
         WriteAll(target, "source log\r\n");
         desktop_.Choices.push_back({target, 1});
         desktop_.Answers.push_back(false);
-        w->BitBtn3Click();
+        w->OnSaveClicked();
         QCOMPARE(desktop_.Questions.size(), 1);
         QCOMPARE(ReadAll(target), QByteArray("source log\r\n"));
         desktop_.Choices.push_back({target, 1});
         desktop_.Answers.push_back(true);
-        w->BitBtn3Click();
+        w->OnSaveClicked();
         QCOMPARE(ReadAll(target), QByteArray("report line\r\n\r\n"));
         // The dialog remembers the type and suffix chosen last.
         QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 1);
         QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("LOG"));
         // A target that cannot be created: the general handler's message, nothing else lost.
         desktop_.Choices.push_back({dir_->filePath("no/such/folder/r.txt"), 0});
-        QTest::mouseClick(w->BitBtn3, Qt::LeftButton);
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
         QCOMPARE(desktop_.Messages.back().first,
                  QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(dir_->filePath("no/such/folder/r.txt")));
     }
 
     void resultViewKeys() {
         auto w = NewWindow();
-        app::TResultView* v = w->Editor1;
+        app::TResultView* v = w->resultView;
         v->Append("abc");
         v->setFocus();
         QApplication::clipboard()->setText("keep");
@@ -366,45 +371,55 @@ private slots:
 
     void periodDialogNumbers() {
         auto w = NewWindow();
-        app::TForm3* d = w->PeriodDialog();
-        WhenShown(d, [d] {
-            QVERIFY(!d->DateTimePicker1->isEnabled());
-            QVERIFY(d->MaskEdit1->isEnabled());
-            d->MaskEdit1->setText("00101");
-            d->MaskEdit2->setText("00200");
-            d->BitBtn3->click();  // FWD
-        }, true);
-        w->BitBtn5Click();
-        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00201～ #00300"));
-        QCOMPARE(w->RadioGroup2Buttons->checkedId(), 0);  // the mode is not changed
+        app::PeriodDialog* d = w->periodDialog();
+        WhenShown(
+            d,
+            [d] {
+                QVERIFY(!d->dateFromEdit->isEnabled());
+                QVERIFY(d->numberFromEdit->isEnabled());
+                d->numberFromEdit->setText("00101");
+                d->numberToEdit->setText("00200");
+                d->forwardButton->click();  // FWD
+            },
+            true);
+        w->OnNumbersClicked();
+        QCOMPARE(w->numberRangeLabel->text(), QStringLiteral("#00201～ #00300"));
+        QCOMPARE(w->periodButtons->checkedId(), 0);  // the mode is not changed
         // Start equal to end: reset.
-        WhenShown(d, [d] {
-            d->MaskEdit1->setText("00300");
-            d->MaskEdit2->setText("00300");
-        }, true);
-        w->BitBtn5Click();
-        QCOMPARE(w->StaticText2->text(), QStringLiteral("#00001～ #65000"));
+        WhenShown(
+            d,
+            [d] {
+                d->numberFromEdit->setText("00300");
+                d->numberToEdit->setText("00300");
+            },
+            true);
+        w->OnNumbersClicked();
+        QCOMPARE(w->numberRangeLabel->text(), QStringLiteral("#00001～ #65000"));
         // Cancel after stepping changes nothing.
-        WhenShown(d, [d] { d->BitBtn4->click(); }, false);
-        w->BitBtn5Click();
+        WhenShown(
+            d, [d] { d->backButton->click(); }, false);
+        w->OnNumbersClicked();
         QCOMPARE(w->Ranges().NumberFrom, std::string("00001"));
         // "1, blank, 3" in the mask reads as 00103 when the field is left: a deleted digit and a
         // typed blank both leave an empty position.
-        WhenShown(d, [d] {
-            d->MaskEdit1->setText("123");
-            d->MaskEdit1->setFocus();
-            d->MaskEdit1->setCursorPosition(1);
-            QTest::keyClick(d->MaskEdit1, Qt::Key_Delete);
-            QCOMPARE(d->MaskEdit1->displayText(), QStringLiteral("1_3__"));
-            d->MaskEdit2->setFocus();
-            QCOMPARE(d->MaskEdit1->text(), QStringLiteral("00103"));
-            d->MaskEdit2->setText("");
-            d->MaskEdit2->setFocus();
-            d->MaskEdit2->setCursorPosition(0);
-            QTest::keyClicks(d->MaskEdit2, "4 6");
-            QCOMPARE(d->MaskEdit2->displayText(), QStringLiteral("4_6__"));
-        }, true);
-        w->BitBtn5Click();
+        WhenShown(
+            d,
+            [d] {
+                d->numberFromEdit->setText("123");
+                d->numberFromEdit->setFocus();
+                d->numberFromEdit->setCursorPosition(1);
+                QTest::keyClick(d->numberFromEdit, Qt::Key_Delete);
+                QCOMPARE(d->numberFromEdit->displayText(), QStringLiteral("1_3__"));
+                d->numberToEdit->setFocus();
+                QCOMPARE(d->numberFromEdit->text(), QStringLiteral("00103"));
+                d->numberToEdit->setText("");
+                d->numberToEdit->setFocus();
+                d->numberToEdit->setCursorPosition(0);
+                QTest::keyClicks(d->numberToEdit, "4 6");
+                QCOMPARE(d->numberToEdit->displayText(), QStringLiteral("4_6__"));
+            },
+            true);
+        w->OnNumbersClicked();
         QCOMPARE(w->Ranges().NumberFrom, std::string("00103"));
         QCOMPARE(w->Ranges().NumberTo, std::string("00406"));
     }
@@ -412,17 +427,21 @@ private slots:
     void periodDialogDates() {
         WriteAll(ini_, "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n");
         auto w = NewWindow();
-        app::TForm3* d = w->PeriodDialog();
-        WhenShown(d, [d] {
-            QVERIFY(d->DateTimePicker1->isEnabled());
-            QVERIFY(!d->MaskEdit1->isEnabled());
-            d->BitBtn4->click();  // BACK
-        }, true);
-        w->BitBtn4Click();
-        QCOMPARE(w->StaticText1->text(), QStringLiteral("1998/03/02 ～ 1998/03/31"));
+        app::PeriodDialog* d = w->periodDialog();
+        WhenShown(
+            d,
+            [d] {
+                QVERIFY(d->dateFromEdit->isEnabled());
+                QVERIFY(!d->numberFromEdit->isEnabled());
+                d->backButton->click();  // BACK
+            },
+            true);
+        w->OnDatesClicked();
+        QCOMPARE(w->dateRangeLabel->text(), QStringLiteral("1998/03/02 ～ 1998/03/31"));
         // An old year is kept, not moved to Qt's default minimum.
-        WhenShown(d, [d] { d->DateTimePicker1->setDate(QDate(1600, 1, 2)); }, true);
-        w->BitBtn4Click();
+        WhenShown(
+            d, [d] { d->dateFromEdit->setDate(QDate(1600, 1, 2)); }, true);
+        w->OnDatesClicked();
         QCOMPARE(w->Ranges().DateFrom, std::string("1600/01/02"));
     }
 
@@ -430,9 +449,9 @@ private slots:
         WriteAll(ini_, "[DATE]\r\nFROM=1998/13/45\r\n");
         auto w = NewWindow();
         QDate shown;
-        app::TForm3* d = w->PeriodDialog();
+        app::PeriodDialog* d = w->periodDialog();
         WhenShown(d, [d, &shown] { shown = d->DateFrom(); }, false);
-        w->BitBtn4Click();
+        w->OnDatesClicked();
         QCOMPARE(desktop_.Messages.size(), size_t(1));
         QCOMPARE(desktop_.Messages[0].first, QStringLiteral("'1998/13/45' は日付ではありません."));
         QCOMPARE(shown, QDate(1987, 4, 1));
@@ -440,18 +459,18 @@ private slots:
 
     void aboutAndHelp() {
         auto w = NewWindow();
-        w->AboutA1Click();
+        w->OnAbout();
         QCOMPARE(desktop_.Messages.back().first,
                  QStringLiteral("Ｖｅｌｋ Tarnel for AirCraft 97\n  Ver 0.02"));
         // The help file beside the program is opened; a missing one shows nothing.
         const QString help = QCoreApplication::applicationDirPath() + "/Velk.Txt";
         const bool existed = QFileInfo::exists(help);
         if (!existed) WriteAll(help, "help\n");
-        w->Help2Click();
+        w->OnHelp();
         QCOMPARE(desktop_.Opened, QStringList{help});
         if (!existed) {
             QFile::remove(help);
-            w->Help2Click();
+            w->OnHelp();
             QCOMPARE(desktop_.Opened.size(), 1);
         }
     }
@@ -461,26 +480,26 @@ private slots:
     void screenshots() {
         found_ = QFile::encodeName(QDir(VELK_SAMPLES "/aircraft").absolutePath() + "/").toStdString();
         auto w = NewWindow();
-        w->FileDrop1FileDrop({QFile::encodeName(Sample("cafe_1998-04.log")),
-                              QFile::encodeName(Sample("gear_1998-05.log"))});
-        QTest::mouseClick(w->Button2, Qt::LeftButton);
-        QTest::mouseClick(w->BitBtn2, Qt::LeftButton);
+        w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log")),
+                           QFile::encodeName(Sample("gear_1998-05.log"))});
+        QTest::mouseClick(w->checkAllButton, Qt::LeftButton);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
         const QPixmap main = w->grab();
         QCOMPARE(main.size(), w->size());
-        app::TForm3* d = w->PeriodDialog();
+        app::PeriodDialog* d = w->periodDialog();
         QPixmap dialog;
         WhenShown(d, [d, &dialog] { dialog = d->grab(); }, false);
-        w->BitBtn5Click();
+        w->OnNumbersClicked();
         QCOMPARE(dialog.size(), QSize(319, 189));
-        app::TForm2* f = w->LogFolderDialog();
+        app::LogFolderDialog* f = w->logFolderDialog();
         QPixmap folders;
         QTimer::singleShot(0, f, [f, &folders] {
-            f->ListView1->topLevelItem(1)->setSelected(true);
-            f->ListView2->topLevelItem(0)->setSelected(true);
+            f->forumList->topLevelItem(1)->setSelected(true);
+            f->roomList->topLevelItem(0)->setSelected(true);
             folders = f->grab();
-            f->BitBtn2->click();
+            f->cancelButton->click();
         });
-        w->BitBtn1Click();
+        w->OnLogFolderClicked();
         QCOMPARE(folders.size(), QSize(507, 231));
         const QByteArray out = qgetenv("VELK_SCREENSHOTS");
         if (!out.isEmpty()) {
@@ -492,7 +511,7 @@ private slots:
 
     void logFolderDialogAddsTheChosenRoom() {
         auto w = NewWindow();
-        app::TForm2* d = w->LogFolderDialog();
+        app::LogFolderDialog* d = w->logFolderDialog();
         const QString main = QDir(VELK_SAMPLES "/aircraft").absolutePath();
         auto rows = [](const QTreeWidget* list) {
             QStringList out;
@@ -503,56 +522,56 @@ private slots:
         QString chosen;
         // Nothing stored and nothing found: empty lists, no message; then browse to the sample.
         QTimer::singleShot(0, d, [&] {
-            QCOMPARE(d->ListView1->topLevelItemCount(), 0);
+            QCOMPARE(d->forumList->topLevelItemCount(), 0);
             QVERIFY(desktop_.Messages.empty());
             desktop_.Folders.push_back(main);
-            d->Button1->click();
-            forums = rows(d->ListView1);
-            d->ListView1->topLevelItem(1)->setSelected(true);  // FTEST
-            ascending = rows(d->ListView2);
-            QVERIFY(d->StaticText2->text().isEmpty());
-            d->ListView2->topLevelItem(0)->setSelected(true);
-            chosen = d->StaticText2->text();
-            d->RadioButton2->click();  // 降順: reordered at once, the chosen file kept
-            descending = rows(d->ListView2);
-            QCOMPARE(d->StaticText2->text(), chosen);
-            d->BitBtn1->click();
+            d->browseButton->click();
+            forums = rows(d->forumList);
+            d->forumList->topLevelItem(1)->setSelected(true);  // FTEST
+            ascending = rows(d->roomList);
+            QVERIFY(d->chosenFileLabel->text().isEmpty());
+            d->roomList->topLevelItem(0)->setSelected(true);
+            chosen = d->chosenFileLabel->text();
+            d->descendingButton->click();  // 降順: reordered at once, the chosen file kept
+            descending = rows(d->roomList);
+            QCOMPARE(d->chosenFileLabel->text(), chosen);
+            d->okButton->click();
         });
-        w->BitBtn1Click();
+        w->OnLogFolderClicked();
         QCOMPARE(forums, (QStringList{"FHOBBY", "FTEST", "PATIO"}));
         QCOMPARE(ascending, (QStringList{"MES_01.LOG", "MES_03.LOG", "AR_00001.LOG"}));
         QCOMPARE(descending, (QStringList{"MES_03.LOG", "MES_01.LOG", "AR_00001.LOG"}));
         QCOMPARE(chosen, main + "/Log/FTEST/MES_01.LOG");
-        QCOMPARE(ListTexts(w->CheckListBox1), QStringList{chosen + "[ ]"});
+        QCOMPARE(ListTexts(w->logList), QStringList{chosen + "[ ]"});
         QCOMPARE(w->Ranges().AirCraftFolder, QFile::encodeName(main + "/").toStdString());
 
         // Reopened: the stored folder fills the forum list at once; the order is kept. The same
         // room again is not listed twice; Cancel takes nothing over.
         QTimer::singleShot(0, d, [&] {
-            QCOMPARE(rows(d->ListView1), forums);
-            QVERIFY(d->RadioButton2->isChecked());
-            d->ListView1->topLevelItem(1)->setSelected(true);
-            d->ListView2->topLevelItem(1)->setSelected(true);  // MES_01 in descending order
-            d->BitBtn1->click();
+            QCOMPARE(rows(d->forumList), forums);
+            QVERIFY(d->descendingButton->isChecked());
+            d->forumList->topLevelItem(1)->setSelected(true);
+            d->roomList->topLevelItem(1)->setSelected(true);  // MES_01 in descending order
+            d->okButton->click();
         });
-        w->BitBtn1Click();
-        QCOMPARE(w->CheckListBox1->count(), 1);
+        w->OnLogFolderClicked();
+        QCOMPARE(w->logList->count(), 1);
         QTimer::singleShot(0, d, [&] {
-            d->ListView1->topLevelItem(0)->setSelected(true);
-            d->ListView2->topLevelItem(0)->setSelected(true);
-            d->BitBtn2->click();
+            d->forumList->topLevelItem(0)->setSelected(true);
+            d->roomList->topLevelItem(0)->setSelected(true);
+            d->cancelButton->click();
         });
-        w->BitBtn1Click();
-        QCOMPARE(w->CheckListBox1->count(), 1);
+        w->OnLogFolderClicked();
+        QCOMPARE(w->logList->count(), 1);
 
         // A folder without Global.Dat: the beep and the message; OK still stores the folder.
         const int beeps = desktop_.Beeps;
         QTimer::singleShot(0, d, [&] {
             desktop_.Folders.push_back(dir_->path());
-            d->Button1->click();
-            d->BitBtn1->click();
+            d->browseButton->click();
+            d->okButton->click();
         });
-        w->BitBtn1Click();
+        w->OnLogFolderClicked();
         QCOMPARE(desktop_.Beeps, beeps + 1);
         QCOMPARE(desktop_.Messages.back().first,
                  QStringLiteral("指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません"));
@@ -562,13 +581,13 @@ private slots:
     void logFolderDialogLooksAtTheSearchOnlyWithoutAFolder() {
         found_ = QFile::encodeName(QDir(VELK_SAMPLES "/aircraft").absolutePath() + "/").toStdString();
         auto w = NewWindow();
-        app::TForm2* d = w->LogFolderDialog();
+        app::LogFolderDialog* d = w->logFolderDialog();
         int forums = 0;
         QTimer::singleShot(0, d, [&] {
-            forums = d->ListView1->topLevelItemCount();
-            d->BitBtn2->click();
+            forums = d->forumList->topLevelItemCount();
+            d->cancelButton->click();
         });
-        w->BitBtn1Click();
+        w->OnLogFolderClicked();
         QCOMPARE(forums, 3);
         QVERIFY(w->Ranges().AirCraftFolder.empty());  // Cancel: nothing taken over
     }
