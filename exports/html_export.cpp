@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kStyle = R"(
 body { font-family: IPAPGothic, 'IPA PGothic', IPAexGothic, 'Noto Sans CJK JP', 'Hiragino Sans',
        Meiryo, sans-serif; color: #222222; background: #FFFFFF; margin: 1.5em auto;
-       max-width: 1000px; padding: 0 1em; line-height: 1.5; }
+       max-width: 1100px; padding: 0 1em; line-height: 1.5; }
 h1 { font-size: 1.5em; margin: 0 0 0.5em; }
 h2 { font-size: 1.15em; border-bottom: 1px solid #CCCCCC; margin: 1.6em 0 0.6em; }
 table { border-collapse: collapse; font-size: 0.9em; }
@@ -24,7 +24,9 @@ thead th { background: #F0F0F0; }
 table.parameters th { background: #F7F7F7; text-align: left; white-space: nowrap; }
 table.parameters ol { margin: 0; padding-left: 1.5em; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-td.d { white-space: nowrap; }
+td.d, table.members td, table.records td { white-space: nowrap; }
+table.members th { font-size: 0.85em; }
+div.wide { overflow-x: auto; }
 tbody tr:nth-child(even) { background: #FAFAFA; }
 tfoot td { font-weight: bold; background: #F0F0F0; }
 figure { margin: 0 0 1.5em; }
@@ -172,16 +174,17 @@ std::string HtmlExport(const engine::TTallyResult& result) {
     out += "<h1>" + E(heading) + "</h1>\n";
     out += "<section id=\"parameters\">\n<h2>" + E(text::kParameters) + "</h2>\n" +
            Parameters(result) + "</section>\n";
-    out += "<section id=\"members\">\n<h2>" + E(text::kMembers) + "</h2>\n" + MembersTable(result) +
-           "</section>\n";
-    out += "<section id=\"records\">\n<h2>" + E(text::kRecords) + "</h2>\n" + Records(result) +
-           "</section>\n";
+    // The charts come before the members table, which may run to thousands of rows.
+    out += "<section id=\"records\">\n<h2>" + E(text::kRecords) + "</h2>\n<div class=\"wide\">" +
+           Records(result) + "</div>\n</section>\n";
     out += "<section id=\"charts\">\n<h2>" + E(text::kCharts) + "</h2>\n";
     out += Figure("chart-activity", ActivitySvg(charts.Activity));
     out += Figure("chart-heatmap", HeatmapSvg(charts.Heatmap));
     out += Figure("chart-members", MembersSvg(charts.Members));
     out += Figure("chart-files", FilesSvg(charts.Files));
     out += "</section>\n";
+    out += "<section id=\"members\">\n<h2>" + E(text::kMembers) + "</h2>\n<div class=\"wide\">" +
+           MembersTable(result) + "</div>\n</section>\n";
     out += "<section id=\"report\">\n<h2>" + E(text::kReport) + "</h2>\n<pre>" + report +
            "</pre>\n</section>\n";
     out += "</body>\n</html>\n";

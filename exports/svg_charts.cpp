@@ -359,7 +359,7 @@ std::string HeatmapSvg(const THeatmap& map) {
             }
         }
     }
-    // The scale: empty, then ten steps from the fewest to the most posts.
+    // The scale: empty, then up to ten steps from the fewest to the most posts.
     const double ly = top + cellH * 7 + 24;
     if (map.Max == 0) {
         svg.NoData(ly + 4);
@@ -371,8 +371,9 @@ std::string HeatmapSvg(const THeatmap& map) {
     svg.Rect(x, ly - 8, 16, 14, HeatColour(0, map.Max), "0", "stroke=\"#CCCCCC\"");
     svg.Text(x + 20, ly + 4, "0");
     x += 40;
-    for (int k = 1; k <= 10; ++k) {
-        const int64_t v = std::max<int64_t>(1, map.Max * k / 10);
+    const int64_t steps = std::min<int64_t>(10, map.Max);
+    for (int64_t k = 1; k <= steps; ++k) {
+        const int64_t v = std::max<int64_t>(1, map.Max * k / steps);
         svg.Rect(x, ly - 8, 16, 14, HeatColour(v, map.Max), Comma(v));
         x += 16;
     }
