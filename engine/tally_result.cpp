@@ -9,23 +9,41 @@
 namespace engine {
 namespace {
 
-// The cell of key in a vector sorted by key: the last one in the common case of posts in time
-// order, else found by binary search and inserted in place.
-template <class Cell, class Key>
-Cell& CellOf(std::vector<Cell>& cells, Key Cell::*key, Key value) {
-    if (!cells.empty() && cells.back().*key == value) return cells.back();
-    if (cells.empty() || cells.back().*key < value) {
-        cells.emplace_back();
-        cells.back().*key = value;
-        return cells.back();
+// Sorts a log of cells by member and key and adds up the cells of one member and key.
+template <class Entry, class Key, class Add>
+void Merge(std::vector<Entry>& log, Key Entry::*key, Add add) {
+    std::sort(log.begin(), log.end(), [key](const Entry& a, const Entry& b) {
+        return a.Member != b.Member ? a.Member < b.Member : a.*key < b.*key;
+    });
+    size_t out = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (out > 0 && log[out - 1].Member == log[i].Member && log[out - 1].*key == log[i].*key)
+            add(log[out - 1], log[i]);
+        else
+            log[out++] = log[i];
     }
-    auto at = std::lower_bound(cells.begin(), cells.end(), value,
-                               [key](const Cell& c, Key v) { return c.*key < v; });
-    if (at == cells.end() || (*at).*key != value) {
-        at = cells.insert(at, Cell{});
-        (*at).*key = value;
+    log.resize(out);
+}
+
+// Appends a cell of a member whose latest cell left so far is `left`; a log that may repeat
+// cells is merged first when it has doubled since its last merge.
+template <class Log, class Entry, class Key, class Add>
+void Append(Log& log, const Entry& entry, Key Entry::*key, Key& left, Add add) {
+    if (entry.*key <= left) log.repeats = true;
+    left = std::max(left, entry.*key);
+    if (log.repeats && log.entries.size() >= std::max<size_t>(4096, 2 * log.merged)) {
+        Merge(log.entries, key, add);
+        log.merged = log.entries.size();
     }
-    return *at;
+    log.entries.push_back(entry);
+}
+
+void AddMonth(auto& into, const auto& from) {
+    into.Counts.Add(from.Counts);
+}
+
+void AddDay(auto& into, const auto& from) {
+    into.Posts += from.Posts;
 }
 
 TPostStamp StampOf(const MesRecord& post) {
@@ -68,22 +86,37 @@ void TResultCollector::Add(const MesRecord& post, size_t file) {
     result_.WeekHours[lastWeekday_][hour].Add(post);
     if (file < result_.Files.size()) result_.Files[file].Add(post);
 
-    if (member == times_.size()) {
-        times_.emplace_back();
-        times_.back().First = times_.back().Last = StampOf(post);
-    } else {
-        TMemberTimes& t = times_[member];
-        if (post.Posted < t.First.Posted) t.First = StampOf(post);
-        if (post.Posted >= t.Last.Posted) t.Last = StampOf(post);
+    if (member == members_.size()) {
+        members_.emplace_back();
+        members_.back().First = members_.back().Last = StampOf(post);
     }
-    TMemberTimes& t = times_[member];
-    CellOf(t.Months, &TMonthCounts::Month, lastMonth_).Counts.Add(post);
-    if (result_.MemberDaysKept) CellOf(t.Days, &TDayPosts::Day, day).Posts += 1;
+    TMemberState& m = members_[member];
+    if (post.Posted < m.First.Posted) m.First = StampOf(post);
+    if (post.Posted >= m.Last.Posted) m.Last = StampOf(post);
+    if (m.Month != lastMonth_) {
+        if (m.MonthCounts.Posts > 0)
+            Append(monthLog_, TMonthEntry{static_cast<uint32_t>(member), m.Month, m.MonthCounts},
+                   &TMonthEntry::Month, m.LeftMonth, AddMonth<TMonthEntry, TMonthEntry>);
+        m.Month = lastMonth_;
+        m.MonthCounts = TCounts{};
+    }
+    m.MonthCounts.Add(post);
+    if (result_.MemberDaysKept) {
+        if (m.Day != day) {
+            if (m.DayPosts > 0)
+                Append(dayLog_, TDayEntry{static_cast<uint32_t>(member), m.Day, m.DayPosts},
+                       &TDayEntry::Day, m.LeftDay, AddDay<TDayEntry, TDayEntry>);
+            m.Day = day;
+            m.DayPosts = 0;
+        }
+        m.DayPosts += 1;
+    }
 }
 
 void TResultCollector::DropMemberDays() {
     result_.MemberDaysKept = false;
-    for (TMemberTimes& t : times_) std::vector<TDayPosts>().swap(t.Days);
+    dayLog_ = {};
+    for (TMemberState& m : members_) m.DayPosts = 0;
 }
 
 TTallyResult TResultCollector::Finish() {
@@ -97,9 +130,34 @@ TTallyResult TResultCollector::Finish() {
     place.reserve(result_.Members.size());
     for (size_t i = 0; i < result_.Members.size(); ++i) place.emplace(result_.Members[i].ID, i);
     result_.Times.resize(result_.Members.size());
-    for (size_t i = 0; i < seen.size() && i < times_.size(); ++i)
-        result_.Times[place.at(seen[i])] = std::move(times_[i]);
-    times_.clear();
+    // Each member's current cells join the logs; a log without repeats is ascending for each
+    // member already, so handing its cells out in order is enough.
+    for (size_t i = 0; i < members_.size(); ++i) {
+        TMemberState& m = members_[i];
+        const uint32_t member = static_cast<uint32_t>(i);
+        if (m.MonthCounts.Posts > 0)
+            Append(monthLog_, TMonthEntry{member, m.Month, m.MonthCounts}, &TMonthEntry::Month,
+                   m.LeftMonth, AddMonth<TMonthEntry, TMonthEntry>);
+        if (m.DayPosts > 0)
+            Append(dayLog_, TDayEntry{member, m.Day, m.DayPosts}, &TDayEntry::Day, m.LeftDay,
+                   AddDay<TDayEntry, TDayEntry>);
+    }
+    if (monthLog_.repeats)
+        Merge(monthLog_.entries, &TMonthEntry::Month, AddMonth<TMonthEntry, TMonthEntry>);
+    if (dayLog_.repeats) Merge(dayLog_.entries, &TDayEntry::Day, AddDay<TDayEntry, TDayEntry>);
+    std::vector<size_t> placeOf(seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        placeOf[i] = place.at(seen[i]);
+        result_.Times[placeOf[i]].First = members_[i].First;
+        result_.Times[placeOf[i]].Last = members_[i].Last;
+    }
+    for (const TMonthEntry& e : monthLog_.entries)
+        result_.Times[placeOf[e.Member]].Months.push_back({e.Month, e.Counts});
+    for (const TDayEntry& e : dayLog_.entries)
+        result_.Times[placeOf[e.Member]].Days.push_back({e.Day, e.Posts});
+    monthLog_ = {};
+    dayLog_ = {};
+    members_.clear();
 
     result_.Days.reserve(days_.size());
     for (const auto& [day, counts] : days_) result_.Days.push_back({day, counts});

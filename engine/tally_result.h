@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -126,12 +127,46 @@ public:
     TTallyResult Finish();
 
 private:
+    // A member's first and last post and its current month and day cells. A cell goes to the
+    // log below when the member's next post falls in another month (day), so a post touches
+    // this state and appends at most to the end of a log, whatever the number of members.
+    struct TMemberState {
+        TPostStamp First, Last;
+        int32_t Month = INT32_MIN;
+        TCounts MonthCounts;
+        int64_t Day = INT64_MIN;
+        int64_t DayPosts = 0;
+        // The latest month (day) left in a log: a cell left at or before it may repeat one.
+        int32_t LeftMonth = INT32_MIN;
+        int64_t LeftDay = INT64_MIN;
+    };
+    struct TMonthEntry {
+        uint32_t Member;
+        int32_t Month;
+        TCounts Counts;
+    };
+    struct TDayEntry {
+        uint32_t Member;
+        int64_t Day;
+        int64_t Posts;
+    };
     void DropMemberDays();
 
     TTallyResult result_;
     TRankBuilder ranking_;  // fills result_'s members and record posts
     // By member in order of first counted post, as the ranking numbers them before sorting.
-    std::vector<TMemberTimes> times_;
+    std::vector<TMemberState> members_;
+    // Cells left behind, in the order left: for each member ascending, unless logs read out of
+    // time order left a member's month (day) twice. Such a log is sorted and merged whenever it
+    // has doubled, so it never holds more than twice the cells there are.
+    template <class Entry>
+    struct TCellLog {
+        std::vector<Entry> entries;
+        size_t merged = 0;
+        bool repeats = false;
+    };
+    TCellLog<TMonthEntry> monthLog_;
+    TCellLog<TDayEntry> dayLog_;
     std::map<int64_t, TCounts> days_;
     // The day of the last post and what it decodes to, since posts come mostly in time order.
     int64_t lastDay_ = INT64_MIN;

@@ -327,6 +327,50 @@ TEST_F(TallyResultRuns, FirstAndLastByTimeNotByReadingOrder) {
     CheckAggregates(request, r);
 }
 
+TEST(TallyResultCollector, MonthsAndDaysOutOfOrderAtScale) {
+    // 2,000 members each posting on days that jump back and forth over three months, many
+    // times: the cells left behind repeat and are merged along the way; every member still ends
+    // with one ascending cell per month and per day, adding up to its posts.
+    TallyRequest request;
+    TResultCollector collector(request);
+    std::map<std::string, std::map<int32_t, int64_t>> months;
+    std::map<std::string, std::map<int64_t, int64_t>> days;
+    const int64_t first = DayNumber(1998, 1, 1);
+    const int64_t jumps[] = {70, 3, 40, 3, 85, 12, 40};
+    for (int round = 0; round < 6; ++round) {
+        for (int m = 0; m < 2000; ++m) {
+            MesRecord post;
+            char id[16];
+            std::snprintf(id, sizeof id, "ABC%05d", m);
+            post.ID = id;
+            post.Number = m;
+            const int64_t day = first + jumps[(round + m) % 7];
+            post.Posted = static_cast<double>(day) + 0.5;
+            post.PureChars = 1;
+            post.TotalChars = 1;
+            collector.Add(post, 0);
+            const TCalendar c = CalendarOf(day);
+            months[id][c.year * 12 + c.month - 1] += 1;
+            days[id][day] += 1;
+        }
+    }
+    const TTallyResult r = collector.Finish();
+    ASSERT_EQ(r.Members.size(), 2000u);
+    EXPECT_TRUE(r.MemberDaysKept);
+    for (size_t i = 0; i < r.Members.size(); ++i) {
+        std::map<int32_t, int64_t> gotMonths;
+        for (const TMonthCounts& c : r.Times[i].Months) gotMonths[c.Month] += c.Counts.Posts;
+        EXPECT_EQ(gotMonths.size(), r.Times[i].Months.size());
+        EXPECT_EQ(gotMonths, months.at(r.Members[i].ID));
+        std::map<int64_t, int64_t> gotDays;
+        for (const TDayPosts& d : r.Times[i].Days) gotDays[d.Day] += d.Posts;
+        EXPECT_EQ(gotDays.size(), r.Times[i].Days.size());
+        EXPECT_EQ(gotDays, days.at(r.Members[i].ID));
+        EXPECT_TRUE(std::is_sorted(r.Times[i].Days.begin(), r.Times[i].Days.end(),
+                                   [](auto& a, auto& b) { return a.Day < b.Day; }));
+    }
+}
+
 TEST_F(TallyResultRuns, UncountedPostsCountNowhere) {
     const std::string log = dir.Write(
         "mixed.log",
