@@ -65,10 +65,7 @@ struct TPeriods {
 TActivityChart Activity(const engine::TTallyResult& result) {
     TActivityChart chart;
     chart.Title = text::kActivityTitle;
-    if (result.Days.empty()) {
-        chart.StepName = text::kStepMonth;
-        return chart;
-    }
+    if (result.Days.empty()) return chart;
     const int64_t firstDay = result.Days.front().Day, lastDay = result.Days.back().Day;
     const int32_t firstMonth = MonthOfDay(firstDay), lastMonth = MonthOfDay(lastDay);
     TPeriods periods{TStep::Year, firstDay, firstMonth};

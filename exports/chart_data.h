@@ -53,7 +53,7 @@ struct TSeries {
 struct TActivityChart {
     std::string Title;
     TStep Step = TStep::Month;
-    std::string StepName;              // 日ごと, 週ごと、月曜から, 月ごと, 年ごと
+    std::string StepName;  // 日ごと, 週ごと、月曜から, 月ごと, 年ごと; empty without periods
     std::vector<std::string> Periods;  // labels: yyyy-mm-dd (day, week's Monday), yyyy-mm, yyyy
     std::vector<TSeries> Posts;        // stacked bottom up
     std::vector<int64_t> Chars;        // all counted characters per period
