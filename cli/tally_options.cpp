@@ -6,7 +6,8 @@ namespace cli {
 
 const char* const kTallyUsage =
     "usage: velk-tally [--by chars|posts] [--dates FROM..TO | --numbers FROM..TO]\n"
-    "                  [--quote PATTERN] [--encoding utf-8|sjis] [-o FILE] LOG...\n"
+    "                  [--quote PATTERN] [--format text|csv|json|html]\n"
+    "                  [--encoding utf-8|sjis] [-o FILE] LOG...\n"
     "       velk-tally --help | --version\n"
     "\n"
     "Tallies the posts of conference-room logs (Shift-JIS screen logs of the terminal program,\n"
@@ -20,10 +21,17 @@ const char* const kTallyUsage =
     "                       (yyyy/mm/dd..yyyy/mm/dd)\n"
     "  --numbers FROM..TO   count only posts numbered FROM to TO, both included (00010..00020)\n"
     "  --quote PATTERN      the pattern of quoted lines (default '^[ 　]*[>|＞｜》〉≫].*$')\n"
+    "  --format FORMAT      text: the report (default); csv: one row per member (RFC 4180,\n"
+    "                       CR LF); json: the whole result; html: one page with the members,\n"
+    "                       charts and the report. Written to standard output, or with -o\n"
+    "                       to FILE (standard output then shows the report as text)\n"
     "  --encoding utf-8|sjis  of the report on standard output: UTF-8 lines ended by LF\n"
-    "                       (default), or the raw Shift-JIS lines ended by CR LF\n"
-    "  -o FILE              also save the report to FILE as the window saves it: Shift-JIS,\n"
-    "                       trailing blanks removed, CR LF line ends, a closing empty line\n"
+    "                       (default), or the raw Shift-JIS lines ended by CR LF; of CSV:\n"
+    "                       UTF-8 with a byte order mark (default) or raw Shift-JIS.\n"
+    "                       JSON and HTML are always UTF-8\n"
+    "  -o FILE              also save to FILE in the format: the text report as the window\n"
+    "                       saves it (Shift-JIS, trailing blanks removed, CR LF line ends, a\n"
+    "                       closing empty line), or the CSV, JSON or HTML\n"
     "  --help               show this text\n"
     "  --version            show the version\n"
     "  --                   end of options\n"
@@ -51,7 +59,7 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
                               std::string& error) {
     out = TallyOptions();
     bool optionsEnded = false;
-    bool quoteGiven = false, byGiven = false, encodingGiven = false;
+    bool quoteGiven = false, byGiven = false, encodingGiven = false, formatGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-") {
@@ -85,7 +93,7 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
             haveValue = true;
         }
         if (name != "--by" && name != "--dates" && name != "--numbers" && name != "--quote" &&
-            name != "--encoding" && name != "-o") {
+            name != "--encoding" && name != "--format" && name != "-o") {
             error = "unknown option: " + arg;
             return ParseResult::UsageError;
         }
@@ -140,6 +148,24 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
                 out.encoding = TallyOptions::Encoding::Sjis;
             } else {
                 error = "--encoding takes utf-8 or sjis, not '" + value + "'";
+                return ParseResult::UsageError;
+            }
+        } else if (name == "--format") {
+            if (formatGiven) {
+                error = "--format given twice";
+                return ParseResult::UsageError;
+            }
+            formatGiven = true;
+            if (value == "text") {
+                out.format = TallyOptions::Format::Text;
+            } else if (value == "csv") {
+                out.format = TallyOptions::Format::Csv;
+            } else if (value == "json") {
+                out.format = TallyOptions::Format::Json;
+            } else if (value == "html") {
+                out.format = TallyOptions::Format::Html;
+            } else {
+                error = "--format takes text, csv, json or html, not '" + value + "'";
                 return ParseResult::UsageError;
             }
         } else {  // -o

@@ -14,6 +14,7 @@ struct TallyOptions {
     std::string from, to;  // the period's bounds as given (UTF-8), split at ".."
     std::string quote = "^[ 　]*[>|＞｜》〉≫].*$";  // UTF-8
     enum class Encoding { Utf8, Sjis } encoding = Encoding::Utf8;
+    enum class Format { Text, Csv, Json, Html } format = Format::Text;
     std::string output;             // -o FILE, empty for none
     std::vector<std::string> logs;  // in the order given; may be empty
     // The logs entry "-", read from standard input (at most one), or -1.

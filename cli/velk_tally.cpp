@@ -8,9 +8,9 @@
 #include "cli/tally_options.h"
 #include "engine/awk_quote_matcher.h"
 #include "engine/errors.h"
-#include "engine/saved_report.h"
 #include "engine/tally_run.h"
 #include "engine/texts.h"
+#include "exports/exports.h"
 #include "regex/awkstr.h"
 #include "regex/scanner.h"
 #include "sjis/convert.h"
@@ -23,6 +23,20 @@ void PrintFileError(const std::string& cp932Format, const std::string& path) {
     const size_t at = cp932Format.find("%s");
     std::fprintf(stderr, "%s%s%s\n", sjis::Cp932ToUtf8(cp932Format.substr(0, at)).c_str(),
                  path.c_str(), sjis::Cp932ToUtf8(cp932Format.substr(at + 2)).c_str());
+}
+
+exports::TExportFormat ExportFormat(cli::TallyOptions::Format format) {
+    switch (format) {
+        case cli::TallyOptions::Format::Csv:
+            return exports::TExportFormat::Csv;
+        case cli::TallyOptions::Format::Json:
+            return exports::TExportFormat::Json;
+        case cli::TallyOptions::Format::Html:
+            return exports::TExportFormat::Html;
+        case cli::TallyOptions::Format::Text:
+            break;
+    }
+    return exports::TExportFormat::Text;
 }
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -89,9 +103,9 @@ int main(int argc, char** argv) {
     const engine::TAWKStrQuoteMatcher matcher(awk);
     request.QuoteMatcher = &matcher;
 
-    std::vector<std::string> lines;
+    engine::TTallyResult result;
     try {
-        engine::MakeMesCount(request, [&](const std::string& line) { lines.push_back(line); });
+        result = engine::MakeTallyResult(request);
     } catch (const engine::EFileError& e) {
         PrintFileError(e.Format, e.Path);
         return 1;
@@ -103,20 +117,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!opt.output.empty() && !WriteFile(opt.output, engine::SavedReport(lines))) {
+    result.QuotePattern = pattern;
+    const exports::TExportFormat format = ExportFormat(opt.format);
+    const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis
+                                                  ? exports::TCsvEncoding::Cp932
+                                                  : exports::TCsvEncoding::Utf8Bom;
+    if (!opt.output.empty() &&
+        !WriteFile(opt.output, exports::ExportBytes(result, format, csvEncoding))) {
         PrintFileError(engine::text::CannotCreate(), opt.output);
         return 1;
     }
 
+    // Standard output carries the chosen format, or the report when -o took the format.
     std::string out;
-    for (const std::string& line : lines) {
-        if (opt.encoding == cli::TallyOptions::Encoding::Sjis) {
-            out += line;
-            out += "\r\n";
-        } else {
-            out += sjis::Cp932ToUtf8(line);
-            out += '\n';
-        }
+    if (format != exports::TExportFormat::Text && opt.output.empty()) {
+        out = exports::ExportBytes(result, format, csvEncoding);
+    } else {
+        engine::WriteReport(result, [&](const std::string& line) {
+            if (opt.encoding == cli::TallyOptions::Encoding::Sjis) {
+                out += line;
+                out += "\r\n";
+            } else {
+                out += sjis::Cp932ToUtf8(line);
+                out += '\n';
+            }
+        });
     }
     if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
         std::perror("velk-tally: stdout");

@@ -86,6 +86,15 @@ void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour,
     minute = static_cast<int>(minutes % 60);
 }
 
+void DecodeDayNumber(int64_t dayNumber, int& year, int& month, int& day) {
+    CivilFromDays(dayNumber - kUnixDay, year, month, day);
+}
+
+int64_t MinuteNumber(TDateTime value) {
+    const double whole = std::floor(value);
+    return static_cast<int64_t>(whole) * 1440 + std::llround((value - whole) * 1440.0);
+}
+
 TDateTime StrToDate(const std::string& text) {
     std::string_view t = text;
     size_t pos = 0;

@@ -20,6 +20,10 @@ bool IsValidDate(int year, int month, int day);
 int64_t DayNumber(int year, int month, int day);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute);
+// The date of a day number.
+void DecodeDayNumber(int64_t dayNumber, int& year, int& month, int& day);
+// Whole minutes since 1899-12-30 00:00, rounded to the nearest minute as DecodeDateTime rounds.
+int64_t MinuteNumber(TDateTime value);
 
 // A period bound "yyyy/mm/dd" (four-digit year, one- or two-digit month and day, nothing else)
 // as that day at 00:00. Raises EConvertError "'%s' は日付または時刻ではありません".

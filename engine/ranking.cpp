@@ -113,8 +113,8 @@ bool TRankBuilder::InPeriod(const MesRecord& post) {
     }
 }
 
-void TRankBuilder::Add(const MesRecord& post) {
-    if (!InPeriod(post) || IsDeletedPost(post)) return;
+size_t TRankBuilder::Add(const MesRecord& post) {
+    if (!InPeriod(post) || IsDeletedPost(post)) return kNotCounted;
     if (topChar_.TotalChars < post.TotalChars) topChar_ = post;
     if (topQuote_.QuotedChars < post.QuotedChars) topQuote_ = post;
     const uint64_t hash = HashID(post.ID);
@@ -124,7 +124,7 @@ void TRankBuilder::Add(const MesRecord& post) {
         member.TotalChars += post.TotalChars;
         member.QuotedChars += post.QuotedChars;
         member.Posts += 1;
-        return;
+        return found - 1;
     }
     RankRecord member;
     member.ID = post.ID;
@@ -134,6 +134,7 @@ void TRankBuilder::Add(const MesRecord& post) {
     member.Posts = 1;
     Insert(hash, post.ID.size(), list_.size());
     list_.push_back(std::move(member));
+    return list_.size() - 1;
 }
 
 void MakeRank(const TallyRequest& request, const MesList& posts, RankList& list,

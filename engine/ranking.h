@@ -44,9 +44,13 @@ MesRecord StartingTopPost();
 // Adds posts one by one with MakeRank's rules; lets a run rank posts as they are read.
 class TRankBuilder {
 public:
+    static constexpr size_t kNotCounted = static_cast<size_t>(-1);
+
     TRankBuilder(const TallyRequest& request, RankList& list, MesRecord& topCharMes,
                  MesRecord& topQuoteMes);
-    void Add(const MesRecord& post);
+    // Returns the index of the post's member in the list (members stand in order of their first
+    // counted post until SortRank), or kNotCounted for a post outside the period or deleted.
+    size_t Add(const MesRecord& post);
 
 private:
     bool InPeriod(const MesRecord& post);

@@ -153,4 +153,9 @@ void WriteReport(int32_t tallyKind, const RankList& list, const MesRecord& topCh
     receiver(text::RuleEquals());
 }
 
+void WriteReport(const TTallyResult& result, const ReportReceiver& receiver) {
+    WriteReport(result.Request.TallyKind, result.Members, result.TopCharMes, result.TopQuoteMes,
+                receiver);
+}
+
 }  // namespace engine

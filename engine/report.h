@@ -11,6 +11,7 @@
 
 #include "engine/post_records.h"
 #include "engine/ranking.h"
+#include "engine/tally_result.h"
 
 namespace engine {
 
@@ -29,5 +30,7 @@ std::string TopQuoteLine(const MesRecord& post);
 // Every line of the report, title to closing rule, in order.
 void WriteReport(int32_t tallyKind, const RankList& list, const MesRecord& topCharMes,
                  const MesRecord& topQuoteMes, const ReportReceiver& receiver);
+// The report of a run's result.
+void WriteReport(const TTallyResult& result, const ReportReceiver& receiver);
 
 }  // namespace engine

@@ -6,29 +6,26 @@
 #include "engine/errors.h"
 #include "engine/line_kinds.h"
 #include "engine/post_records.h"
-#include "engine/ranking.h"
 
 namespace engine {
 
-void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver) {
-    RankList list;
-    MesRecord topCharMes = StartingTopPost();
-    MesRecord topQuoteMes = StartingTopPost();
-    TRankBuilder ranking(request, list, topCharMes, topQuoteMes);
+TTallyResult MakeTallyResult(const TallyRequest& request) {
+    TResultCollector collector(request);
     // Ranking stops at its first failure, as a ranking after the whole read would; the failure
     // stands only if every file reads cleanly.
     std::exception_ptr rankFailure;
+    size_t file = 0;
     const PostSink sink = [&](const MesRecord& post) {
         if (rankFailure) return;
         try {
-            ranking.Add(post);
+            collector.Add(post, file);
         } catch (const EVelkError&) {
             rankFailure = std::current_exception();
         }
     };
-    for (size_t i = 0; i < request.CheckedFiles.size(); ++i) {
-        const std::string& path = request.CheckedFiles[i];
-        if (request.StdinEntry >= 0 && i == static_cast<size_t>(request.StdinEntry)) {
+    for (; file < request.CheckedFiles.size(); ++file) {
+        const std::string& path = request.CheckedFiles[file];
+        if (request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry)) {
             TLogStream log(0, path, TLogStream::kBlockSize, BestScanKind(),
                            TLogStream::TThreads::Auto, &LineKinds);
             MakeMesListNew(request.QuoteMatcher, sink, log);
@@ -37,8 +34,11 @@ void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver) {
         }
     }
     if (rankFailure) std::rethrow_exception(rankFailure);
-    SortRank(request, list);
-    WriteReport(request.TallyKind, list, topCharMes, topQuoteMes, receiver);
+    return collector.Finish();
+}
+
+void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver) {
+    WriteReport(MakeTallyResult(request), receiver);
 }
 
 }  // namespace engine

@@ -19,12 +19,17 @@
 //   MakeRank, SortRank, WriteReport) give the same lines, or the same message;
 // - the report has its frame: title, rules, column header, one line of at least 77 bytes per
 //   member (76 for a member without counted characters), totals naming the member count, the
-//   two top post lines.
+//   two top post lines;
+// - the run's result prints that report; its days, weekday-hour cells and files each add up to
+//   the members' totals, and each member's months to the member's figures; its CSV has a row per
+//   member, its JSON parses back with every member, and its HTML holds no byte that XML cannot
+//   carry and no script.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,9 @@
 #include "engine/tally_run.h"
 #include "engine/text_reader.h"
 #include "engine/texts.h"
+#include "exports/csv_export.h"
+#include "exports/html_export.h"
+#include "exports/json_export.h"
 #include "fuzz/fuzz_check.h"
 #include "regex/awkstr.h"
 #include "sjis/convert.h"
@@ -160,6 +168,44 @@ void CheckFrame(const engine::TallyRequest& request, const std::vector<std::stri
     VELK_FUZZ_CHECK(lines[9 + members] == text::RuleEquals());
 }
 
+void CheckResult(const engine::TTallyResult& r, const std::vector<std::string>& report) {
+    std::vector<std::string> printed;
+    engine::WriteReport(r, [&](const std::string& line) { printed.push_back(line); });
+    VELK_FUZZ_CHECK(printed == report);
+
+    engine::TCounts members, days, weekHours, files;
+    VELK_FUZZ_CHECK(r.Times.size() == r.Members.size());
+    for (size_t i = 0; i < r.Members.size(); ++i) {
+        const engine::RankRecord& m = r.Members[i];
+        members.Posts += m.Posts;
+        members.QuotedChars += m.QuotedChars;
+        members.OwnChars += m.TotalChars - m.QuotedChars;
+        engine::TCounts months;
+        for (const engine::TMonthCounts& c : r.Times[i].Months) months.Add(c.Counts);
+        VELK_FUZZ_CHECK(months.Posts == m.Posts && months.TotalChars() == m.TotalChars &&
+                        months.QuotedChars == m.QuotedChars);
+        VELK_FUZZ_CHECK(r.Times[i].First.Posted <= r.Times[i].Last.Posted);
+    }
+    for (const engine::TDayCounts& d : r.Days) days.Add(d.Counts);
+    for (const auto& row : r.WeekHours)
+        for (const engine::TCounts& c : row) weekHours.Add(c);
+    for (const engine::TCounts& c : r.Files) files.Add(c);
+    VELK_FUZZ_CHECK(members == r.Totals && days == r.Totals && weekHours == r.Totals &&
+                    files == r.Totals);
+
+    // Handles hold no CR or LF (lines are cut there), so the CSV has a line per row.
+    const std::string csv = exports::CsvExport(r, exports::TCsvEncoding::Cp932);
+    size_t rows = 0;
+    for (size_t at = csv.find("\r\n"); at != std::string::npos; at = csv.find("\r\n", at + 2))
+        ++rows;
+    VELK_FUZZ_CHECK(rows == r.Members.size() + 1);
+    const nlohmann::json json = nlohmann::json::parse(exports::JsonExport(r));
+    VELK_FUZZ_CHECK(json["members"].size() == r.Members.size());
+    const std::string html = exports::HtmlExport(r);
+    for (unsigned char c : html) VELK_FUZZ_CHECK(c >= 0x20 || c == '\n' || c == '\t' || c == '\r');
+    VELK_FUZZ_CHECK(html.find("<script") == std::string::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -246,6 +292,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::WriteReport(request.TallyKind, ranks, topChar, topQuote, receiver);
     });
     VELK_FUZZ_CHECK(streamed == listed);
-    if (streamed.ok) CheckFrame(request, streamed.lines);
+    if (streamed.ok) {
+        CheckFrame(request, streamed.lines);
+        CheckResult(engine::MakeTallyResult(request), streamed.lines);
+    }
     return 0;
 }

@@ -6,9 +6,10 @@
 // Input: the arguments, separated by NUL bytes (an input of n NULs gives n + 1 arguments).
 //
 // Checks: every usage error says what was wrong; every log, the quote pattern, the output file
-// and the period bounds come from the arguments (a bound pair as FROM..TO); a bound is read as a
-// date or a number exactly when it has the form and the value the rules allow, and to that
-// value; the only other failures after parsing are the converters' own errors.
+// and the period bounds come from the arguments (a bound pair as FROM..TO), and so does a format
+// other than the default; a bound is read as a date or a number exactly when it has the form and
+// the value the rules allow, and to that value; the only other failures after parsing are the
+// converters' own errors.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool period = opt.period != cli::TallyOptions::Period::None;
     if (period) VELK_FUZZ_CHECK(Given(args, opt.from + ".." + opt.to));
     VELK_FUZZ_CHECK(period || (opt.from.empty() && opt.to.empty()));
+    static const char* const kFormats[] = {"text", "csv", "json", "html"};
+    if (opt.format != cli::TallyOptions::Format::Text)
+        VELK_FUZZ_CHECK(Given(args, kFormats[static_cast<int>(opt.format)]));
 
     try {
         sjis::Utf8ToCp932(opt.quote);

@@ -17,6 +17,7 @@ TEST(TallyOptions, ValuesAndDefaults) {
     EXPECT_EQ(o.period, TallyOptions::Period::None);
     EXPECT_EQ(o.quote, "^[ 　]*[>|＞｜》〉≫].*$");
     EXPECT_EQ(o.encoding, TallyOptions::Encoding::Utf8);
+    EXPECT_EQ(o.format, TallyOptions::Format::Text);
     EXPECT_EQ(o.logs, (std::vector<std::string>{"a.log", "b.log"}));
 
     ASSERT_EQ(ParseTallyOptions(
@@ -45,6 +46,22 @@ TEST(TallyOptions, ValuesAndDefaults) {
     EXPECT_EQ(ParseTallyOptions({"x.log", "--help"}, o, error), ParseResult::Help);
 }
 
+TEST(TallyOptions, Formats) {
+    const std::pair<std::vector<std::string>, TallyOptions::Format> cases[] = {
+        {{"--format", "text", "a"}, TallyOptions::Format::Text},
+        {{"--format", "csv", "a"}, TallyOptions::Format::Csv},
+        {{"--format=json", "a"}, TallyOptions::Format::Json},
+        {{"a", "--format", "html"}, TallyOptions::Format::Html},
+    };
+    for (const auto& [args, format] : cases) {
+        TallyOptions o;
+        std::string error;
+        ASSERT_EQ(ParseTallyOptions(args, o, error), ParseResult::Ok) << args[1];
+        EXPECT_EQ(o.format, format) << args[1];
+        EXPECT_EQ(o.logs, std::vector<std::string>{"a"});
+    }
+}
+
 TEST(TallyOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--by"},
@@ -54,6 +71,10 @@ TEST(TallyOptions, UsageErrors) {
         {"--dates", "1..2..3", "a"},
         {"--dates", "1..2", "--numbers", "1..2", "a"},
         {"--encoding", "euc", "a"},
+        {"--format", "xml", "a"},
+        {"--format", "CSV", "a"},
+        {"--format", "csv", "--format", "csv", "a"},
+        {"--format"},
         {"-o", "", "a"},
         {"-o", "x", "-o", "y", "a"},
         {"--quote", "a", "--quote", "b", "a"},

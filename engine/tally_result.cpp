@@ -1,0 +1,169 @@
+// The result collector: the ranking and the time aggregates over one pass of posts.
+#include "engine/tally_result.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace engine {
+namespace {
+
+// Sorts a log of cells by member and key and adds up the cells of one member and key.
+template <class Entry, class Key, class Add>
+void Merge(std::vector<Entry>& log, Key Entry::*key, Add add) {
+    std::sort(log.begin(), log.end(), [key](const Entry& a, const Entry& b) {
+        return a.Member != b.Member ? a.Member < b.Member : a.*key < b.*key;
+    });
+    size_t out = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (out > 0 && log[out - 1].Member == log[i].Member && log[out - 1].*key == log[i].*key)
+            add(log[out - 1], log[i]);
+        else
+            log[out++] = log[i];
+    }
+    log.resize(out);
+}
+
+// Appends a cell of a member whose latest cell left so far is `left`; a log that may repeat
+// cells is merged first when it has doubled since its last merge.
+template <class Log, class Entry, class Key, class Add>
+void Append(Log& log, const Entry& entry, Key Entry::*key, Key& left, Add add) {
+    if (entry.*key <= left) log.repeats = true;
+    left = std::max(left, entry.*key);
+    if (log.repeats && log.entries.size() >= std::max<size_t>(4096, 2 * log.merged)) {
+        Merge(log.entries, key, add);
+        log.merged = log.entries.size();
+    }
+    log.entries.push_back(entry);
+}
+
+void AddMonth(auto& into, const auto& from) {
+    into.Counts.Add(from.Counts);
+}
+
+void AddDay(auto& into, const auto& from) {
+    into.Posts += from.Posts;
+}
+
+TPostStamp StampOf(const MesRecord& post) {
+    return {post.Number, post.RoomNo, post.Posted};
+}
+
+}  // namespace
+
+TResultCollector::TResultCollector(const TallyRequest& request)
+    : ranking_(result_.Request, result_.Members, result_.TopCharMes, result_.TopQuoteMes) {
+    result_.Request = request;
+    result_.Request.QuoteMatcher = nullptr;
+    result_.TopCharMes = StartingTopPost();
+    result_.TopQuoteMes = StartingTopPost();
+    result_.Files.assign(request.CheckedFiles.size(), TCounts{});
+    lastDayCell_ = days_.end();
+}
+
+void TResultCollector::Add(const MesRecord& post, size_t file) {
+    const size_t member = ranking_.Add(post);
+    if (member == TRankBuilder::kNotCounted) return;
+
+    const int64_t minutes = MinuteNumber(post.Posted);
+    const int64_t day = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+    const int hour = static_cast<int>((minutes - day * 1440) / 60);
+    if (day != lastDay_) {
+        int y, m, d;
+        DecodeDayNumber(day, y, m, d);
+        lastDay_ = day;
+        lastMonth_ = MonthIndex(y, m);
+        lastWeekday_ = WeekdayOfDay(day);
+        lastDayCell_ = days_.try_emplace(days_.end(), day);  // the hint fits posts in time order
+        firstDay_ = std::min(firstDay_, day);
+        finalDay_ = std::max(finalDay_, day);
+        if (result_.MemberDaysKept && finalDay_ - firstDay_ + 1 > kMemberDaysSpan) DropMemberDays();
+    }
+
+    result_.Totals.Add(post);
+    lastDayCell_->second.Add(post);
+    result_.WeekHours[lastWeekday_][hour].Add(post);
+    if (file < result_.Files.size()) result_.Files[file].Add(post);
+
+    if (member == members_.size()) {
+        members_.emplace_back();
+        members_.back().First = members_.back().Last = StampOf(post);
+    }
+    TMemberState& m = members_[member];
+    if (post.Posted < m.First.Posted) m.First = StampOf(post);
+    if (post.Posted >= m.Last.Posted) m.Last = StampOf(post);
+    if (m.Month != lastMonth_) {
+        if (m.MonthCounts.Posts > 0)
+            Append(monthLog_, TMonthEntry{static_cast<uint32_t>(member), m.Month, m.MonthCounts},
+                   &TMonthEntry::Month, m.LeftMonth, AddMonth<TMonthEntry, TMonthEntry>);
+        m.Month = lastMonth_;
+        m.MonthCounts = TCounts{};
+    }
+    m.MonthCounts.Add(post);
+    if (result_.MemberDaysKept) {
+        if (m.Day != day) {
+            if (m.DayPosts > 0)
+                Append(dayLog_, TDayEntry{static_cast<uint32_t>(member), m.Day, m.DayPosts},
+                       &TDayEntry::Day, m.LeftDay, AddDay<TDayEntry, TDayEntry>);
+            m.Day = day;
+            m.DayPosts = 0;
+        }
+        m.DayPosts += 1;
+    }
+}
+
+void TResultCollector::DropMemberDays() {
+    result_.MemberDaysKept = false;
+    dayLog_ = {};
+    for (TMemberState& m : members_) m.DayPosts = 0;
+}
+
+TTallyResult TResultCollector::Finish() {
+    // The members' order of first counted post, before the sorts change it.
+    std::vector<std::string> seen;
+    seen.reserve(result_.Members.size());
+    for (const RankRecord& m : result_.Members) seen.push_back(m.ID);
+    SortRank(result_.Request, result_.Members);
+
+    std::unordered_map<std::string_view, size_t> place;
+    place.reserve(result_.Members.size());
+    for (size_t i = 0; i < result_.Members.size(); ++i) place.emplace(result_.Members[i].ID, i);
+    result_.Times.resize(result_.Members.size());
+    // Each member's current cells join the logs; a log without repeats is ascending for each
+    // member already, so handing its cells out in order is enough.
+    for (size_t i = 0; i < members_.size(); ++i) {
+        TMemberState& m = members_[i];
+        const uint32_t member = static_cast<uint32_t>(i);
+        if (m.MonthCounts.Posts > 0)
+            Append(monthLog_, TMonthEntry{member, m.Month, m.MonthCounts}, &TMonthEntry::Month,
+                   m.LeftMonth, AddMonth<TMonthEntry, TMonthEntry>);
+        if (m.DayPosts > 0)
+            Append(dayLog_, TDayEntry{member, m.Day, m.DayPosts}, &TDayEntry::Day, m.LeftDay,
+                   AddDay<TDayEntry, TDayEntry>);
+    }
+    if (monthLog_.repeats)
+        Merge(monthLog_.entries, &TMonthEntry::Month, AddMonth<TMonthEntry, TMonthEntry>);
+    if (dayLog_.repeats) Merge(dayLog_.entries, &TDayEntry::Day, AddDay<TDayEntry, TDayEntry>);
+    std::vector<size_t> placeOf(seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        placeOf[i] = place.at(seen[i]);
+        result_.Times[placeOf[i]].First = members_[i].First;
+        result_.Times[placeOf[i]].Last = members_[i].Last;
+    }
+    for (const TMonthEntry& e : monthLog_.entries)
+        result_.Times[placeOf[e.Member]].Months.push_back({e.Month, e.Counts});
+    for (const TDayEntry& e : dayLog_.entries)
+        result_.Times[placeOf[e.Member]].Days.push_back({e.Day, e.Posts});
+    monthLog_ = {};
+    dayLog_ = {};
+    members_.clear();
+
+    result_.Days.reserve(days_.size());
+    for (const auto& [day, counts] : days_) result_.Days.push_back({day, counts});
+    days_.clear();
+    lastDayCell_ = days_.end();
+    return std::move(result_);
+}
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+// The chart-data step: from a run's result to the numbers, labels and colours of its four
+// charts. The HTML's SVG charts and the window's charts both draw from this, so they never
+// disagree. Texts are UTF-8; colours are "#RRGGBB" from the Okabe-Ito palette, which stays
+// distinguishable for the common kinds of colour blindness.
+//
+// - Activity: posts per period as bars stacked by the first members of the report (at most
+//   kActivityMembers, bottom up in report order) and the rest as その他, with all counted
+//   characters per period as a line. The period follows the span of the counted posts: days up
+//   to kDaySpan days, weeks (from Monday) up to kMemberDaysSpan days, months up to kMonthSpan
+//   months, years beyond. Every period from the first to the last is there, empty ones too.
+// - Heatmap: posts per weekday (Monday first) and hour.
+// - Members: own and quoted characters of the first members of the report (at most
+//   kMembersShown), in report order.
+// - Files: posts per entry of the request's log list, labelled with the file's name.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/tally_result.h"
+
+namespace exports {
+
+inline constexpr size_t kActivityMembers = 8;
+inline constexpr size_t kMembersShown = 20;
+inline constexpr int64_t kDaySpan = 62;
+inline constexpr int64_t kMonthSpan = 120;
+
+// Okabe-Ito: orange, sky blue, bluish green, yellow, blue, vermillion, reddish purple, black.
+inline constexpr const char* kPalette[8] = {"#E69F00", "#56B4E9", "#009E73", "#F0E442",
+                                            "#0072B2", "#D55E00", "#CC79A7", "#000000"};
+inline constexpr const char* kOthersColour = "#BBBBBB";
+inline constexpr const char* kOwnColour = "#0072B2";
+inline constexpr const char* kQuotedColour = "#E69F00";
+inline constexpr const char* kFilesColour = "#009E73";
+// The heatmap's scale runs from the lightest to the darkest of one hue, so it reads in grey too.
+inline constexpr const char* kHeatLow = "#EFF3FF";
+inline constexpr const char* kHeatHigh = "#08306B";
+inline constexpr const char* kHeatEmpty = "#F7F7F7";
+
+enum class TStep { Day, Week, Month, Year };
+
+struct TSeries {
+    std::string Name;    // the handle, or その他
+    std::string Detail;  // the ID; empty for その他
+    std::string Colour;
+    std::vector<int64_t> Values;  // one per period
+};
+
+struct TActivityChart {
+    std::string Title;
+    TStep Step = TStep::Month;
+    std::string StepName;  // 日ごと, 週ごと、月曜から, 月ごと, 年ごと; empty without periods
+    std::vector<std::string> Periods;  // labels: yyyy-mm-dd (day, week's Monday), yyyy-mm, yyyy
+    std::vector<TSeries> Posts;        // stacked bottom up
+    std::vector<int64_t> Chars;        // all counted characters per period
+    std::vector<int64_t> TotalPosts;   // all counted posts per period (the stack's height)
+};
+
+struct THeatmap {
+    std::string Title;
+    std::array<std::string, 7> Weekdays;             // 月 .. 日
+    std::array<std::array<int64_t, 24>, 7> Posts{};  // [weekday][hour]
+    int64_t Max = 0;
+};
+
+struct TMemberBars {
+    std::string Title;
+    std::vector<std::string> Names;    // handles
+    std::vector<std::string> Details;  // IDs
+    std::vector<int64_t> Own, Quoted;
+    std::vector<std::string> Ratios;  // the quote ratio as the report rounds it: "40.54"
+};
+
+struct TFileBars {
+    std::string Title;
+    std::vector<std::string> Names;  // FileLabels
+    std::vector<std::string> Paths;  // in full, UTF-8
+    std::vector<int64_t> Posts;
+};
+
+struct TChartData {
+    TActivityChart Activity;
+    THeatmap Heatmap;
+    TMemberBars Members;
+    TFileBars Files;
+};
+
+TChartData MakeChartData(const engine::TTallyResult& result);
+
+// The colour of the heatmap cell with posts of max (a blend of kHeatLow and kHeatHigh; kHeatEmpty
+// for none).
+std::string HeatColour(int64_t posts, int64_t max);
+
+}  // namespace exports

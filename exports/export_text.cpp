@@ -1,0 +1,109 @@
+#include "exports/export_text.h"
+
+#include <cstdio>
+#include <map>
+
+#include "engine/report.h"
+#include "sjis/convert.h"
+
+namespace exports {
+
+std::string LogText(std::string_view cp932) {
+    return sjis::Cp932ToUtf8(cp932);
+}
+
+std::string PathText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t cp;
+        const size_t n = sjis::DecodeUtf8(bytes, i, cp);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string IsoDate(int64_t dayNumber) {
+    int y, m, d;
+    engine::DecodeDayNumber(dayNumber, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+std::string IsoMinute(engine::TDateTime value) {
+    int y, mo, d, h, mi;
+    engine::DecodeDateTime(value, y, mo, d, h, mi);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d", y, mo, d, h, mi);
+    return buf;
+}
+
+std::string IsoMonth(int32_t month) {
+    const int32_t year = month >= 0 ? month / 12 : -((-month + 11) / 12);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d", year, month - year * 12 + 1);
+    return buf;
+}
+
+int64_t DayOf(engine::TDateTime value) {
+    const int64_t minutes = engine::MinuteNumber(value);
+    return minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+}
+
+std::string RatioNumber(int64_t quoted, int64_t total) {
+    if (total == 0) return "0.00";
+    std::string text = engine::QuoteRatioText(quoted, total);
+    text.pop_back();  // '%'
+    return text.substr(text.find_first_not_of(' '));
+}
+
+std::vector<std::string> FileLabels(const std::vector<std::string>& paths) {
+    // The last `parts` components of a path, or all of it.
+    auto tail = [](const std::string& path, size_t parts) {
+        std::string_view p = path;
+        while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+        size_t at = p.size();
+        for (size_t i = 0; i < parts; ++i) {
+            const size_t slash = at == 0 ? std::string_view::npos : p.rfind('/', at - 1);
+            if (slash == std::string_view::npos) return std::string(p);
+            at = slash;
+        }
+        return std::string(p.substr(at + 1));
+    };
+    std::vector<std::string> labels(paths.size());
+    std::vector<size_t> parts(paths.size(), 1);
+    // Lengthen the tails of entries that read alike until they differ or are whole.
+    for (bool changed = true; changed;) {
+        changed = false;
+        std::map<std::string, std::vector<size_t>> byLabel;
+        for (size_t i = 0; i < paths.size(); ++i) {
+            labels[i] = tail(paths[i], parts[i]);
+            byLabel[labels[i]].push_back(i);
+        }
+        for (const auto& [label, entries] : byLabel) {
+            if (entries.size() < 2) continue;
+            for (size_t i : entries) {
+                if (tail(paths[i], parts[i] + 1) != labels[i]) {
+                    parts[i] += 1;
+                    changed = true;
+                }
+            }
+        }
+    }
+    std::map<std::string, int> seen;
+    for (std::string& label : labels) {
+        const int n = ++seen[label];
+        label = PathText(label);
+        if (n > 1) label += " (" + std::to_string(n) + ")";
+    }
+    return labels;
+}
+
+}  // namespace exports

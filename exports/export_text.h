@@ -1,0 +1,38 @@
+// The pieces every export writes the same way: log texts and paths as UTF-8, ISO dates, the
+// quote ratio as a number, and the names that tell the request's log files apart.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/date_time.h"
+
+namespace exports {
+
+// A text from a log (CP932) as UTF-8; a byte without a character keeps its own escape (see
+// sjis::Cp932ToUtf8), so nothing is lost.
+std::string LogText(std::string_view cp932);
+// A path as the file system gave it: valid UTF-8 stays, every byte of a malformed sequence
+// becomes U+FFFD.
+std::string PathText(std::string_view bytes);
+
+// "yyyy-mm-dd" of a day number.
+std::string IsoDate(int64_t dayNumber);
+// "yyyy-mm-ddThh:mm" of a date-time.
+std::string IsoMinute(engine::TDateTime value);
+// "yyyy-mm" of a MonthIndex.
+std::string IsoMonth(int32_t month);
+// The day number of a date-time (rounded to its minute first, as the engine reads it).
+int64_t DayOf(engine::TDateTime value);
+
+// The quote ratio as the report rounds it, without the percent sign and the padding: "40.54",
+// "0.00" when total is 0.
+std::string RatioNumber(int64_t quoted, int64_t total);
+
+// Short names for the request's files, in UTF-8: each file's own name, or more of its path where
+// two entries would read the same; the same path given twice is numbered "(2)", "(3)".
+std::vector<std::string> FileLabels(const std::vector<std::string>& paths);
+
+}  // namespace exports
