@@ -14,12 +14,11 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <memory>
 
 #include "app/app_texts.h"
 #include "app/fonts.h"
 #include "sjis/convert.h"
-
-#include <memory>
 
 namespace app {
 
@@ -69,11 +68,11 @@ bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
         // The window asks before replacing a file itself, in one place for every route.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(state.DefaultSuffix);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog, &request](const QString& filter) {
-                             dialog.setDefaultSuffix(
-                                 SaveTypeSuffix(FilterIndexOf(request.Filters, filter)));
-                         });
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, &request](const QString& filter) {
+                dialog.setDefaultSuffix(SaveTypeSuffix(FilterIndexOf(request.Filters, filter)));
+            });
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // A typed name of a file that does not exist is accepted and listed like any other.
@@ -167,7 +166,9 @@ void TQtDesktop::OpenWithViewer(QWidget* parent, const QString& path,
                      });
 }
 
-bool TQtDesktop::HasReportFont() { return FixedFontResolved(); }
+bool TQtDesktop::HasReportFont() {
+    return FixedFontResolved();
+}
 
 std::string TQtDesktop::Today() {
     return QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")).toStdString();

@@ -14,8 +14,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
@@ -47,14 +47,17 @@ namespace {
 QString Show(std::string_view cp932) { return QString::fromStdString(sjis::Cp932ToUtf8(cp932)); }
 
 // A path's bytes as the window shows them.
-QString ShowPath(const std::string& path) { return QString::fromStdString(PathForDisplay(path)); }
+QString ShowPath(const std::string& path) {
+    return QString::fromStdString(PathForDisplay(path));
+}
 
 // A dropped file's path as the file system's bytes, taken from the URI's percent-encoding: the
 // decoded text would have replaced every byte that is not UTF-8.
 QByteArray LocalPathBytes(const QUrl& url) {
     QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     const QString host = url.host(QUrl::FullyEncoded);
-    if (!host.isEmpty() && host != QStringLiteral("localhost")) path.prepend("//" + host.toLatin1());
+    if (!host.isEmpty() && host != QStringLiteral("localhost"))
+        path.prepend("//" + host.toLatin1());
     return path;
 }
 
@@ -185,6 +188,8 @@ void MainWindow::BuildControls() {
     logList->setToolTip(QStringLiteral("集計対象ﾛｸﾞﾌｧｲﾙﾘｽﾄ ﾄﾞﾗｯｸﾞ＆ﾄﾞﾛｯﾌﾟでも指定できます"));
     logList->setSelectionMode(QAbstractItemView::SingleSelection);
     logList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Every row is one line of the same height: a change to one row never lays out the others.
+    logList->setUniformItemSizes(true);
     logList->setAcceptDrops(true);
     logList->setDragDropMode(QAbstractItemView::DropOnly);
 
@@ -435,7 +440,9 @@ QListWidgetItem* NewRow(const LogFileEntry& entry) {
     return item;
 }
 
-Qt::CheckState Mark(const LogFileEntry& entry) { return entry.Checked ? Qt::Checked : Qt::Unchecked; }
+Qt::CheckState Mark(const LogFileEntry& entry) {
+    return entry.Checked ? Qt::Checked : Qt::Unchecked;
+}
 
 }  // namespace
 

@@ -139,8 +139,7 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TResultView::inputMethodEvent(QInputMethodEvent* event) {
-    if (!isReadOnly() && !event->commitString().isEmpty() &&
-        !HasCp932Form(event->commitString())) {
+    if (!isReadOnly() && !event->commitString().isEmpty() && !HasCp932Form(event->commitString())) {
         if (beep_) beep_();
         // The composition ends without its text.
         QInputMethodEvent dropped(QString(), {});

@@ -8,8 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -93,8 +93,8 @@ class DialogTest : public QObject {
         }
         aircraft::TLogFolderBrowser::Environment browser;
         browser.FindAirCraftFolder = [] { return std::string(); };
-        auto w = std::make_unique<app::MainWindow>(desktop_, QFile::encodeName(iniPath).toStdString(),
-                                                   app::SystemEnvironment(), browser);
+        auto w = std::make_unique<app::MainWindow>(
+            desktop_, QFile::encodeName(iniPath).toStdString(), app::SystemEnvironment(), browser);
         w->show();
         return w;
     }
@@ -122,8 +122,7 @@ private slots:
             {1, "name", 0, "name.LOG"},     // type 2 then a bare name
             {-1, "again", 1, "again.LOG"},  // reopened on type 2, which still adds .LOG
             {3, "plain", 1, "plain"},       // 全てのﾌｧｲﾙ: nothing added
-            {2, "list", 3, "list.LST"},
-            {0, "text", 2, "text.TXT"},
+            {2, "list", 3, "list.LST"},      {0, "text", 2, "text.TXT"},
             {-1, "kept.log", 0, "kept.log"},  // an extension typed is kept
         };
         for (const Step& step : steps) {
@@ -218,8 +217,8 @@ private slots:
             if (c.opener != nullptr) {
                 QFile script(bin.filePath(QStringLiteral("xdg-open")));
                 QVERIFY(script.open(QIODevice::WriteOnly));
-                script.write("#!/bin/sh\nprintf %s \"$1\" >'" + QFile::encodeName(argument) + "'\n" +
-                             c.opener + "\n");
+                script.write("#!/bin/sh\nprintf %s \"$1\" >'" + QFile::encodeName(argument) +
+                             "'\n" + c.opener + "\n");
                 script.close();
                 script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             }

@@ -1,35 +1,35 @@
 // The window offscreen, driven as a user would: drops, check marks, the buttons, the keys of the
 // result view, the period dialog and the settings across two windows. The desktop is a fake, so
 // dialogs and message boxes answer from the test.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
-#include <QButtonGroup>
-#include <QGroupBox>
-#include <QStyleOptionGroupBox>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTextDocument>
-#include <unistd.h>
-
 #include <QScopeGuard>
-#include <cstdio>
-#include <functional>
 #include <QScrollBar>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/fonts.h"
@@ -699,11 +699,13 @@ private slots:
             // A click on 保存 that reaches the window while the run holds it.
             const QPoint at = w->saveButton->rect().center();
             QCoreApplication::postEvent(
-                w->saveButton, new QMouseEvent(QEvent::MouseButtonPress, at, w->saveButton->mapToGlobal(at),
-                                               Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                w->saveButton,
+                new QMouseEvent(QEvent::MouseButtonPress, at, w->saveButton->mapToGlobal(at),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
             QCoreApplication::postEvent(
-                w->saveButton, new QMouseEvent(QEvent::MouseButtonRelease, at, w->saveButton->mapToGlobal(at),
-                                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+                w->saveButton,
+                new QMouseEvent(QEvent::MouseButtonRelease, at, w->saveButton->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
             w->OnRunClicked();
             QVERIFY(w->resultView->LineCount() > 0);
             QCOMPARE(spy.Changes > 0, c.greys);
@@ -757,7 +759,8 @@ private slots:
         auto w = NewWindow();
         QList<QByteArray> paths;
         for (int i = 0; i < 40; ++i)
-            paths << QFile::encodeName(dir_->filePath(QStringLiteral("log%1.log").arg(i, 2, 10, QLatin1Char('0'))));
+            paths << QFile::encodeName(
+                dir_->filePath(QStringLiteral("log%1.log").arg(i, 2, 10, QLatin1Char('0'))));
         w->OnFilesDropped(paths);
         auto top = [&w] { return w->logList->verticalScrollBar()->value(); };
         auto inView = [&w](int row) {
@@ -827,10 +830,12 @@ private slots:
         }
         auto w = NewWindow();
         auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("text/uri-list"), "file://" + path.toPercentEncoding("/") + "\r\n");
+        mime->setData(QStringLiteral("text/uri-list"),
+                      "file://" + path.toPercentEncoding("/") + "\r\n");
         {
             QWidget* target = w->logList->viewport();
-            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton,
+                                  Qt::NoModifier);
             QApplication::sendEvent(target, &enter);
             QDropEvent drop(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &drop);
@@ -838,10 +843,12 @@ private slots:
         delete mime;
         QCOMPARE(w->LogFileList().Count(), 1);
         QCOMPARE(QByteArray::fromStdString(w->LogFileList().Entries()[0].Path), path);
-        QCOMPARE(w->logList->item(0)->text(), QFile::decodeName(folder) + QStringLiteral("/会議室.log"));
+        QCOMPARE(w->logList->item(0)->text(),
+                 QFile::decodeName(folder) + QStringLiteral("/会議室.log"));
         w->logList->item(0)->setCheckState(Qt::Checked);
         w->OnRunClicked();
-        QVERIFY2(desktop_.Messages.empty(), qPrintable(desktop_.Messages.empty() ? QString() : desktop_.Messages[0].first));
+        QVERIFY2(desktop_.Messages.empty(),
+                 qPrintable(desktop_.Messages.empty() ? QString() : desktop_.Messages[0].first));
         QVERIFY(w->resultView->toPlainText().contains(QStringLiteral("かもめ")));
         // Handed over (a later start's command line): the same file, not listed twice.
         w->OnFilesDropped({path});
@@ -860,7 +867,8 @@ private slots:
         QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);  // editable
         v->moveCursor(QTextCursor::End);
         const QString before = v->toPlainText();
-        for (const QString& refused : {QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("\U0001F600")}) {
+        for (const QString& refused :
+             {QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("\U0001F600")}) {
             const int beeps = desktop_.Beeps;
             TypeText(v, refused);
             QCOMPARE(v->toPlainText(), before);
@@ -902,7 +910,8 @@ private slots:
                 popup->close();
             }
         });
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), v->viewport()->mapToGlobal(QPoint(5, 5)));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                v->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(v->viewport(), &event);
         QTRY_VERIFY(!shown.isEmpty());
         QVERIFY(!shown.contains(QStringLiteral("edit-undo")));
@@ -915,7 +924,8 @@ private slots:
     void radioButtonsStayInsideTheirFrames() {
         auto w = NewWindow();
         for (QButtonGroup* group : {w->kindButtons, w->periodButtons}) {
-            const auto* box = static_cast<const QGroupBox*>(group->buttons().first()->parentWidget());
+            const auto* box =
+                static_cast<const QGroupBox*>(group->buttons().first()->parentWidget());
             QStyleOptionGroupBox option;
             option.initFrom(box);
             option.text = box->title();
@@ -929,7 +939,8 @@ private slots:
             for (QAbstractButton* radio : group->buttons()) {
                 QVERIFY2(room.contains(radio->geometry()), qPrintable(radio->text()));
                 QVERIFY(!radio->geometry().intersects(previous));
-                const int indicator = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, radio);
+                const int indicator = radio->style()->pixelMetric(
+                    QStyle::PM_ExclusiveIndicatorHeight, nullptr, radio);
                 QVERIFY(radio->height() >= indicator);
                 previous = radio->geometry();
             }
@@ -966,23 +977,43 @@ private slots:
     // Opened in one mode, the greyed fields of the other show the range in force, never a
     // date the dialog was made with.
     void periodDialogGreyedFieldsShowTheRangeInForce() {
-        WriteAll(ini_, "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n[NUMBER]\r\nFROM=00101\r\nTO=00200\r\n");
+        WriteAll(
+            ini_,
+            "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n[NUMBER]\r\nFROM=00101\r\nTO=00200\r\n");
         auto w = NewWindow();
         app::PeriodDialog* d = w->periodDialog();
         QDate from, to;
-        WhenShown(d, [d, &from, &to] { from = d->DateFrom(); to = d->DateTo(); }, false);
+        WhenShown(
+            d,
+            [d, &from, &to] {
+                from = d->DateFrom();
+                to = d->DateTo();
+            },
+            false);
         w->OnNumbersClicked();
         QCOMPARE(from, QDate(1998, 4, 1));
         QCOMPARE(to, QDate(1998, 4, 30));
         std::string numberFrom, numberTo;
-        WhenShown(d, [d, &numberFrom, &numberTo] { numberFrom = d->NumberFrom(); numberTo = d->NumberTo(); }, false);
+        WhenShown(
+            d,
+            [d, &numberFrom, &numberTo] {
+                numberFrom = d->NumberFrom();
+                numberTo = d->NumberTo();
+            },
+            false);
         w->OnDatesClicked();
         QCOMPARE(numberFrom, std::string("00101"));
         QCOMPARE(numberTo, std::string("00200"));
         // Nothing stored: the defaults the date mode opens with.
         WriteAll(ini_, "");
         auto fresh = NewWindow();
-        WhenShown(fresh->periodDialog(), [&] { from = fresh->periodDialog()->DateFrom(); to = fresh->periodDialog()->DateTo(); }, false);
+        WhenShown(
+            fresh->periodDialog(),
+            [&] {
+                from = fresh->periodDialog()->DateFrom();
+                to = fresh->periodDialog()->DateTo();
+            },
+            false);
         fresh->OnNumbersClicked();
         QCOMPARE(from, QDate(1987, 4, 1));
         QCOMPARE(to, QDate(1999, 3, 31));
