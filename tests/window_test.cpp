@@ -1,6 +1,7 @@
 // The window offscreen, driven as a user would: drops, check marks, the buttons, the keys of the
 // result view, the period dialog and the settings across two windows. The desktop is a fake, so
 // dialogs and message boxes answer from the test.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -855,6 +856,23 @@ private slots:
         QCOMPARE(w->logList->count(), 1);
         w->close();
         QVERIFY(ReadAll(ini_).contains("LOGFILE01=" + path + "\r\n"));
+    }
+
+    // The log folder dialog shows a stored folder whose name is CP932 converted, not as U+FFFD.
+    void logFolderDialogShowsACp932FolderName() {
+        const QByteArray folder = QFile::encodeName(dir_->path()) + "/" + Sjis("ログ");
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const auto removeFolder = qScopeGuard([&folder] { ::rmdir(folder.constData()); });
+        WriteAll(ini_, "[ENV]\r\nAC97=" + folder + "/\r\n");
+        auto w = NewWindow();
+        app::LogFolderDialog* d = w->logFolderDialog();
+        QString shown;
+        QTimer::singleShot(0, d, [&] {
+            shown = d->mainFolderLabel->text();
+            d->cancelButton->click();
+        });
+        w->OnLogFolderClicked();
+        QCOMPARE(shown, dir_->path() + QStringLiteral("/ログ/"));
     }
 
     // Typed characters without a CP932 form are refused with a beep, as pastes are; typed
