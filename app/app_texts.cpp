@@ -10,6 +10,10 @@ VELK_CP932_TEXT(NotADate, "'%s' は日付ではありません")
 VELK_CP932_TEXT(BadPattern, "正規表現が不正です")
 VELK_CP932_TEXT(AppTitle, "Velk Tarnel Ver 0.02")
 VELK_CP932_TEXT(AboutText, "Ｖｅｌｋ Tarnel for AirCraft 97\r\n  Ver 0.02")
+VELK_CP932_TEXT(NoHelpViewer, "ﾍﾙﾌﾟﾌｧｲﾙ %s を表示するﾌﾟﾛｸﾞﾗﾑがありません")
+VELK_CP932_TEXT(ReportFontMissing,
+                "ﾌｫﾝﾄ IPAGothic がありません (ﾊﾟｯｹｰｼﾞ fonts-ipafont-gothic)\r\n"
+                "集計結果の桁が揃いません")
 
 std::string WithClosingDot(const std::string& cp932Message) {
     if (!cp932Message.empty() && static_cast<unsigned char>(cp932Message.back()) > '.')

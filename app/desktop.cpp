@@ -1,16 +1,23 @@
 #include "app/desktop.h"
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QScreen>
-#include <QUrl>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <memory>
 
 #include "app/app_texts.h"
+#include "app/fonts.h"
 #include "sjis/convert.h"
 
 namespace app {
@@ -20,6 +27,16 @@ namespace {
 QString Caption() { return QString::fromStdString(sjis::Cp932ToUtf8(text::AppTitle())); }
 
 }  // namespace
+
+int FilterIndexOf(const QStringList& filters, const QString& shown) {
+    for (int i = 0; i < filters.size(); ++i) {
+        const QString& filter = filters[i];
+        if (filter == shown) return i;
+        const qsizetype masks = filter.lastIndexOf(QStringLiteral(" ("));
+        if (masks >= 0 && filter.left(masks) == shown) return i;
+    }
+    return -1;
+}
 
 QString SaveTypeSuffix(int filterIndex) {
     switch (filterIndex) {
@@ -51,10 +68,11 @@ bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
         // The window asks before replacing a file itself, in one place for every route.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(state.DefaultSuffix);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&dialog, &request](const QString& filter) {
-                             dialog.setDefaultSuffix(SaveTypeSuffix(request.Filters.indexOf(filter)));
-                         });
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [&dialog, &request](const QString& filter) {
+                dialog.setDefaultSuffix(SaveTypeSuffix(FilterIndexOf(request.Filters, filter)));
+            });
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // A typed name of a file that does not exist is accepted and listed like any other.
@@ -62,7 +80,7 @@ bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     state.FilePath = dialog.selectedFiles().first();
-    state.FilterIndex = std::max<int>(0, request.Filters.indexOf(dialog.selectedNameFilter()));
+    state.FilterIndex = std::max(0, FilterIndexOf(request.Filters, dialog.selectedNameFilter()));
     if (request.Save) state.DefaultSuffix = dialog.defaultSuffix();
     return true;
 }
@@ -72,7 +90,8 @@ bool TQtDesktop::ChooseFolder(QWidget* parent, const QString& title, QString& fo
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setFileMode(QFileDialog::Directory);
-    dialog.setDirectory(folder.isEmpty() ? QStringLiteral("/") : folder);
+    // The folder given when it is one, else the home folder (never the file system's root).
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     folder = dialog.selectedFiles().first();
     return true;
@@ -93,8 +112,62 @@ bool TQtDesktop::Ask(QWidget* parent, const QString& text) {
 
 void TQtDesktop::Beep() { QApplication::beep(); }
 
-void TQtDesktop::OpenWithViewer(const QString& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+void TQtDesktop::OpenWithViewer(QWidget* parent, const QString& path,
+                                std::function<void(bool shown)> outcome) {
+    // xdg-open, as QDesktopServices would start it, but its exit status is heard: without a
+    // program for the file it ends with a failure status and nothing shows. It runs under a
+    // middle process that waits for it and reports that status through a pipe, so a viewer that
+    // xdg-open keeps waiting for outlives the window.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    int fds[2];
+    if (opener.isEmpty() || ::pipe2(fds, O_CLOEXEC) != 0) {
+        outcome(false);
+        return;
+    }
+    QByteArray program = QFile::encodeName(opener), file = QFile::encodeName(path);
+    char* argv[] = {program.data(), file.data(), nullptr};
+    const pid_t middle = ::fork();
+    if (middle == 0) {
+        // Only async-signal-safe calls from here on.
+        unsigned char status = 127;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execv(argv[0], argv);
+            ::_exit(127);
+        }
+        int wstatus = 0;
+        if (child > 0 && ::waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus))
+            status = static_cast<unsigned char>(WEXITSTATUS(wstatus));
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], &status, 1);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (middle < 0) {
+        ::close(fds[0]);
+        outcome(false);
+        return;
+    }
+    auto* notifier = new QSocketNotifier(fds[0], QSocketNotifier::Read,
+                                         parent != nullptr ? static_cast<QObject*>(parent) : qApp);
+    auto reaped = std::make_shared<bool>(false);
+    QObject::connect(notifier, &QSocketNotifier::destroyed, [fd = fds[0], middle, reaped] {
+        ::close(fd);
+        if (!*reaped) ::waitpid(middle, nullptr, WNOHANG);
+    });
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [notifier, fd = fds[0], middle, reaped, outcome = std::move(outcome)] {
+                         unsigned char status = 127;
+                         const bool read = ::read(fd, &status, 1) == 1;
+                         notifier->setEnabled(false);
+                         ::waitpid(middle, nullptr, 0);
+                         *reaped = true;
+                         notifier->deleteLater();
+                         outcome(read && status == 0);
+                     });
+}
+
+bool TQtDesktop::HasReportFont() {
+    return FixedFontResolved();
 }
 
 std::string TQtDesktop::Today() {

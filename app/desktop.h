@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -32,23 +33,27 @@ public:
     // and, on OK, stores the chosen path, filter and suffix back. False when cancelled.
     virtual bool ChooseFile(QWidget* parent, const FileDialogRequest& request,
                             FileDialogState& state) = 0;
-    // Qt's own folder chooser, starting at folder (or the file system's root); on OK the chosen
-    // folder is stored back. False when cancelled.
+    // Qt's own folder chooser, starting at folder (the home folder when folder is empty or no
+    // folder); on OK the chosen folder is stored back. False when cancelled.
     virtual bool ChooseFolder(QWidget* parent, const QString& title, QString& folder) = 0;
     virtual void ShowMessage(QWidget* parent, const QString& text, Icon icon) = 0;
     // A question with Yes and No; true for Yes.
     virtual bool Ask(QWidget* parent, const QString& text) = 0;
     virtual void Beep() = 0;
-    // Opens a file with the desktop's viewer for its type.
-    virtual void OpenWithViewer(const QString& path) = 0;
+    // Opens a file with the desktop's viewer for its type; outcome(false) follows, maybe later,
+    // when the desktop has no program that shows it. Nothing is called once parent is gone.
+    virtual void OpenWithViewer(QWidget* parent, const QString& path,
+                                std::function<void(bool shown)> outcome) = 0;
+    // Whether the report's fixed-pitch face (IPAGothic) is installed.
+    virtual bool HasReportFont() = 0;
     // The local date as "yyyy/mm/dd".
     virtual std::string Today() = 0;
     // The available area of the screen the window starts on.
     virtual QRect ScreenGeometry() = 0;
 };
 
-// The real desktop: Qt's own (not native) file dialogs, message boxes, the system beep,
-// QDesktopServices.
+// The real desktop: Qt's own (not native) file dialogs, message boxes, the system beep, and
+// xdg-open as the viewer of files.
 class TQtDesktop : public TDesktop {
 public:
     bool ChooseFile(QWidget* parent, const FileDialogRequest& request,
@@ -57,10 +62,16 @@ public:
     void ShowMessage(QWidget* parent, const QString& text, Icon icon) override;
     bool Ask(QWidget* parent, const QString& text) override;
     void Beep() override;
-    void OpenWithViewer(const QString& path) override;
+    void OpenWithViewer(QWidget* parent, const QString& path,
+                        std::function<void(bool shown)> outcome) override;
+    bool HasReportFont() override;
     std::string Today() override;
     QRect ScreenGeometry() override;
 };
+
+// The index of a file type among filters, by its whole filter or by the description the dialog
+// shows in its place (the masks hidden); -1 when none matches.
+int FilterIndexOf(const QStringList& filters, const QString& shown);
 
 // The default extension the save dialog takes while type index (0-based) is chosen: "TXT",
 // "LOG", "LST", or none.

@@ -13,6 +13,7 @@
 #include "aircraft/texts.h"
 #include "app/desktop.h"
 #include "app/fonts.h"
+#include "app/path_display.h"
 
 namespace app {
 
@@ -23,6 +24,11 @@ QString Text(const std::string& cp932) {
 }
 
 QString Path(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+// A path as shown: a name that is not UTF-8 converted from CP932.
+QString ShownPath(const std::string& bytes) {
+    return QString::fromStdString(PathForDisplay(bytes));
+}
 
 QLabel* Sunken(QWidget* parent, const QRect& geometry) {
     auto* label = new QLabel(parent);
@@ -171,8 +177,8 @@ void LogFolderDialog::ShowRooms(const std::string& selectRaw) {
 }
 
 void LogFolderDialog::ShowFields() {
-    mainFolderLabel->setText(Path(browser_.MainFolder()));
-    chosenFileLabel->setText(Path(browser_.ChosenFile()));
+    mainFolderLabel->setText(ShownPath(browser_.MainFolder()));
+    chosenFileLabel->setText(ShownPath(browser_.ChosenFile()));
 }
 
 void LogFolderDialog::OnShown() {

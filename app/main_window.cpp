@@ -14,11 +14,13 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTimer>
 #include <QUrl>
 #include <iterator>
 #include <new>
@@ -26,9 +28,11 @@
 #include "app/app_texts.h"
 #include "app/fonts.h"
 #include "app/log_folder_dialog.h"
+#include "app/path_display.h"
 #include "app/period.h"
 #include "app/period_dialog.h"
 #include "app/result_view.h"
+#include "app/run_busy.h"
 #include "app/safe_write.h"
 #include "app/tally_request.h"
 #include "engine/errors.h"
@@ -43,7 +47,19 @@ namespace {
 QString Show(std::string_view cp932) { return QString::fromStdString(sjis::Cp932ToUtf8(cp932)); }
 
 // A path's bytes as the window shows them.
-QString ShowPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString ShowPath(const std::string& path) {
+    return QString::fromStdString(PathForDisplay(path));
+}
+
+// A dropped file's path as the file system's bytes, taken from the URI's percent-encoding: the
+// decoded text would have replaced every byte that is not UTF-8.
+QByteArray LocalPathBytes(const QUrl& url) {
+    QByteArray path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    const QString host = url.host(QUrl::FullyEncoded);
+    if (!host.isEmpty() && host != QStringLiteral("localhost"))
+        path.prepend("//" + host.toLatin1());
+    return path;
+}
 
 std::string PathBytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -63,6 +79,20 @@ void ShowInBox(QLabel* box, const QString& text) {
         font.setPixelSize(px - 1);
     box->setFont(font);
     box->setText(text);
+}
+
+// Inside a group box's frame, below its title.
+QRect RadioRoom(const QGroupBox* box) {
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect label =
+        box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    const QRect inside = box->rect().adjusted(1, 1, -1, -1);
+    return QRect(box->contentsRect().left(), label.bottom() + 1, box->contentsRect().width(),
+                 inside.bottom() - label.bottom());
 }
 
 QDate DateOfText(const std::string& text) {
@@ -93,7 +123,7 @@ void TLogListWidget::dragMoveEvent(QDragMoveEvent* event) {
 void TLogListWidget::dropEvent(QDropEvent* event) {
     QList<QByteArray> paths;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) paths.append(QFile::encodeName(url.toLocalFile()));
+        if (url.isLocalFile()) paths.append(LocalPathBytes(url));
     event->acceptProposedAction();
     if (!paths.isEmpty()) emit FilesDropped(paths);
 }
@@ -118,6 +148,7 @@ MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvi
     periodDialog_ = new PeriodDialog(this);
     periodDialog_->SetErrorHandler([this](std::function<void()> action) { Guard(action); });
     Guard([this] { LoadStartSettings(); });
+    runButton->setFocus();
 }
 
 MainWindow::~MainWindow() = default;
@@ -157,6 +188,8 @@ void MainWindow::BuildControls() {
     logList->setToolTip(QStringLiteral("集計対象ﾛｸﾞﾌｧｲﾙﾘｽﾄ ﾄﾞﾗｯｸﾞ＆ﾄﾞﾛｯﾌﾟでも指定できます"));
     logList->setSelectionMode(QAbstractItemView::SingleSelection);
     logList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    // Every row is one line of the same height: a change to one row never lays out the others.
+    logList->setUniformItemSizes(true);
     logList->setAcceptDrops(true);
     logList->setDragDropMode(QAbstractItemView::DropOnly);
 
@@ -166,10 +199,21 @@ void MainWindow::BuildControls() {
         box->setGeometry(geometry);
         box->setToolTip(hint);
         buttons = new QButtonGroup(box);
-        for (int i = 0; i < items.size(); ++i) {
+        // The rows share the room inside the frame below its title, so no radio meets the
+        // title or a line of the frame.
+        const QRect room = RadioRoom(box);
+        const int rows = static_cast<int>(items.size());
+        const int height = room.height() / rows;
+        for (int i = 0; i < rows; ++i) {
             auto* radio = new QRadioButton(items[i], box);
-            radio->setGeometry(8, 16 + i * 16, geometry.width() - 16, 16);
+            radio->setGeometry(room.left() + 4, room.top() + i * height, room.width() - 4, height);
             buttons->addButton(radio, i);
+            // One tab stop per group, its checked button, as a radio group has; the arrow keys
+            // still move between the buttons.
+            radio->setFocusPolicy(Qt::ClickFocus);
+            QObject::connect(radio, &QRadioButton::toggled, radio, [radio](bool checked) {
+                radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+            });
         }
         return box;
     };
@@ -241,10 +285,14 @@ void MainWindow::BuildControls() {
     resultView->SetBeep([this] { desktop_.Beep(); });
 
     // Tab order as designed: 実行, the two radio groups, the list, the two image buttons, the
-    // five list buttons, the view, 保存, the pattern box, 日付, 番号, 閉じる, OK.
+    // five list buttons, the view, 保存, the pattern box, 日付, 番号, 閉じる, OK. Tab enters a
+    // radio group at its checked button; the arrow keys move within it.
     QWidget* order[] = {runButton,
                         kindButtons->button(0),
+                        kindButtons->button(1),
                         periodButtons->button(0),
+                        periodButtons->button(1),
+                        periodButtons->button(2),
                         logList,
                         logFolderButton,
                         openFileButton,
@@ -270,23 +318,37 @@ void MainWindow::BuildControls() {
     Connect(openFileButton, &MainWindow::OnOpenFileClicked);
     Connect(patternApplyButton, &MainWindow::OnPatternApplyClicked);
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
-    auto listAction = [this](QPushButton* b, void (TLogFileList::*op)()) {
-        connect(b, &QPushButton::clicked, this, [this, op] {
-            Guard([this, op] {
-                (list_.*op)();
-                RefreshList();
-            });
+    // Each list button updates only the rows it changed; the list stays scrolled where it was.
+    connect(uncheckButton, &QPushButton::clicked, this, [this] {
+        Guard([this] {
+            const int row = list_.Selected();
+            list_.UncheckSelected();
+            ShowRowMark(row);
         });
-    };
-    listAction(uncheckButton, &TLogFileList::UncheckSelected);
-    listAction(checkAllButton, &TLogFileList::CheckAll);
-    listAction(uncheckAllButton, &TLogFileList::UncheckAll);
-    listAction(deleteButton, &TLogFileList::DeleteSelected);
+    });
+    connect(checkAllButton, &QPushButton::clicked, this, [this] {
+        Guard([this] {
+            list_.CheckAll();
+            ShowMarks();
+        });
+    });
+    connect(uncheckAllButton, &QPushButton::clicked, this, [this] {
+        Guard([this] {
+            list_.UncheckAll();
+            ShowMarks();
+        });
+    });
+    connect(deleteButton, &QPushButton::clicked, this, [this] {
+        Guard([this] {
+            const int row = list_.Selected();
+            list_.DeleteSelected();
+            ShowRowDeleted(row);
+        });
+    });
     connect(sortButton, &QPushButton::clicked, this, [this] {
         Guard([this] {
-            list_.SetTopRow(logList->verticalScrollBar()->value());
             list_.Sort();
-            RefreshList();
+            ShowList();
         });
     });
     connect(logList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
@@ -345,7 +407,7 @@ void MainWindow::LoadStartSettings() {
     move(left, top);
     settings_.AirCraftFolder = loaded.AirCraftFolder;
     for (const std::string& path : loaded.LogFiles) list_.AddLogFile(path);
-    RefreshList();
+    ShowList();
     patternEdit->setText(Show(loaded.QuotePattern));
     const std::string rejected = pattern_.Load(loaded.QuotePattern);
     if (!rejected.empty()) {
@@ -369,17 +431,90 @@ void MainWindow::ShowRangeTexts(bool dateSpaced, bool numberSpaced) {
               Show(NumberRangeText(settings_.NumberFrom, settings_.NumberTo, numberSpaced)));
 }
 
-void MainWindow::RefreshList() {
+namespace {
+
+QListWidgetItem* NewRow(const LogFileEntry& entry) {
+    auto* item = new QListWidgetItem(ShowPath(entry.Path));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+Qt::CheckState Mark(const LogFileEntry& entry) {
+    return entry.Checked ? Qt::Checked : Qt::Unchecked;
+}
+
+}  // namespace
+
+// The rows follow the list model; each change touches only its own rows, so the list keeps
+// its scroll position and a list of any length is updated in time proportional to the change.
+void MainWindow::ShowList() {
     const QSignalBlocker block(logList);
-    logList->clear();
-    for (const LogFileEntry& entry : list_.Entries()) {
-        auto* item = new QListWidgetItem(ShowPath(entry.Path), logList);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(entry.Checked ? Qt::Checked : Qt::Unchecked);
+    const std::vector<LogFileEntry>& entries = list_.Entries();
+    const int count = static_cast<int>(entries.size());
+    while (logList->count() > count) delete logList->takeItem(logList->count() - 1);
+    for (int row = 0; row < count; ++row) {
+        const LogFileEntry& entry = entries[static_cast<size_t>(row)];
+        if (row >= logList->count()) {
+            logList->addItem(NewRow(entry));
+            continue;
+        }
+        QListWidgetItem* item = logList->item(row);
+        const QString text = ShowPath(entry.Path);
+        if (item->text() != text) item->setText(text);
+        if (item->checkState() != Mark(entry)) item->setCheckState(Mark(entry));
     }
-    logList->setCurrentRow(list_.Selected());
-    if (list_.Selected() < 0) logList->clearSelection();
-    logList->verticalScrollBar()->setValue(list_.TopRow());
+    ShowSelection();
+}
+
+void MainWindow::ShowAppended(int firstNew) {
+    const std::vector<LogFileEntry>& entries = list_.Entries();
+    if (firstNew >= static_cast<int>(entries.size())) return;
+    {
+        const QSignalBlocker block(logList);
+        for (size_t i = static_cast<size_t>(firstNew); i < entries.size(); ++i)
+            logList->addItem(NewRow(entries[i]));
+    }
+    // The new rows come into view, the first of them rather than the last.
+    logList->scrollToItem(logList->item(logList->count() - 1));
+    logList->scrollToItem(logList->item(firstNew));
+}
+
+void MainWindow::ShowMarks() {
+    const QSignalBlocker block(logList);
+    const std::vector<LogFileEntry>& entries = list_.Entries();
+    for (int row = 0; row < logList->count() && row < static_cast<int>(entries.size()); ++row) {
+        QListWidgetItem* item = logList->item(row);
+        const Qt::CheckState mark = Mark(entries[static_cast<size_t>(row)]);
+        if (item->checkState() != mark) item->setCheckState(mark);
+    }
+}
+
+void MainWindow::ShowRowMark(int row) {
+    if (row < 0 || row >= logList->count() || row >= list_.Count()) return;
+    {
+        const QSignalBlocker block(logList);
+        logList->item(row)->setCheckState(Mark(list_.Entries()[static_cast<size_t>(row)]));
+    }
+    logList->scrollToItem(logList->item(row));
+}
+
+void MainWindow::ShowRowDeleted(int row) {
+    if (row < 0 || row >= logList->count()) return;
+    const QSignalBlocker block(logList);
+    delete logList->takeItem(row);
+    ShowSelection();
+}
+
+void MainWindow::ShowSelection() {
+    const QSignalBlocker block(logList);
+    const int row = list_.Selected();
+    if (row >= 0) {
+        logList->setCurrentRow(row);
+    } else {
+        logList->setCurrentItem(nullptr);
+        logList->clearSelection();
+    }
 }
 
 void MainWindow::Guard(const std::function<void()>& action) {
@@ -425,8 +560,9 @@ void MainWindow::OnLogFolderClicked() {
     if (chosen.MainFolder.empty()) return;
     settings_.AirCraftFolder = chosen.MainFolder;
     if (!chosen.LogFile.empty()) {
+        const int count = list_.Count();
         list_.AddLogFile(chosen.LogFile);
-        RefreshList();
+        ShowAppended(count);
     }
 }
 
@@ -438,26 +574,25 @@ void MainWindow::OnRunClicked() {
         return;
     }
     running_ = true;
-    centralWidget()->setEnabled(false);
-    menuBar()->setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto done = qScopeGuard([this] {
-        QGuiApplication::restoreOverrideCursor();
-        // Clicks made during the run reach disabled controls here and are dropped, so none of
-        // them starts another run.
-        QCoreApplication::processEvents();
-        centralWidget()->setEnabled(true);
-        menuBar()->setEnabled(true);
-        running_ = false;
-    });
+    const auto done = qScopeGuard([this] { running_ = false; });
+    // The focus at 実行 decides how the report is shown: the caret's line in view when the view
+    // had it, the report's top otherwise.
+    const bool viewFocused = resultView->hasFocus();
+    TRunBusy busy(this, {centralWidget(), menuBar()}, greyAfter_);
     resultView->Clear();
     resultView->repaint();
+    const TTickingMatcher matcher(pattern_.Matcher(), [&busy] { busy.Tick(); });
     const engine::TallyRequest request = BuildTallyRequest(
-        list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, pattern_.Matcher());
-    engine::MakeMesCount(request, [this](const std::string& line) { resultView->Append(line); });
-    resultView->moveCursor(QTextCursor::End);
-    resultView->verticalScrollBar()->setValue(0);
-    resultView->horizontalScrollBar()->setValue(0);
+        list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, matcher);
+    std::vector<std::string> lines;
+    engine::MakeMesCount(request, [&lines](const std::string& line) { lines.push_back(line); });
+    resultView->AppendLines(lines);
+    if (viewFocused) {
+        resultView->ensureCursorVisible();
+    } else {
+        resultView->verticalScrollBar()->setValue(0);
+        resultView->horizontalScrollBar()->setValue(0);
+    }
 }
 
 void MainWindow::OnSaveClicked() {
@@ -486,6 +621,20 @@ void MainWindow::CenterDialog(QWidget* dialog) const {
                  outer.top() + (outer.height() - inner.height()) / 2);
 }
 
+void MainWindow::DatesInForce(QDate& from, QDate& to) {
+    from = QDate(1987, 4, 1);
+    to = DateOfText(desktop_.Today());
+    // An unreadable stored text keeps the default here; opening for dates says so.
+    try {
+        if (!settings_.DateFrom.empty()) from = DateOfText(settings_.DateFrom);
+    } catch (const std::exception&) {
+    }
+    try {
+        if (!settings_.DateTo.empty()) to = DateOfText(settings_.DateTo);
+    } catch (const std::exception&) {
+    }
+}
+
 void MainWindow::OnDatesClicked() {
     QDate from, to;
     // A stored text that is not a date is said once; the dialog then opens with the default.
@@ -503,6 +652,8 @@ void MainWindow::OnDatesClicked() {
     }
     periodDialog_->SetDateMode(true);
     periodDialog_->SetDates(from, to);
+    // The greyed number fields show the numbers in force, not what an earlier opening left.
+    periodDialog_->SetNumbers(settings_.NumberFrom, settings_.NumberTo);
     CenterDialog(periodDialog_);
     if (periodDialog_->exec() != QDialog::Accepted) return;
     settings_.DateFrom = TextOfDate(periodDialog_->DateFrom());
@@ -513,6 +664,10 @@ void MainWindow::OnDatesClicked() {
 void MainWindow::OnNumbersClicked() {
     periodDialog_->SetDateMode(false);
     periodDialog_->SetNumbers(settings_.NumberFrom, settings_.NumberTo);
+    // The greyed date fields show the dates in force, as opening for dates would.
+    QDate dateFrom, dateTo;
+    DatesInForce(dateFrom, dateTo);
+    periodDialog_->SetDates(dateFrom, dateTo);
     CenterDialog(periodDialog_);
     if (periodDialog_->exec() != QDialog::Accepted) return;
     std::string from = periodDialog_->NumberFrom(), to = periodDialog_->NumberTo();
@@ -531,8 +686,9 @@ void MainWindow::OnOpenFileClicked() {
          QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")},
         false};
     if (!desktop_.ChooseFile(this, request, openState_)) return;
+    const int count = list_.Count();
     list_.AddLogFile(PathBytes(QFileInfo(openState_.FilePath).absoluteFilePath()));
-    RefreshList();
+    ShowAppended(count);
 }
 
 void MainWindow::OnPatternApplyClicked() {
@@ -550,7 +706,13 @@ void MainWindow::OnPatternApplyClicked() {
 
 void MainWindow::OnHelp() {
     const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Velk.Txt"));
-    if (QFileInfo::exists(path)) desktop_.OpenWithViewer(path);
+    if (!QFileInfo::exists(path)) return;
+    // Nothing to show it with is said; the missing file itself stays silent.
+    desktop_.OpenWithViewer(this, path, [this, path](bool shown) {
+        if (!shown)
+            desktop_.ShowMessage(this, ShowWithPath(text::NoHelpViewer(), PathBytes(path)),
+                                 TDesktop::Icon::Information);
+    });
 }
 
 void MainWindow::OnAbout() {
@@ -558,8 +720,9 @@ void MainWindow::OnAbout() {
 }
 
 void MainWindow::OnFilesDropped(const QList<QByteArray>& paths) {
+    const int count = list_.Count();
     for (const QByteArray& path : paths) list_.AddLogFile(path.toStdString());
-    RefreshList();
+    ShowAppended(count);
 }
 
 void MainWindow::SaveOnClose() {
@@ -571,6 +734,16 @@ void MainWindow::SaveOnClose() {
     out.LogFiles = list_.FirstTen();
     out.QuotePattern = pattern_.QuotePattern();
     SaveSettings(settingsPath_, out);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (fontChecked_) return;
+    fontChecked_ = true;
+    // Said once, over the shown window: without the face the report's columns do not line up.
+    QTimer::singleShot(0, this, [this] {
+        if (!desktop_.HasReportFont()) ShowSimpleMessage(text::ReportFontMissing());
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QList>
 #include <QListWidget>
 #include <QMainWindow>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -72,6 +74,9 @@ public:
     // A drop, the command line and a later start's paths all come here.
     void OnFilesDropped(const QList<QByteArray>& paths);
 
+    // How long a run may hold the window before its controls are greyed (about 0.2 s).
+    void SetGreyAfter(std::chrono::milliseconds delay) { greyAfter_ = delay; }
+
     // Saves the settings; done once, at the first close.
     void SaveOnClose();
 
@@ -109,13 +114,20 @@ public:
     QAction* runAction = nullptr;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildControls();
     void BuildMenu();
     void LoadStartSettings();
-    void RefreshList();
+    void ShowList();
+    void ShowAppended(int firstNew);
+    void ShowMarks();
+    void ShowRowMark(int row);
+    void ShowRowDeleted(int row);
+    void ShowSelection();
+    void DatesInForce(QDate& from, QDate& to);
     void CenterDialog(QWidget* dialog) const;
     void ShowSimpleMessage(const std::string& cp932Text);
     void ShowRangeTexts(bool dateSpaced, bool numberSpaced);
@@ -131,8 +143,10 @@ private:
     FileDialogState saveState_;
     LogFolderDialog* logFolderDialog_ = nullptr;
     PeriodDialog* periodDialog_ = nullptr;
+    std::chrono::milliseconds greyAfter_{200};
     bool running_ = false;
     bool saved_ = false;
+    bool fontChecked_ = false;
 };
 
 }  // namespace app

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -58,8 +60,12 @@ void TResultView::Clear() {
 }
 
 void TResultView::Append(std::string_view cp932Text) {
+    AppendLines({std::string(cp932Text)});
+}
+
+void TResultView::AppendLines(const std::vector<std::string>& cp932Texts) {
     const size_t before = model_.LineCount();
-    model_.Append(cp932Text);
+    for (const std::string& text : cp932Texts) model_.Append(text);
     const auto& lines = model_.Lines();
     // The new lines stand between the old last line and the closing empty line.
     QString added;
@@ -122,7 +128,45 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
                 break;
         }
     }
+    // Typed text passes the same check as pasted text: a character without a CP932 form would
+    // make the report unsavable.
+    if (!isReadOnly() && !event->text().isEmpty() && !HasCp932Form(event->text())) {
+        if (beep_) beep_();
+        event->accept();
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TResultView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!isReadOnly() && !event->commitString().isEmpty() && !HasCp932Form(event->commitString())) {
+        if (beep_) beep_();
+        // The composition ends without its text.
+        QInputMethodEvent dropped(QString(), {});
+        QPlainTextEdit::inputMethodEvent(&dropped);
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+QMenu* TResultView::CreateContextMenu(const QPoint& at) {
+    QMenu* menu = createStandardContextMenu(at);
+    // The view keeps no undo history: its menu offers no undo or redo.
+    for (QAction* action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == QStringLiteral("edit-undo") || name == QStringLiteral("edit-redo"))
+            menu->removeAction(action);
+    }
+    while (!menu->actions().isEmpty() && menu->actions().first()->isSeparator())
+        menu->removeAction(menu->actions().first());
+    return menu;
+}
+
+void TResultView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = CreateContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TResultView::paintEvent(QPaintEvent* event) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QPlainTextEdit>
+
+class QMenu;
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,6 +31,9 @@ public:
     // Appends one CP932 text by the view's rules (trimmed; split at CR; before the closing empty
     // line). Leaves the view scrolled where it was unless it has the focus.
     void Append(std::string_view cp932Text);
+    // Appends each text as Append does, put into the view in one step (a report of thousands of
+    // lines appears at once instead of being laid out line by line).
+    void AppendLines(const std::vector<std::string>& cp932Texts);
     // The number of lines, the closing empty line included; 0 only when nothing was appended
     // since the last Clear and nothing was typed.
     size_t LineCount() const;
@@ -41,8 +46,13 @@ public:
     bool IsReadOnly() const { return isReadOnly(); }
     void ToggleReadOnly();
 
+    // The context menu as the view shows it at at (viewport coordinates); the caller owns it.
+    QMenu* CreateContextMenu(const QPoint& at);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;

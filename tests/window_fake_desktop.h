@@ -1,5 +1,5 @@
 // A desktop for the window tests: file dialogs answered from a queue, messages and beeps
-// recorded, a fixed day and screen.
+// recorded, a fixed day and screen, a viewer and a report font that may be missing.
 #pragma once
 
 #include <QRect>
@@ -27,6 +27,8 @@ public:
     QStringList Questions;
     QStringList Opened;
     int Beeps = 0;
+    bool ViewerShows = true;  // whether the desktop has a program for the help file
+    bool ReportFont = true;   // whether IPAGothic is installed
     std::string Day = "1999/03/31";
     QRect Screen{0, 0, 1024, 768};
 
@@ -63,7 +65,12 @@ public:
         return answer;
     }
     void Beep() override { ++Beeps; }
-    void OpenWithViewer(const QString& path) override { Opened << path; }
+    void OpenWithViewer(QWidget*, const QString& path,
+                        std::function<void(bool shown)> outcome) override {
+        Opened << path;
+        outcome(ViewerShows);
+    }
+    bool HasReportFont() override { return ReportFont; }
     std::string Today() override { return Day; }
     QRect ScreenGeometry() override { return Screen; }
 };

@@ -1,25 +1,36 @@
 // The window offscreen, driven as a user would: drops, check marks, the buttons, the keys of the
 // result view, the period dialog and the settings across two windows. The desktop is a fake, so
 // dialogs and message boxes answer from the test.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QButtonGroup>
 #include <QClipboard>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
-#include <QButtonGroup>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "app/fonts.h"
@@ -79,6 +90,41 @@ void WhenShown(app::PeriodDialog* dialog, std::function<void()> action, bool ok)
         else
             dialog->cancelButton->click();
     });
+}
+
+// A log of n posts by n members, one line each: a report longer than the view.
+void WriteManyMembersLog(const QString& path, int n) {
+    QByteArray log;
+    for (int i = 0; i < n; ++i) {
+        log += QStringLiteral("%1/09999 MBR%2  %3 title\r\n")
+                   .arg(i + 1, 5, 10, QLatin1Char('0'))
+                   .arg(i, 5, 10, QLatin1Char('0'))
+                   .arg(QStringLiteral("handle%1").arg(i), -16)
+                   .toLatin1();
+        log += Sjis("( 1)   98/04/01 09:15  （1行）\r\n本文です\r\n");
+    }
+    WriteAll(path, log);
+}
+
+// Records every enabled/disabled change of the widgets it watches.
+class TEnabledSpy : public QObject {
+public:
+    int Changes = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) ++Changes;
+        return false;
+    }
+};
+
+// Types text as a keyboard layout that has its characters would: one key press per character.
+void TypeText(QWidget* target, const QString& text) {
+    for (const char32_t code : text.toUcs4()) {
+        const QString c = QString::fromUcs4(&code, 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, c);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, c);
+        QApplication::sendEvent(target, &release);
+    }
 }
 
 }  // namespace
@@ -590,6 +636,405 @@ private slots:
         w->OnLogFolderClicked();
         QCOMPARE(forums, 3);
         QVERIFY(w->Ranges().AirCraftFolder.empty());  // Cancel: nothing taken over
+    }
+
+    // Tab runs as designed: 実行, the checked radio of 種別, that of 期間集計, the list, the image
+    // buttons, the list buttons, the view, 保存, the pattern, 日付, 番号, 閉じる, OK; the focus
+    // starts on 実行 and comes back to it after a run.
+    void tabOrderAndFocus() {
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->runButton));
+        w->kindButtons->button(1)->setChecked(true);
+        const QList<QWidget*> expected{w->kindButtons->button(1),
+                                       w->periodButtons->button(0),
+                                       w->logList,
+                                       w->logFolderButton,
+                                       w->openFileButton,
+                                       w->uncheckButton,
+                                       w->checkAllButton,
+                                       w->uncheckAllButton,
+                                       w->deleteButton,
+                                       w->sortButton,
+                                       w->resultView,
+                                       w->saveButton,
+                                       w->patternEdit,
+                                       w->datesButton,
+                                       w->numbersButton,
+                                       w->closeButton,
+                                       w->patternApplyButton,
+                                       w->runButton};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // Space on 実行 runs; it does not switch the ranking.
+        w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log"))});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(w->resultView->LineCount() > 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->runButton));
+        QCOMPARE(w->kindButtons->checkedId(), 1);
+    }
+
+    // A short run disables nothing that would be painted grey; a long one greys the controls,
+    // and afterwards they are back, with the focus where it was. Input made during the run is
+    // dropped either way.
+    void runGreysOnlyWhenItLasts() {
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log"))});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        TEnabledSpy spy;
+        for (QWidget* watched : {static_cast<QWidget*>(w->runButton), w->centralWidget(),
+                                 static_cast<QWidget*>(w->menuBar())})
+            watched->installEventFilter(&spy);
+        struct Case {
+            int greyAfterMs;
+            bool greys;
+        };
+        for (const Case c : {Case{3600 * 1000, false}, Case{0, true}}) {
+            spy.Changes = 0;
+            w->SetGreyAfter(std::chrono::milliseconds(c.greyAfterMs));
+            w->runButton->setFocus();
+            // A click on 保存 that reaches the window while the run holds it.
+            const QPoint at = w->saveButton->rect().center();
+            QCoreApplication::postEvent(
+                w->saveButton,
+                new QMouseEvent(QEvent::MouseButtonPress, at, w->saveButton->mapToGlobal(at),
+                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(
+                w->saveButton,
+                new QMouseEvent(QEvent::MouseButtonRelease, at, w->saveButton->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+            w->OnRunClicked();
+            QVERIFY(w->resultView->LineCount() > 0);
+            QCOMPARE(spy.Changes > 0, c.greys);
+            QVERIFY(w->centralWidget()->isEnabled());
+            QVERIFY(w->menuBar()->isEnabled());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->runButton));
+            QVERIFY(desktop_.Dialogs.empty());  // the click was dropped, not replayed
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        }
+    }
+
+    // The report goes into the view in one step, not line by line (clearing the view shows as
+    // an edit of one character).
+    void reportIsPutInAtOnce() {
+        auto w = NewWindow();
+        const QString log = dir_->filePath("many.log");
+        WriteManyMembersLog(log, 200);
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        int edits = 0;
+        connect(w->resultView->document(), &QTextDocument::contentsChange, this,
+                [&edits](int, int, int added) { edits += added > 1 ? 1 : 0; });
+        w->OnRunClicked();
+        QVERIFY(w->resultView->LineCount() > 200);
+        QCOMPARE(edits, 1);
+    }
+
+    // With the view focused at 実行 the caret's line (the closing empty line) is scrolled into
+    // view; from anywhere else the report shows its top.
+    void runShowsTheCaretLineWhenTheViewHasTheFocus() {
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QString log = dir_->filePath("many.log");
+        WriteManyMembersLog(log, 60);
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->resultView->setFocus();
+        w->runAction->trigger();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->resultView));
+        QVERIFY(w->resultView->verticalScrollBar()->value() > 0);
+        QVERIFY(w->resultView->viewport()->rect().contains(w->resultView->cursorRect()));
+        QCOMPARE(w->resultView->horizontalScrollBar()->value(), 0);
+        w->runButton->setFocus();
+        w->runAction->trigger();
+        QCOMPARE(w->resultView->verticalScrollBar()->value(), 0);
+    }
+
+    // Every list button, drop and hand-over leaves the list where it was, the changed entry in
+    // view; no button rebuilds the rows.
+    void listKeepsItsScrollPosition() {
+        auto w = NewWindow();
+        QList<QByteArray> paths;
+        for (int i = 0; i < 40; ++i)
+            paths << QFile::encodeName(
+                dir_->filePath(QStringLiteral("log%1.log").arg(i, 2, 10, QLatin1Char('0'))));
+        w->OnFilesDropped(paths);
+        auto top = [&w] { return w->logList->verticalScrollBar()->value(); };
+        auto inView = [&w](int row) {
+            return w->logList->viewport()->rect().intersects(
+                w->logList->visualItemRect(w->logList->item(row)));
+        };
+        struct Case {
+            const char* name;
+            std::function<void()> act;
+            int changedRow;  // -1: none in particular
+        };
+        int newFile = 0;
+        auto fresh = [this, &newFile] {
+            return QFile::encodeName(dir_->filePath(QStringLiteral("new%1.log").arg(newFile++)));
+        };
+        const std::vector<Case> cases{
+            {"uncheck", [&w] { QTest::mouseClick(w->uncheckButton, Qt::LeftButton); }, 12},
+            {"check all", [&w] { QTest::mouseClick(w->checkAllButton, Qt::LeftButton); }, -1},
+            {"uncheck all", [&w] { QTest::mouseClick(w->uncheckAllButton, Qt::LeftButton); }, -1},
+            {"sort", [&w] { QTest::mouseClick(w->sortButton, Qt::LeftButton); }, -1},
+            {"delete", [&w] { QTest::mouseClick(w->deleteButton, Qt::LeftButton); }, -1},
+            {"drop", [&] { DropFiles(w->logList, {QFile::decodeName(fresh())}); }, -2},
+            {"hand-over", [&] { w->OnFilesDropped({fresh()}); }, -2},
+        };
+        for (const Case& c : cases) {
+            w->logList->setCurrentRow(12);
+            w->logList->verticalScrollBar()->setValue(10);
+            QItemSelectionModel* selection = w->logList->selectionModel();
+            int rowsRemoved = 0, rowsReset = 0;
+            auto removed = connect(w->logList->model(), &QAbstractItemModel::rowsRemoved, this,
+                                   [&rowsRemoved](const QModelIndex&, int first, int last) {
+                                       rowsRemoved += last - first + 1;
+                                   });
+            auto reset = connect(w->logList->model(), &QAbstractItemModel::modelReset, this,
+                                 [&rowsReset] { ++rowsReset; });
+            c.act();
+            disconnect(removed);
+            disconnect(reset);
+            Q_UNUSED(selection);
+            QVERIFY2(rowsRemoved <= 1 && rowsReset == 0, c.name);
+            if (c.changedRow == -2) {
+                QVERIFY2(inView(w->logList->count() - 1), c.name);
+            } else {
+                QVERIFY2(top() == 10, c.name);
+                if (c.changedRow >= 0) QVERIFY2(inView(c.changedRow), c.name);
+            }
+        }
+        QCOMPARE(w->logList->count(), 41);
+    }
+
+    // A file name that is not UTF-8 (CP932 from an old PC): dropped, its bytes reach the list,
+    // the settings and the run unchanged, and it is shown converted from CP932.
+    void nonUtf8NamesKeepTheirBytes() {
+        const QByteArray folder = QFile::encodeName(dir_->path());
+        const QByteArray name = Sjis("会議室.log");  // CP932 bytes, not UTF-8
+        const QByteArray path = folder + "/" + name;
+        // QTemporaryDir removes by decoded names, which miss this one.
+        const auto removeFile = qScopeGuard([&path] { ::unlink(path.constData()); });
+        {
+            QFile sample(Sample("cafe_1998-04.log"));
+            QVERIFY(sample.open(QIODevice::ReadOnly));
+            const QByteArray bytes = sample.readAll();
+            FILE* out = std::fopen(path.constData(), "wb");
+            QVERIFY(out != nullptr);
+            QCOMPARE(std::fwrite(bytes.constData(), 1, bytes.size(), out), size_t(bytes.size()));
+            std::fclose(out);
+        }
+        auto w = NewWindow();
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("text/uri-list"),
+                      "file://" + path.toPercentEncoding("/") + "\r\n");
+        {
+            QWidget* target = w->logList->viewport();
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+        }
+        delete mime;
+        QCOMPARE(w->LogFileList().Count(), 1);
+        QCOMPARE(QByteArray::fromStdString(w->LogFileList().Entries()[0].Path), path);
+        QCOMPARE(w->logList->item(0)->text(),
+                 QFile::decodeName(folder) + QStringLiteral("/会議室.log"));
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY2(desktop_.Messages.empty(),
+                 qPrintable(desktop_.Messages.empty() ? QString() : desktop_.Messages[0].first));
+        QVERIFY(w->resultView->toPlainText().contains(QStringLiteral("かもめ")));
+        // Handed over (a later start's command line): the same file, not listed twice.
+        w->OnFilesDropped({path});
+        QCOMPARE(w->logList->count(), 1);
+        w->close();
+        QVERIFY(ReadAll(ini_).contains("LOGFILE01=" + path + "\r\n"));
+    }
+
+    // The log folder dialog shows a stored folder whose name is CP932 converted, not as U+FFFD.
+    void logFolderDialogShowsACp932FolderName() {
+        const QByteArray folder = QFile::encodeName(dir_->path()) + "/" + Sjis("ログ");
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const auto removeFolder = qScopeGuard([&folder] { ::rmdir(folder.constData()); });
+        WriteAll(ini_, "[ENV]\r\nAC97=" + folder + "/\r\n");
+        auto w = NewWindow();
+        app::LogFolderDialog* d = w->logFolderDialog();
+        QString shown;
+        QTimer::singleShot(0, d, [&] {
+            shown = d->mainFolderLabel->text();
+            d->cancelButton->click();
+        });
+        w->OnLogFolderClicked();
+        QCOMPARE(shown, dir_->path() + QStringLiteral("/ログ/"));
+    }
+
+    // Typed characters without a CP932 form are refused with a beep, as pastes are; typed
+    // Japanese passes.
+    void typedCharactersWithoutCp932FormAreRefused() {
+        auto w = NewWindow();
+        app::TResultView* v = w->resultView;
+        v->Append("abc");
+        v->setFocus();
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);  // editable
+        v->moveCursor(QTextCursor::End);
+        const QString before = v->toPlainText();
+        for (const QString& refused :
+             {QStringLiteral("é"), QStringLiteral("€"), QStringLiteral("\U0001F600")}) {
+            const int beeps = desktop_.Beeps;
+            TypeText(v, refused);
+            QCOMPARE(v->toPlainText(), before);
+            QCOMPARE(desktop_.Beeps, beeps + 1);
+            // The same through an input method's commit.
+            QInputMethodEvent commit;
+            commit.setCommitString(refused);
+            QApplication::sendEvent(v, &commit);
+            QCOMPARE(v->toPlainText(), before);
+            QCOMPARE(desktop_.Beeps, beeps + 2);
+        }
+        TypeText(v, QStringLiteral("あx"));
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("髙"));
+        QApplication::sendEvent(v, &commit);
+        QCOMPARE(v->toPlainText(), before + QStringLiteral("あx髙"));
+        QVERIFY(v->SavedBytes().find(sjis::Cp932("あx")) != std::string::npos);
+    }
+
+    // The editable view keeps no undo history, and its context menu offers none.
+    void contextMenuOffersNoUndo() {
+        auto w = NewWindow();
+        app::TResultView* v = w->resultView;
+        v->Append("abc");
+        v->ToggleReadOnly();
+        auto names = [](const QMenu* menu) {
+            QStringList out;
+            for (const QAction* a : menu->actions()) out << a->objectName();
+            return out;
+        };
+        // Qt's own menu would offer them: the test can see the difference.
+        std::unique_ptr<QMenu> standard(v->createStandardContextMenu());
+        QVERIFY(names(standard.get()).contains(QStringLiteral("edit-undo")));
+        QStringList shown;
+        QTimer::singleShot(0, this, [&shown, &names] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (popup != nullptr) {
+                shown = names(popup);
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                v->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(v->viewport(), &event);
+        QTRY_VERIFY(!shown.isEmpty());
+        QVERIFY(!shown.contains(QStringLiteral("edit-undo")));
+        QVERIFY(!shown.contains(QStringLiteral("edit-redo")));
+        QVERIFY(shown.contains(QStringLiteral("edit-paste")));
+        QVERIFY(!shown.isEmpty() && !shown.first().isEmpty());  // no leading separator
+    }
+
+    // Each radio button stands inside its group's frame, below the title, whole.
+    void radioButtonsStayInsideTheirFrames() {
+        auto w = NewWindow();
+        for (QButtonGroup* group : {w->kindButtons, w->periodButtons}) {
+            const auto* box =
+                static_cast<const QGroupBox*>(group->buttons().first()->parentWidget());
+            QStyleOptionGroupBox option;
+            option.initFrom(box);
+            option.text = box->title();
+            option.lineWidth = 1;
+            option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+            const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                             QStyle::SC_GroupBoxLabel, box);
+            // Within the frame's lines, under the title.
+            const QRect room = box->rect().adjusted(1, title.bottom() + 1, -1, -1);
+            QRect previous;
+            for (QAbstractButton* radio : group->buttons()) {
+                QVERIFY2(room.contains(radio->geometry()), qPrintable(radio->text()));
+                QVERIFY(!radio->geometry().intersects(previous));
+                const int indicator = radio->style()->pixelMetric(
+                    QStyle::PM_ExclusiveIndicatorHeight, nullptr, radio);
+                QVERIFY(radio->height() >= indicator);
+                previous = radio->geometry();
+            }
+        }
+    }
+
+    // Without IPAGothic the window says so once, over itself.
+    void missingReportFontIsSaidOnce() {
+        desktop_.ReportFont = false;
+        auto w = NewWindow();
+        QTRY_COMPARE(desktop_.Messages.size(), size_t(1));
+        QVERIFY(desktop_.Messages[0].first.contains(QStringLiteral("IPAGothic")));
+        w->hide();
+        w->show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+    }
+
+    // F1 when the desktop has no program to show the help text says so.
+    void helpWithoutAViewerSaysSo() {
+        auto w = NewWindow();
+        const QString help = QCoreApplication::applicationDirPath() + "/Velk.Txt";
+        const bool existed = QFileInfo::exists(help);
+        if (!existed) WriteAll(help, "help\n");
+        desktop_.ViewerShows = false;
+        w->OnHelp();
+        if (!existed) QFile::remove(help);
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(desktop_.Messages[0].first,
+                 QStringLiteral("ﾍﾙﾌﾟﾌｧｲﾙ %1 を表示するﾌﾟﾛｸﾞﾗﾑがありません").arg(help));
+    }
+
+    // Opened in one mode, the greyed fields of the other show the range in force, never a
+    // date the dialog was made with.
+    void periodDialogGreyedFieldsShowTheRangeInForce() {
+        WriteAll(
+            ini_,
+            "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n[NUMBER]\r\nFROM=00101\r\nTO=00200\r\n");
+        auto w = NewWindow();
+        app::PeriodDialog* d = w->periodDialog();
+        QDate from, to;
+        WhenShown(
+            d,
+            [d, &from, &to] {
+                from = d->DateFrom();
+                to = d->DateTo();
+            },
+            false);
+        w->OnNumbersClicked();
+        QCOMPARE(from, QDate(1998, 4, 1));
+        QCOMPARE(to, QDate(1998, 4, 30));
+        std::string numberFrom, numberTo;
+        WhenShown(
+            d,
+            [d, &numberFrom, &numberTo] {
+                numberFrom = d->NumberFrom();
+                numberTo = d->NumberTo();
+            },
+            false);
+        w->OnDatesClicked();
+        QCOMPARE(numberFrom, std::string("00101"));
+        QCOMPARE(numberTo, std::string("00200"));
+        // Nothing stored: the defaults the date mode opens with.
+        WriteAll(ini_, "");
+        auto fresh = NewWindow();
+        WhenShown(
+            fresh->periodDialog(),
+            [&] {
+                from = fresh->periodDialog()->DateFrom();
+                to = fresh->periodDialog()->DateTo();
+            },
+            false);
+        fresh->OnNumbersClicked();
+        QCOMPARE(from, QDate(1987, 4, 1));
+        QCOMPARE(to, QDate(1999, 3, 31));
     }
 
     void singleInstanceHandsPathsToTheFirst() {

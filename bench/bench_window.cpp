@@ -1,0 +1,155 @@
+// The window's run against velk-tally on the same log, and the log list's updates against its
+// length. Runs offscreen (QT_QPA_PLATFORM=offscreen); bench_window.sh builds and generates.
+//
+// usage: velk-bench-window VELK_TALLY LOG [ROUNDS]
+//
+// Run: in turn, ROUNDS times, velk-tally LOG > /dev/null and the window's 実行 on LOG, timed from
+// the click to the report painted in the view. Prints the medians and their ratio, against the
+// goal of at most 1.2 x velk-tally.
+//
+// List: the time of one click of 取消 (one row), 全選択 (every row) and one dropped file, with
+// 2,000 and 20,000 entries listed, and the ratio of the two: a change of one row costs the same
+// whatever the length, a change of every row grows with it.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/desktop.h"
+#include "app/main_window.h"
+#include "app/result_view.h"
+
+namespace {
+
+// Answers nothing: no dialog is shown during the benchmark.
+class TQuietDesktop : public app::TDesktop {
+public:
+    bool ChooseFile(QWidget*, const app::FileDialogRequest&, app::FileDialogState&) override {
+        return false;
+    }
+    bool ChooseFolder(QWidget*, const QString&, QString&) override { return false; }
+    void ShowMessage(QWidget*, const QString& text, Icon) override {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    }
+    bool Ask(QWidget*, const QString&) override { return false; }
+    void Beep() override {}
+    void OpenWithViewer(QWidget*, const QString&, std::function<void(bool)> outcome) override {
+        outcome(false);
+    }
+    bool HasReportFont() override { return true; }
+    std::string Today() override { return "1999/03/31"; }
+    QRect ScreenGeometry() override { return QRect(0, 0, 1024, 768); }
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Seconds(const std::function<void()>& act) {
+    QElapsedTimer clock;
+    clock.start();
+    act();
+    return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+std::unique_ptr<app::MainWindow> NewWindow(TQuietDesktop& desktop, const QString& ini) {
+    app::SettingsEnvironment env = app::SystemEnvironment();
+    // Plain comparison: the list model's own cost of adding is not what is measured here.
+    env.SameFile = [](const std::string& a, const std::string& b) { return a == b; };
+    aircraft::TLogFolderBrowser::Environment browser;
+    browser.FindAirCraftFolder = [] { return std::string(); };
+    auto w = std::make_unique<app::MainWindow>(desktop, QFile::encodeName(ini).toStdString(), env,
+                                               browser);
+    w->show();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: velk-bench-window VELK_TALLY LOG [ROUNDS]\n");
+        return 2;
+    }
+    const QString tally = QString::fromLocal8Bit(argv[1]);
+    const QByteArray log = argv[2];
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+    const QString ini = QStringLiteral("/dev/null");  // nothing stored, nothing kept
+    TQuietDesktop desktop;
+
+    auto w = NewWindow(desktop, ini);
+    w->OnFilesDropped({log});
+    w->logList->item(0)->setCheckState(Qt::Checked);
+    std::vector<double> cli, window;
+    for (int round = 0; round < rounds; ++round) {
+        cli.push_back(Seconds([&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(tally, {QFile::decodeName(log)});
+            p.waitForFinished(-1);
+        }));
+        window.push_back(Seconds([&] {
+            w->runButton->click();
+            w->resultView->viewport()->repaint();  // the report on the screen
+        }));
+    }
+    const double c = Median(cli), v = Median(window);
+    std::printf("run: %zu report lines; median of %d rounds\n", w->resultView->LineCount(), rounds);
+    std::printf("  velk-tally  %8.3f s\n  window      %8.3f s\n", c, v);
+    std::printf("  window / velk-tally = %.2f (goal at most 1.20)%s\n", v / c,
+                v / c <= 1.2 ? "" : "  NOT MET");
+    w.reset();
+
+    std::printf("list: one click, median of 9\n");
+    std::printf("  %-12s %12s %12s %8s\n", "", "2,000", "20,000", "ratio");
+    struct Op {
+        const char* name;
+        std::function<void(app::MainWindow&, int)> act;
+    };
+    const Op ops[] = {
+        {"取消", [](app::MainWindow& m, int) { m.uncheckButton->click(); }},
+        {"全選択", [](app::MainWindow& m, int) { m.checkAllButton->click(); }},
+        {"drop",
+         [](app::MainWindow& m, int i) {
+             m.OnFilesDropped({QByteArray("/bench/new-") + QByteArray::number(i) + ".log"});
+         }},
+    };
+    for (const Op& op : ops) {
+        double perSize[2] = {0, 0};
+        const int sizes[2] = {2000, 20000};
+        for (int k = 0; k < 2; ++k) {
+            auto m = NewWindow(desktop, ini);
+            QList<QByteArray> paths;
+            for (int i = 0; i < sizes[k]; ++i)
+                paths << QByteArray("/bench/logs/MES_") + QByteArray::number(i) + ".LOG";
+            m->OnFilesDropped(paths);
+            const int middle = sizes[k] / 2;
+            std::vector<double> times;
+            for (int i = 0; i < 9; ++i) {
+                // Not timed: each click starts from the middle row checked and selected.
+                m->uncheckAllButton->click();
+                m->logList->item(middle)->setCheckState(Qt::Checked);
+                m->logList->setCurrentRow(middle);
+                QCoreApplication::processEvents();
+                times.push_back(Seconds([&] {
+                    op.act(*m, i);
+                    QCoreApplication::processEvents();
+                }));
+            }
+            perSize[k] = Median(times);
+        }
+        std::printf("  %-12s %10.3f ms %10.3f ms %8.1f\n", op.name, perSize[0] * 1e3,
+                    perSize[1] * 1e3, perSize[1] / perSize[0]);
+    }
+    return 0;
+}

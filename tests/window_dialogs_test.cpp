@@ -1,0 +1,239 @@
+// The real file dialogs (Qt's own, not a fake), under Xvfb, driven as a user would: the test
+// finds the dialog, picks a file type in its combo box with the keyboard, types a name, presses
+// Enter, and looks at the file written or the entry listed. Also 参照's starting folder and how
+// F1 hears whether the desktop could show the help text.
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/desktop.h"
+#include "app/log_folder_dialog.h"
+#include "app/main_window.h"
+#include "app/result_view.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs act on the modal dialog of type D once it is up; delete the watch to stop waiting.
+template <typename D>
+QPointer<QTimer> WhenModal(std::function<void(D*)> act) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start(20);
+    return poll;
+}
+
+// The file type box: the combo box whose first item is firstType.
+QComboBox* TypeBox(QFileDialog* dialog, const QString& firstType) {
+    for (QComboBox* box : dialog->findChildren<QComboBox*>())
+        if (box->count() > 0 && box->itemText(0) == firstType) return box;
+    return nullptr;
+}
+
+// Picks type row with the arrow keys, as a user does (each step is a change of type).
+void PickType(QComboBox* box, int row) {
+    box->setFocus();
+    for (int steps = 0; steps < 10 && box->currentIndex() != row; ++steps)
+        QTest::keyClick(box, box->currentIndex() < row ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// Goes to folder, replaces what the name box holds by name, and presses Enter.
+void TypeNameAndAccept(QFileDialog* dialog, const QString& folder, const QString& name) {
+    dialog->setDirectory(folder);
+    // Typing reaches the name box only in the active window, as a user's typing does.
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit != nullptr);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, name);
+    QCOMPARE(edit->text(), name);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(!dialog->isVisible());
+}
+
+}  // namespace
+
+class DialogTest : public QObject {
+    Q_OBJECT
+
+    app::TQtDesktop desktop_;
+    std::unique_ptr<QTemporaryDir> dir_;
+
+    std::unique_ptr<app::MainWindow> NewWindow(const QByteArray& ini = {}) {
+        const QString iniPath = dir_->filePath(QStringLiteral("Velk.INI"));
+        if (!ini.isEmpty()) {
+            QFile f(iniPath);
+            if (f.open(QIODevice::WriteOnly)) f.write(ini);
+        }
+        aircraft::TLogFolderBrowser::Environment browser;
+        browser.FindAirCraftFolder = [] { return std::string(); };
+        auto w = std::make_unique<app::MainWindow>(
+            desktop_, QFile::encodeName(iniPath).toStdString(), app::SystemEnvironment(), browser);
+        w->show();
+        return w;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+    }
+
+    // The save dialog appends the extension of the type chosen, after any change of type and
+    // at every later opening; the type last chosen is where it opens again.
+    void saveDialogAddsTheChosenTypesExtension() {
+        auto w = NewWindow();
+        w->resultView->Append("report line");
+        const QString folder = dir_->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        struct Step {
+            int pick;  // the type row to pick, or -1 to keep the one shown
+            const char* typed;
+            int shownAtOpening;
+            const char* written;
+        };
+        const Step steps[] = {
+            {1, "name", 0, "name.LOG"},     // type 2 then a bare name
+            {-1, "again", 1, "again.LOG"},  // reopened on type 2, which still adds .LOG
+            {3, "plain", 1, "plain"},       // 全てのﾌｧｲﾙ: nothing added
+            {2, "list", 3, "list.LST"},      {0, "text", 2, "text.TXT"},
+            {-1, "kept.log", 0, "kept.log"},  // an extension typed is kept
+        };
+        for (const Step& step : steps) {
+            int shown = -1;
+            WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+                QComboBox* types = TypeBox(dialog, QStringLiteral("Textﾌｧｲﾙ(*.TXT)"));
+                QVERIFY(types != nullptr);
+                shown = types->currentIndex();
+                if (step.pick >= 0) PickType(types, step.pick);
+                TypeNameAndAccept(dialog, folder, step.typed);
+            });
+            QString asked;
+            QPointer<QTimer> question = WhenModal<QMessageBox>([&asked](QMessageBox* box) {
+                asked = box->text();
+                box->reject();
+            });
+            w->OnSaveClicked();
+            delete question;
+            QVERIFY2(asked.isEmpty(), qPrintable(asked));
+            QCOMPARE(shown, step.shownAtOpening);
+            QVERIFY2(QFileInfo::exists(folder + "/" + step.written), step.written);
+            QCOMPARE(ReadAll(folder + "/" + step.written), QByteArray("report line\r\n\r\n"));
+        }
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 6);
+    }
+
+    // The open dialog opens again on the type last chosen.
+    void openDialogReopensOnTheTypeLastChosen() {
+        auto w = NewWindow();
+        const QString log = dir_->filePath(QStringLiteral("MES_01.Log"));
+        {
+            QFile f(log);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            QComboBox* types = TypeBox(dialog, QStringLiteral("ﾛｸﾞﾌｧｲﾙ(*.LOG)"));
+            QVERIFY(types != nullptr);
+            PickType(types, 2);  // AirCraft97 ﾛｸﾞﾌｧｲﾙ
+            TypeNameAndAccept(dialog, dir_->path(), QStringLiteral("MES_01.Log"));
+        });
+        w->OnOpenFileClicked();
+        QCOMPARE(w->LogFileList().Count(), 1);
+        int shown = -1;
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            QComboBox* types = TypeBox(dialog, QStringLiteral("ﾛｸﾞﾌｧｲﾙ(*.LOG)"));
+            shown = types != nullptr ? types->currentIndex() : -2;
+            dialog->reject();
+        });
+        w->OnOpenFileClicked();
+        QCOMPARE(shown, 2);
+    }
+
+    // 参照 starts at the stored folder, else at the home folder, never at the root.
+    void browseStartsAtTheStoredFolderElseHome() {
+        const QString samples = QDir(QStringLiteral(VELK_SAMPLES "/aircraft")).absolutePath();
+        struct Case {
+            QByteArray ini;
+            QString start;
+        };
+        const Case cases[] = {
+            {{}, QDir::homePath()},
+            {"[ENV]\r\nAC97=" + QFile::encodeName(samples) + "/\r\n", samples},
+        };
+        for (const Case& c : cases) {
+            QFile::remove(dir_->filePath(QStringLiteral("Velk.INI")));
+            auto w = NewWindow(c.ini);
+            QString started;
+            WhenModal<app::LogFolderDialog>([&](app::LogFolderDialog* folders) {
+                WhenModal<QFileDialog>([&](QFileDialog* chooser) {
+                    started = chooser->directory().absolutePath();
+                    chooser->reject();
+                });
+                folders->browseButton->click();
+                folders->cancelButton->click();
+            });
+            w->OnLogFolderClicked();
+            QCOMPARE(started, c.start);
+        }
+    }
+
+    // xdg-open's exit status tells whether the help text could be shown.
+    void helpViewerOutcomeIsHeard() {
+        const QByteArray path = qgetenv("PATH");
+        struct Case {
+            const char* opener;  // the body of the xdg-open found first, or none at all
+            bool shown;
+        };
+        const Case cases[] = {{"exit 0", true}, {"exit 3", false}, {nullptr, false}};
+        for (const Case& c : cases) {
+            QTemporaryDir bin;
+            const QString argument = bin.filePath(QStringLiteral("argument"));
+            if (c.opener != nullptr) {
+                QFile script(bin.filePath(QStringLiteral("xdg-open")));
+                QVERIFY(script.open(QIODevice::WriteOnly));
+                script.write("#!/bin/sh\nprintf %s \"$1\" >'" + QFile::encodeName(argument) +
+                             "'\n" + c.opener + "\n");
+                script.close();
+                script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+            qputenv("PATH", QFile::encodeName(bin.path()));
+            std::optional<bool> shown;
+            QWidget parent;
+            desktop_.OpenWithViewer(&parent, QStringLiteral("/opt/velk/Velk.Txt"),
+                                    [&shown](bool outcome) { shown = outcome; });
+            qputenv("PATH", path);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.has_value(), 20000);
+            QCOMPARE(*shown, c.shown);
+            if (c.opener != nullptr) QCOMPARE(ReadAll(argument), QByteArray("/opt/velk/Velk.Txt"));
+        }
+    }
+};
+
+QTEST_MAIN(DialogTest)
+#include "window_dialogs_test.moc"
