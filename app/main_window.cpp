@@ -505,7 +505,9 @@ void TForm1::BitBtn7Click() {
 void TForm1::Button6Click() {
     bool accepted = false;
     try {
-        accepted = pattern_.Apply(sjis::Utf8ToCp932(Edit1->text().toStdString()));
+        // The shown pattern keeps its bytes where the user did not change it.
+        accepted = pattern_.Apply(
+            sjis::Utf8ToCp932Edited(Edit1->text().toStdString(), pattern_.QuotePattern()));
     } catch (const sjis::EConvertError&) {
         accepted = false;  // a character without a CP932 form: not a pattern of ours
     }
