@@ -1,8 +1,6 @@
 // CP932 text rules of the browser.
 #include "aircraft/cp932_text.h"
 
-#include <unordered_map>
-
 #include "sjis/convert.h"
 #include "sjis/sjis.h"
 
@@ -16,45 +14,6 @@ size_t CharLen(std::string_view s, size_t i) {
 
 char UpperByte(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// Code point -> CP932 bytes for every character that converts both ways unchanged, built once
-// from the one converter.
-class ReverseTable {
-public:
-    ReverseTable() {
-        auto add = [&](std::string_view cp932) {
-            const std::string u = sjis::Cp932ToUtf8(cp932);
-            char32_t cp = 0;
-            if (DecodeUtf8(u, 0, cp) != u.size()) return;
-            if (cp >= sjis::kByteEscapeBase && cp <= sjis::kByteEscapeBase + 0xFF) return;
-            map_.emplace(cp, std::string(cp932));
-        };
-        for (int b = 0; b < 256; ++b) {
-            if (sjis::IsLeadByte(static_cast<unsigned char>(b))) continue;
-            const char c = static_cast<char>(b);
-            add(std::string_view(&c, 1));
-        }
-        for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!sjis::IsLeadByte(static_cast<unsigned char>(lead))) continue;
-            for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                add(std::string_view(pair, 2));
-            }
-        }
-    }
-    const std::string* Find(char32_t cp) const {
-        const auto it = map_.find(cp);
-        return it == map_.end() ? nullptr : &it->second;
-    }
-
-private:
-    std::unordered_map<char32_t, std::string> map_;
-};
-
-const ReverseTable& Reverse() {
-    static const ReverseTable table;
-    return table;
 }
 
 }  // namespace
@@ -150,8 +109,8 @@ std::vector<std::string_view> TextLines(std::string_view text) {
 }
 
 std::string CodePointToCp932(char32_t cp) {
-    if (const std::string* bytes = Reverse().Find(cp)) return *bytes;
-    return "?";
+    std::string code = sjis::Cp932CodeOf(cp);
+    return code.empty() ? "?" : code;
 }
 
 std::string DiskNameToCp932(std::string_view raw) {
@@ -168,20 +127,7 @@ std::string DiskNameToCp932(std::string_view raw) {
 }
 
 std::string Cp932ToUtf8Display(std::string_view cp932) {
-    const std::string u = sjis::Cp932ToUtf8(cp932);
-    std::string out;
-    out.reserve(u.size());
-    for (size_t i = 0; i < u.size();) {
-        char32_t cp;
-        const size_t n = DecodeUtf8(u, i, cp);
-        if (n == 3 && cp >= sjis::kByteEscapeBase && cp <= sjis::kByteEscapeBase + 0xFF) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(u, i, n == 0 ? 1 : n);
-        }
-        i += n == 0 ? 1 : n;
-    }
-    return out;
+    return sjis::Cp932ToUtf8(cp932);
 }
 
 std::string Cp932ToDiskName(std::string_view cp932) {

@@ -41,14 +41,16 @@ inline std::string_view Trim(std::string_view s) {
 // line without an end counts.
 std::vector<std::string_view> TextLines(std::string_view text);
 
-// A code point in CP932, or "?" when CP932 lacks it.
+// A code point in CP932 (the code that shows as it again), or "?" when CP932 lacks it.
 std::string CodePointToCp932(char32_t cp);
 // A name on the disk as text for the rules: valid UTF-8 is converted ("?" for what CP932 lacks),
 // anything else is taken as CP932 already.
 std::string DiskNameToCp932(std::string_view raw);
-// CP932 text as UTF-8 for display: a byte or pair without a character becomes U+FFFD.
+// CP932 text as UTF-8 for display: every code shows its character; a byte or pair without a
+// character becomes U+FFFD (sjis::Cp932ToUtf8).
 std::string Cp932ToUtf8Display(std::string_view cp932);
-// CP932 text as a name on a UTF-8 disk: every byte kept recoverable (the converter's escapes).
+// CP932 text as a name on a UTF-8 disk, for a name not found there: each code as its character,
+// the form such a name most likely has on the disk.
 std::string Cp932ToDiskName(std::string_view cp932);
 
 using sjis::DecodeUtf8;

@@ -694,7 +694,9 @@ void MainWindow::OnOpenFileClicked() {
 void MainWindow::OnPatternApplyClicked() {
     bool accepted = false;
     try {
-        accepted = pattern_.Apply(sjis::Utf8ToCp932(patternEdit->text().toStdString()));
+        // The shown pattern keeps its bytes where the user did not change it.
+        accepted = pattern_.Apply(
+            sjis::Utf8ToCp932Edited(patternEdit->text().toStdString(), pattern_.QuotePattern()));
     } catch (const sjis::EConvertError&) {
         accepted = false;  // a character without a CP932 form: not a pattern of ours
     }

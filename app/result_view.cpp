@@ -18,7 +18,14 @@ namespace {
 
 QString Show(std::string_view cp932) { return QString::fromStdString(sjis::Cp932ToUtf8(cp932)); }
 
-// Whether text has a CP932 form (the escapes of unconvertible bytes included).
+// A row's CP932 bytes as the report gave them: showing is not reversible (several codes show
+// one character, U+FFFD stands for any bytes without one), so saving starts from these.
+struct OriginalLine : QTextBlockUserData {
+    explicit OriginalLine(std::string bytes) : Bytes(std::move(bytes)) {}
+    std::string Bytes;
+};
+
+// Whether text has a CP932 form.
 bool HasCp932Form(const QString& text) {
     try {
         sjis::Utf8ToCp932(text.toStdString());
@@ -68,16 +75,22 @@ void TResultView::AppendLines(const std::vector<std::string>& cp932Texts) {
     for (const std::string& text : cp932Texts) model_.Append(text);
     const auto& lines = model_.Lines();
     // The new lines stand between the old last line and the closing empty line.
-    QString added;
+    QStringList shown;
     const size_t first = before == 0 ? 0 : before - 1;
-    for (size_t i = first; i + 1 < lines.size(); ++i) {
-        added += Show(lines[i]);
-        added += QLatin1Char('\n');
-    }
+    for (size_t i = first; i + 1 < lines.size(); ++i) shown << Show(lines[i]);
     const int h = horizontalScrollBar()->value(), v = verticalScrollBar()->value();
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(added);
+    const int firstRow = cursor.blockNumber();
+    cursor.insertText(shown.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QTextBlock block = document()->findBlockByNumber(firstRow);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        // A line holding a line feed spans several rows; those are saved as typed text.
+        const qsizetype rows = shown[i].count(QLatin1Char('\n')) + 1;
+        if (rows == 1 && block.text() == shown[i])
+            block.setUserData(new OriginalLine(lines[first + i]));
+        for (qsizetype r = 0; r < rows; ++r) block = block.next();
+    }
     setTextCursor(cursor);  // the caret at the start of the closing empty line
     if (!hasFocus()) {
         horizontalScrollBar()->setValue(h);
@@ -93,8 +106,12 @@ size_t TResultView::LineCount() const {
 std::vector<std::string> TResultView::Lines() const {
     std::vector<std::string> lines;
     if (LineCount() == 0) return lines;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines.push_back(sjis::Utf8ToCp932(block.text().toStdString()));
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        // What the user did not change keeps the report's bytes.
+        const auto* original = static_cast<const OriginalLine*>(block.userData());
+        lines.push_back(sjis::Utf8ToCp932Edited(block.text().toStdString(),
+                                                original ? original->Bytes : std::string()));
+    }
     TResultLines trimmed;
     trimmed.Assign(std::move(lines));
     return trimmed.Lines();

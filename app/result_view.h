@@ -1,5 +1,6 @@
-// TResultView: the report view. Lines are CP932 bytes shown converted; every conversion is
-// reversible (sjis::Cp932ToUtf8), so an unedited report saves back byte for byte.
+// TResultView: the report view. Lines are CP932 bytes shown converted; each row keeps the bytes
+// it was appended with, so an unedited report saves back byte for byte, and an edited row keeps
+// the bytes of what the user did not change (sjis::Utf8ToCp932Edited).
 //
 // Read-only at start; Ctrl+Z flips that and nothing else. Ctrl+C copies (a selection only),
 // Ctrl+X and Ctrl+V work only while editable. Every route that inserts text (keys, middle click,
@@ -38,7 +39,7 @@ public:
     // since the last Clear and nothing was typed.
     size_t LineCount() const;
     // The lines as they stand now, hand edits included, as CP932 (trimmed). Raises
-    // sjis::EConvertError when typed text has no CP932 form.
+    // sjis::EConvertError when an edited row cannot be saved as it shows.
     std::vector<std::string> Lines() const;
     // Each line + CR LF, the closing empty line included: what a save writes.
     std::string SavedBytes() const;

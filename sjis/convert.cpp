@@ -1,17 +1,18 @@
 // CP932 <-> UTF-8 through glibc iconv.
 //
 // The CP932 -> UTF-8 direction uses a table built once from iconv: for every single byte and
-// every lead/trail pair, the UTF-8 form if the character survives the round trip, else nothing.
-// Looking characters up in that table keeps the conversion lossless (see convert.h) without
-// asking iconv about every character.
+// every lead/trail pair, the character iconv gives (U+FFFD where it gives none), and whether the
+// code is the one its character converts back to. The same pass fills the reverse table of those
+// preferred codes, so showing and Cp932CodeOf ask iconv nothing per character.
 #include "sjis/convert.h"
 
 #include <iconv.h>
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <vector>
 
 #include "sjis/sjis.h"
 
@@ -56,45 +57,70 @@ private:
 };
 
 struct Utf8Form {
-    unsigned char len = 0;  // 0: no lossless form
-    char bytes[4] = {};
+    unsigned char len = 0;
+    char bytes[3] = {};  // every character of CP932 lies in the BMP
 };
 
-// Forward table: index 0-255 single bytes, then (lead index * 256 + trail) for pairs.
+constexpr Utf8Form kReplacement{3, {'\xEF', '\xBF', '\xBD'}};  // U+FFFD
+constexpr uint16_t kNoCode = 0xFFFF;                           // FF is never a lead byte
+
+// Index 0-255 single bytes, then (lead index * 256 + trail) for pairs.
 class ForwardTable {
 public:
     ForwardTable() {
         Iconv toUtf8("UTF-8", "CP932");
         Iconv toCp932("CP932", "UTF-8");
-        auto fill = [&](Utf8Form& f, std::string_view cp) {
+        single_.fill(kReplacement);
+        pairs_.fill(kReplacement);
+        reverse_.fill(kNoCode);
+        auto fill = [&](Utf8Form& f, std::string_view cp, uint16_t code) {
             std::string u, back;
-            if (!toUtf8.Convert(cp, u) || u.empty() || u.size() > 4) return;
-            if (!toCp932.Convert(u, back) || back != cp) return;
+            char32_t ch = 0;
+            if (!toUtf8.Convert(cp, u) || u.empty() || DecodeUtf8(u, 0, ch) != u.size() ||
+                ch > 0xFFFF)
+                return;
             f.len = static_cast<unsigned char>(u.size());
             u.copy(f.bytes, u.size());
+            if (toCp932.Convert(u, back) && back == cp) reverse_[ch] = code;
         };
         for (int b = 0; b < 256; ++b) {
             if (IsLeadByte(static_cast<unsigned char>(b))) continue;
-            char c = static_cast<char>(b);
-            fill(single_[b], std::string_view(&c, 1));
+            const char c = static_cast<char>(b);
+            fill(single_[b], std::string_view(&c, 1), static_cast<uint16_t>(b));
         }
         for (int lead = 0; lead < 256; ++lead) {
             if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
             for (int trail = 0; trail < 256; ++trail) {
-                char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                fill(pairs_[LeadIndex(lead) * 256 + trail], std::string_view(pair, 2));
+                if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                fill(pairs_[LeadIndex(lead) * 256 + trail], std::string_view(pair, 2),
+                     static_cast<uint16_t>(lead << 8 | trail));
             }
         }
     }
-    const Utf8Form& Single(unsigned char b) const { return single_[b]; }
-    const Utf8Form& Pair(unsigned char lead, unsigned char trail) const {
-        return pairs_[LeadIndex(lead) * 256 + trail];
+
+    // The code at in[i] (i < in.size()): its length in bytes, and what it shows in *form.
+    size_t Read(std::string_view in, size_t i, const Utf8Form*& form) const {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (!IsLeadByte(c)) {
+            form = &single_[c];
+            return 1;
+        }
+        if (i + 1 < in.size() && IsTrailByte(static_cast<unsigned char>(in[i + 1]))) {
+            form = &pairs_[LeadIndex(c) * 256 + static_cast<unsigned char>(in[i + 1])];
+            return 2;
+        }
+        form = &kReplacement;  // a lead byte that no trail byte follows stands alone
+        return 1;
     }
+
+    uint16_t CodeOf(char32_t cp) const { return cp <= 0xFFFF ? reverse_[cp] : kNoCode; }
 
 private:
     static int LeadIndex(int lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
-    std::array<Utf8Form, 256> single_{};
-    std::array<Utf8Form, 60 * 256> pairs_{};
+    std::array<Utf8Form, 256> single_;
+    std::array<Utf8Form, 60 * 256> pairs_;
+    std::array<uint16_t, 0x10000> reverse_;
 };
 
 const ForwardTable& Forward() {
@@ -102,28 +128,21 @@ const ForwardTable& Forward() {
     return table;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string Utf8Error(const char* fmt, unsigned value) {
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, value);
     return buf;
+}
+
+constexpr const char* kNoCp932Form = "文字 U+%04X は Shift-JIS で表せません";
+
+// Converts well-formed UTF-8; raises for the first character without a CP932 form.
+void ConvertRun(Iconv& toCp932, std::string_view run, std::string& out) {
+    size_t stop = 0;
+    if (toCp932.Convert(run, out, &stop)) return;
+    char32_t cp = 0;
+    DecodeUtf8(run, stop, cp);
+    throw EConvertError(Cp932(Utf8Error(kNoCp932Form, cp)));
 }
 
 }  // namespace
@@ -154,42 +173,18 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return len;
 }
 
-
 std::string Cp932ToUtf8(std::string_view in) {
     const ForwardTable& table = Forward();
     std::string out;
     out.reserve(in.size() + in.size() / 2);
-    size_t i = 0;
-    while (i < in.size()) {
-        unsigned char c = static_cast<unsigned char>(in[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
+    for (size_t i = 0; i < in.size();) {
+        if (static_cast<unsigned char>(in[i]) < 0x80) {
+            out += in[i++];
             continue;
         }
-        const Utf8Form* f;
-        size_t len = 1;
-        if (IsLeadByte(c)) {
-            f = nullptr;
-            if (i + 1 < in.size()) {
-                f = &table.Pair(c, static_cast<unsigned char>(in[i + 1]));
-                len = 2;
-            }
-            if (f == nullptr || f->len == 0) {
-                // A lead byte that starts no valid character stands alone; the next byte is read anew.
-                AppendUtf8(out, kByteEscapeBase + c);
-                ++i;
-                continue;
-            }
-        } else {
-            f = &table.Single(c);
-        }
-        if (f->len == 0) {
-            AppendUtf8(out, kByteEscapeBase + c);
-        } else {
-            out.append(f->bytes, f->len);
-        }
-        i += len;
+        const Utf8Form* form;
+        i += table.Read(in, i, form);
+        out.append(form->bytes, form->len);
     }
     return out;
 }
@@ -198,35 +193,64 @@ std::string Utf8ToCp932(std::string_view in) {
     std::string out;
     out.reserve(in.size());
     Iconv toCp932("CP932", "UTF-8");
-    size_t runStart = 0;
-    auto flush = [&](size_t end) {
-        if (end == runStart) return;
-        std::string_view run = in.substr(runStart, end - runStart);
-        size_t stop = 0;
-        if (!toCp932.Convert(run, out, &stop)) {
-            char32_t cp = 0;
-            DecodeUtf8(run, stop, cp);
-            throw EConvertError(Cp932(Utf8Error("文字 U+%04X は Shift-JIS で表せません", cp)));
-        }
-    };
+    // iconv is given only well-formed runs, so that a malformed byte gets its own message.
     size_t i = 0;
     while (i < in.size()) {
         char32_t cp;
-        size_t len = DecodeUtf8(in, i, cp);
+        const size_t len = DecodeUtf8(in, i, cp);
         if (len == 0) {
-            flush(i);
-            throw EConvertError(
-                Cp932(Utf8Error("UTF-8 として読めないバイト 0x%02X があります", static_cast<unsigned char>(in[i]))));
-        }
-        if (cp >= kByteEscapeBase && cp <= kByteEscapeBase + 0xFF) {
-            flush(i);
-            out += static_cast<char>(cp - kByteEscapeBase);
-            runStart = i + len;
+            ConvertRun(toCp932, in.substr(0, i), out);
+            throw EConvertError(Cp932(Utf8Error("UTF-8 として読めないバイト 0x%02X があります",
+                                                static_cast<unsigned char>(in[i]))));
         }
         i += len;
     }
-    flush(in.size());
+    ConvertRun(toCp932, in, out);
     return out;
+}
+
+std::string Utf8ToCp932Edited(std::string_view edited, std::string_view original) {
+    const ForwardTable& table = Forward();
+    struct Code {
+        size_t at, len;  // in original
+        const Utf8Form* form;
+    };
+    std::vector<Code> codes;
+    for (size_t i = 0; i < original.size();) {
+        Code c{i, 0, nullptr};
+        c.len = table.Read(original, i, c.form);
+        codes.push_back(c);
+        i += c.len;
+    }
+    auto showsAt = [&](const Code& c, size_t at) {
+        return edited.substr(at, c.form->len) == std::string_view(c.form->bytes, c.form->len);
+    };
+    // Kept: codes [0, head) showing as edited[0, headEnd), codes [tail, n) as edited[tailAt, end).
+    size_t head = 0, headEnd = 0;
+    while (head < codes.size() && showsAt(codes[head], headEnd)) headEnd += codes[head++].form->len;
+    size_t tail = codes.size(), tailAt = edited.size();
+    while (tail > head && codes[tail - 1].form->len <= tailAt - headEnd &&
+           showsAt(codes[tail - 1], tailAt - codes[tail - 1].form->len))
+        tailAt -= codes[--tail].form->len;
+
+    const size_t keptHead = head == 0 ? 0 : codes[head - 1].at + codes[head - 1].len;
+    const size_t keptTail = tail == codes.size() ? original.size() : codes[tail].at;
+    std::string out(original.substr(0, keptHead));
+    if (headEnd < tailAt) out += Utf8ToCp932(edited.substr(headEnd, tailAt - headEnd));
+    out += original.substr(keptTail);
+    // A kept lone lead byte was followed by a byte that is no trail byte; now it must still be.
+    if (head > 0 && codes[head - 1].len == 1 &&
+        IsLeadByte(static_cast<unsigned char>(original[keptHead - 1])) && out.size() > keptHead &&
+        IsTrailByte(static_cast<unsigned char>(out[keptHead])))
+        throw EConvertError(Cp932(Utf8Error(kNoCp932Form, 0xFFFD)));
+    return out;
+}
+
+std::string Cp932CodeOf(char32_t cp) {
+    const uint16_t code = Forward().CodeOf(cp);
+    if (code == kNoCode) return {};
+    if (code < 0x100) return std::string(1, static_cast<char>(code));
+    return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
 std::string Cp932(std::string_view utf8) { return Utf8ToCp932(utf8); }

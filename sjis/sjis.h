@@ -2,7 +2,8 @@
 //
 // A lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it form one double-byte character;
 // every other byte is a character of its own. Character codes are 16-bit: a single byte b is
-// code b, a pair is lead * 256 + trail.
+// code b, a pair is lead * 256 + trail. Only a trail byte (0x40-0x7E, 0x80-0xFC) completes a code
+// that can have a character; the converter's display reads codes by that rule.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 namespace sjis {
 
 constexpr bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // The same test as a 256-entry table, for loops that classify every byte.
 struct LeadByteTable {

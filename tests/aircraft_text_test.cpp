@@ -79,6 +79,12 @@ TEST(Cp932Text, NameConversions) {
               "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(aircraft::Cp932ToUtf8Display(J("会議室")), "会議室");
     EXPECT_EQ(aircraft::Cp932ToUtf8Display(std::string("\x82\x0a", 2)), "\xEF\xBF\xBD\n");
+    // Codes that share a character show it; an unassigned pair (85 40, "\x85@") is one U+FFFD.
+    EXPECT_EQ(aircraft::Cp932ToUtf8Display("\xee\xe0\x8b\xb4\x85@A\x87\x90"), "髙橋\uFFFDA≒");
+    // From the disk: each character as the code it converts back to; ¥ has none of its own.
+    EXPECT_EQ(aircraft::DiskNameToCp932("髙橋≒"), "\xfb\xfc\x8b\xb4\x81\xe0");
+    EXPECT_EQ(aircraft::DiskNameToCp932("a¥b"), "a?b");
+    EXPECT_EQ(aircraft::Cp932ToDiskName("\xee\xe0\xf0\x40"), "髙\uE000");
 }
 
 }  // namespace

@@ -116,6 +116,17 @@ compare "unmapped bytes as U+FFFD" 0 "$TMP/want" "-" 0
 printf 'MES_01.LOG\tbad\200\240\375byte\t%s\n' "$C/ac97/LOG/FXYZ/MES_01.LOG" >"$TMP/want"
 "$ROOMS" --encoding sjis --main-folder "$C/ac97" rooms FXYZ | head -n 1 >"$TMP/out"
 compare "raw bytes in sjis" 0 "$TMP/want" "-" 0
+# Codes that repeat a character shown as that character, an unassigned pair as one U+FFFD, and
+# what follows each intact: 髙 EEE0, 橋, 85 40, ≒ 8790, あ.
+mkdir -p "$C/names/LOG/FNAME"
+printf '\001\000\013C:\\AC97\\LOG\000\000' >"$C/names/Global.Dat"
+: >"$C/names/LOG/FNAME/MES_01.LOG"
+{
+    printf '番号　発言 (未読) 　最新　　会議室名\r\n' | sjis
+    printf '01     1 (   0) 98/05/12    \356\340\213\264\205\100\207\220\202\240\r\n'
+} >"$C/names/LOG/FNAME/MES.LOG"
+printf 'MES_01.LOG\t髙橋\357\277\275≒あ\t%s\n' "$C/names/LOG/FNAME/MES_01.LOG" >"$TMP/want"
+check "repeated codes shown as their characters" 0 "$TMP/want" "" --main-folder "$C/names" rooms FNAME
 printf 'FXYZ\t\tFXYZ/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
 check "--log-folder alone reads no FLIST.DAT" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG" forums
 printf 'FXYZ\tFXYZ name\tFXYZ/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"

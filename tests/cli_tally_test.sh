@@ -69,6 +69,25 @@ if [ $? = 1 ] && [ ! -s "$TMP/out" ] && grep -q "'98/02/29 10:00:00'" "$TMP/err"
 else fail "invalid date on stdin"; fi
 "$TALLY" --version >"$TMP/out" && grep -qx 'velk-tally 0\.02' "$TMP/out" && ok || fail "--version"
 
+# Handles whose codes share a character with another code (髙 EE E0, ≒ 87 90) show as that
+# character and leave the next one whole; an unassigned pair (85 40) is one U+FFFD; the saved
+# file keeps the log's bytes.
+{
+    printf '00001/00003 TKH00001  \356\340\213\264             first\r\n( 1)   98/04/01 09:15\r\none two three\r\n'
+    printf '00002/00003 NRE00002  \207\220\202\240             second\r\n( 1)   98/04/02 10:00\r\nfour five\r\n'
+    printf '00003/00003 BAD00003  x\205\100y             third\r\n( 1)   98/04/03 11:00\r\nsix\r\n'
+} >"$TMP/names.log"
+"$TALLY" -o "$TMP/names.saved" "$TMP/names.log" >"$TMP/out" 2>"$TMP/err"
+if [ $? = 0 ] && grep -q '^   1 TKH00001 髙橋  ' "$TMP/out" && grep -q '^   2 NRE00002 ≒あ  ' "$TMP/out" &&
+    grep -q "^   3 BAD00003 x$(printf '\357\277\275')y  " "$TMP/out" &&
+    grep -q '^最高文字数発言   #00001( 1)98/04/01 09:15 TKH00001 髙橋 ' "$TMP/out"; then ok
+else fail "characters of repeated codes: $(cat "$TMP/out" "$TMP/err")"; fi
+"$TALLY" --encoding sjis "$TMP/names.log" >"$TMP/out"
+printf '\r\n' >>"$TMP/out"
+if cmp -s "$TMP/out" "$TMP/names.saved" && LC_ALL=C grep -q "TKH00001 $(printf '\356\340\213\264') " "$TMP/out" &&
+    LC_ALL=C grep -q "x$(printf '\205\100')y" "$TMP/out"; then ok
+else fail "repeated codes saved as read"; fi
+
 # Failures: message on stderr, nothing on stdout.
 check "missing log" 1 "" "ﾌｧｲﾙ $TMP/missing.log は開けません" "$LOG" "$TMP/missing.log"
 mkdir "$TMP/folder.log"

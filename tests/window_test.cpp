@@ -57,6 +57,19 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 
 QByteArray Sjis(const char* utf8) { return QByteArray::fromStdString(sjis::Cp932(utf8)); }
 
+// Three posts whose handles show only if every code is shown as its character: 髙橋 with the
+// NEC-selected 髙 (EE E0), ≒あ with the NEC row 13 ≒ (87 90), and an unassigned pair (85 40).
+const QByteArray kNamesLog(
+    "00001/00003 TKH00001  \xee\xe0\x8b\xb4             first\r\n"
+    "( 1)   98/04/01 09:15\r\n"
+    "one two three\r\n"
+    "00002/00003 NRE00002  \x87\x90\x82\xa0             second\r\n"
+    "( 1)   98/04/02 10:00\r\n"
+    "four five\r\n"
+    "00003/00003 BAD00003  x\x85\x40y             third\r\n"
+    "( 1)   98/04/03 11:00\r\n"
+    "six\r\n");
+
 // Drops urls on the list as a file manager does: enter, move, drop on its viewport.
 void DropFiles(QListWidget* list, const QStringList& paths) {
     auto* mime = new QMimeData;
@@ -238,6 +251,54 @@ private slots:
         QCOMPARE(again->numberRangeLabel->text(), QStringLiteral("#00001～#65000"));
     }
 
+    // Handles with codes that share a character, and an unassigned pair: shown as their
+    // characters, saved as velk-tally saves them; an edited row keeps the bytes not changed.
+    void everyCodeShownAndSavedAsTheCommandLineSavesIt() {
+        const QString log = dir_->filePath("names.log");
+        WriteAll(log, kNamesLog);
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(desktop_.Messages.empty());
+
+        QProcess tally;
+        const QString expectedFile = dir_->filePath("cli.txt");
+        tally.start(VELK_TALLY, {"-o", expectedFile, log});
+        QVERIFY(tally.waitForFinished(30000));
+        QCOMPARE(tally.exitCode(), 0);
+        const QString shown = w->resultView->toPlainText();
+        QCOMPARE(shown, QString::fromUtf8(tally.readAllStandardOutput()));
+        QVERIFY(shown.contains(QStringLiteral("TKH00001 髙橋 ")));
+        QVERIFY(shown.contains(QStringLiteral("NRE00002 ≒あ ")));
+        QVERIFY(shown.contains(QStringLiteral("BAD00003 x\uFFFDy ")));
+
+        const QString saved = dir_->filePath("report.txt");
+        desktop_.Choices.push_back({saved, 0});
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
+        const QByteArray cli = ReadAll(expectedFile);
+        QVERIFY(cli.contains("\xee\xe0\x8b\xb4"));
+        QCOMPARE(ReadAll(saved), cli);
+
+        // Edited: "!" typed at the end of the rows of 髙橋 and of the unassigned pair.
+        QByteArray expected = cli;
+        app::TResultView* v = w->resultView;
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        for (const char* id : {"TKH00001", "BAD00003"}) {
+            QTextCursor at = v->document()->find(QString::fromLatin1(id));
+            QVERIFY(!at.isNull());
+            at.movePosition(QTextCursor::EndOfBlock);
+            v->setTextCursor(at);
+            QTest::keyClick(v, Qt::Key_Exclam);
+            expected.insert(expected.indexOf("\r\n", expected.indexOf(id)), "!");
+        }
+        QVERIFY(v->toPlainText().contains(QStringLiteral("髙橋 ")));
+        desktop_.Choices.push_back({saved, 0});
+        desktop_.Answers.push_back(true);  // replace the file
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
+        QCOMPARE(ReadAll(saved), expected);
+    }
+
     void runWithNothingCheckedKeepsThePreviousReport() {
         auto w = NewWindow();
         w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log"))});
@@ -320,6 +381,32 @@ private slots:
         // Pasted lines: only the first stays.
         w->patternEdit->setText("^a\nb");
         QCOMPARE(w->patternEdit->text(), QStringLiteral("^a"));
+    }
+
+    // The pattern shown in the edit comes back with its stored bytes where it was not changed:
+    // 髙 stored as EE E0 stays so (typed, it would be FB FC), an unassigned pair stays.
+    void storedPatternKeepsItsBytesWhenApplied() {
+        struct Case {
+            QByteArray stored;
+            QString typed;  // empty: applied as shown
+            std::string want;
+        } cases[] = {
+            {"^\xee\xe0", "", "^\xee\xe0"},
+            {"^\xee\xe0", QStringLiteral("^髙橋"), "^\xee\xe0\x8b\xb4"},
+            {"^\xee\xe0", QStringLiteral("^≒"), "^\x81\xe0"},  // typed: the preferred code
+            {"^\x87\x90\x85\x40", "", "^\x87\x90\x85\x40"},
+        };
+        for (const Case& c : cases) {
+            WriteAll(ini_, "[ENV]\r\nQUOTE=" + c.stored + "\r\n");
+            auto w = NewWindow();
+            QVERIFY(desktop_.Messages.empty());
+            QCOMPARE(w->Pattern().QuotePattern(), c.stored.toStdString());
+            if (!c.typed.isEmpty()) w->patternEdit->setText(c.typed);
+            QTest::mouseClick(w->patternApplyButton, Qt::LeftButton);
+            QCOMPARE(desktop_.Beeps, 0);
+            QVERIFY2(w->Pattern().QuotePattern() == c.want,
+                     (c.stored.toHex() + " " + c.typed.toUtf8()).constData());
+        }
     }
 
     void storedPatternRejectedFallsBackToDefault() {
@@ -411,6 +498,13 @@ private slots:
         v.Clear();
         v.Append(std::string("\x81\x40\xff\x80", 4));
         QCOMPARE(v.SavedBytes(), std::string("\x81\x40\xff\x80\r\n\r\n", 8));
+        // Codes that share a character with another code are shown as it and saved as they came.
+        v.Clear();
+        v.Append("\xee\xe0\x8b\xb4 \x87\x90");
+        v.Append("\xfb\xfc\x85\x40");
+        QCOMPARE(v.toPlainText(), QStringLiteral("髙橋 ≒\n髙\uFFFD\n"));
+        QCOMPARE(v.SavedBytes(),
+                 std::string("\xee\xe0\x8b\xb4 \x87\x90\r\n\xfb\xfc\x85\x40\r\n\r\n"));
         v.Clear();
         QCOMPARE(v.LineCount(), size_t(0));
     }
