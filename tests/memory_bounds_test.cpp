@@ -102,7 +102,6 @@ public:
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         read_ = fds[0];
         writer_ = std::thread([this, fd = fds[1]] {
-            const std::string block(kMiB, '\0');
             std::string fill;
             auto put = [&](const char* p, size_t n) {
                 while (n > 0) {
@@ -176,6 +175,7 @@ TEST(MemoryBounds, EndlessLinesCostConstantMemory) {
                 &matcher, [&posts](const engine::MesRecord& p) { posts.push_back(p); }, log.Path());
         }
         const size_t peak = g_peak.load() - before;
+        RecordProperty("peak_bytes_" + std::to_string(&pattern - patterns), std::to_string(peak));
         ASSERT_LT(peak, 40 * kMiB)
             << "of a log of " << streamed / kMiB << " MiB, pattern " << pattern;
         ASSERT_EQ(posts.size(), 2u);
