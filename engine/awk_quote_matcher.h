@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/quote_matcher.h"
+#include "engine/text_reader.h"
 #include "regex/awkstr.h"
 
 namespace engine {
@@ -10,7 +11,11 @@ namespace engine {
 class TAWKStrQuoteMatcher : public TQuoteMatcher {
 public:
     explicit TAWKStrQuoteMatcher(const TAWKStr& awk) : awk_(awk) {}
-    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+    // No further than the reader keeps of a line (kLineKeep), however the line came: the
+    // matcher's memory grows with the text it is given.
+    int32_t Match(std::string_view line) const override {
+        return awk_.Match(line.substr(0, kLineKeep));
+    }
 
 private:
     const TAWKStr& awk_;

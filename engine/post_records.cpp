@@ -31,7 +31,7 @@ public:
         if (kinds & kKindRoom) return;
         switch (state_) {
             case TState::Idle:
-                TryHeader(line, kinds);
+                TryHeader(line, chars, kinds);
                 break;
             case TState::HeaderSeen:
                 if (kinds & kKindDate) {
@@ -45,7 +45,7 @@ public:
             case TState::InBody:
                 if (kinds & (kKindLongHeader | kKindShortHeader)) {
                     Emit();
-                    TryHeader(line, kinds);
+                    TryHeader(line, chars, kinds);
                 } else if (kinds & kKindEndMark) {
                     Emit();
                     state_ = TState::Idle;
@@ -62,7 +62,8 @@ public:
     }
 
 private:
-    void TryHeader(std::string_view line, uint8_t kinds) {
+    // chars: the line's CountChars, of the whole line when the reader kept only its head.
+    void TryHeader(std::string_view line, int64_t chars, uint8_t kinds) {
         HeaderTexts header;
         if (kinds & kKindLongHeader) {
             header = ParseLongHeader(line);
@@ -75,7 +76,11 @@ private:
         id_.assign(header.ID.substr(0, kIDLimit));
         handle_.assign(header.Handle.substr(0, kHandleLimit));
         title_.assign(header.Title.substr(0, kTitleLimit));
-        pure_ = CountChars(header.Title);
+        // The title runs to the end of the line, which the reader may not have kept. A space
+        // ends what comes before it, and a space never begins a pair, so the line's count is
+        // that of the part before the title plus the title's own.
+        const size_t titleAt = static_cast<size_t>(header.Title.data() - line.data());
+        pure_ = chars - CountChars(line.substr(0, titleAt));
         quoted_ = 0;
         state_ = TState::HeaderSeen;
     }

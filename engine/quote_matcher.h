@@ -10,8 +10,9 @@ class TQuoteMatcher {
 public:
     virtual ~TQuoteMatcher() = default;
     // The 1-based start of the first match of the quote-line pattern in line, or 0. A line is
-    // quoted when the result is greater than 0. The whole line is passed; a matcher may take a
-    // NUL byte as the end of its text.
+    // quoted when the result is greater than 0. The line is passed as the reader keeps it (the
+    // whole line, or the first kLineKeep bytes of a longer one); a matcher may take a NUL byte
+    // as the end of its text.
     virtual int32_t Match(std::string_view line) const = 0;
 };
 

@@ -94,7 +94,7 @@ struct TLogStream::TShared {
 };
 
 TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind, TThreads threads,
-                       TLineTagger tagger)
+                       TLineTagger tagger, size_t lineKeep)
     : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownFd_ = true;
@@ -105,17 +105,20 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
     }
     // A file of a block or two is not worth a thread.
     const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
-    Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger);
+    Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger,
+         lineKeep);
 }
 
 TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
-                       TThreads threads, TLineTagger tagger)
+                       TThreads threads, TLineTagger tagger, size_t lineKeep)
     : fd_(fd), path_(name) {
-    Open(blockSize, kind, threads, tagger);
+    Open(blockSize, kind, threads, tagger, lineKeep);
 }
 
-void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger) {
+void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
+                      size_t lineKeep) {
     block_ = std::max<size_t>(blockSize, 1);
+    lineKeep_ = lineKeep;
     kind_ = kind;
     tagger_ = tagger;
     bufs_.push_back(std::make_unique<TBuf>());
@@ -243,6 +246,9 @@ void TLogStream::Drain() {
 }
 
 void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
+    // ReadMore keeps no more of a line than this; what followed the head in the buffer belongs
+    // to later bytes of the line, or to the next lines.
+    size = std::min(size, lineKeep_);
     const uint8_t tag =
         tagger_ != nullptr ? tagger_(std::string_view(cur_->data.get() + start, size)) : 0;
     b.lines.push_back({start, size, chars, tag});
@@ -312,32 +318,44 @@ TLogStream::TBuf* TLogStream::FreshBuffer(size_t need) {
 
 // Keeps the bytes still needed (the line begun and what is not scanned), makes room for a block
 // and reads it. The bytes move to the front of the buffer, or, when the caller may still be
-// reading the buffer, to a fresh one.
+// reading the buffer, to a fresh one. Of a line longer than lineKeep_ only its head stays: the
+// bytes scanned past it are counted already and dropped, so the buffer never grows beyond
+// lineKeep_ and a block.
 void TLogStream::ReadMore() {
     const size_t keep = std::min(begin_, scanned_);
-    const size_t need = len_ - keep + block_ + 2 * 64;
+    // The kept bytes are [keep, headEnd) and [scanned_, len_).
+    const size_t headEnd =
+        scanned_ > begin_ && scanned_ - begin_ > lineKeep_ ? begin_ + lineKeep_ : scanned_;
+    const size_t head = headEnd - keep, rest = len_ - scanned_;
+    const size_t need = head + rest + block_ + 2 * 64;
+    auto gather = [&](char* to, const char* from) {
+        std::memmove(to, from + keep, head);
+        std::memmove(to + head, from + scanned_, rest);
+    };
     TBuf* target = cur_;
-    // In the thread, the buffer of the last batch handed over may still be in the caller's hands.
+    // In the thread, the buffer of the last batch handed over may still be in the caller's hands
+    // (unless no line of it was cut: keep is then 0).
     const bool handedOver = threaded_ && keep > 0;
     if (handedOver) {
         target = FreshBuffer(need);
-        std::memcpy(target->data.get(), cur_->data.get() + keep, len_ - keep);
+        gather(target->data.get(), cur_->data.get());
     } else if (cur_->cap < need) {
         // A line longer than the blocks read so far: the buffer grows to hold it.
         const size_t bigger = std::max(cur_->cap * 2, need);
         std::unique_ptr<char[]> grown(new char[bigger]);
-        std::memcpy(grown.get(), cur_->data.get() + keep, len_ - keep);
+        gather(grown.get(), cur_->data.get());
         std::unique_lock<std::mutex> lock;
         if (threaded_) lock = std::unique_lock<std::mutex>(shared_->mutex);  // for BufferSize
         cur_->data = std::move(grown);
         cur_->cap = bigger;
-    } else if (keep > 0) {
-        std::memmove(cur_->data.get(), cur_->data.get() + keep, len_ - keep);
+    } else if (keep > 0 || headEnd < scanned_) {
+        // Both move towards the front, the head first, so neither overwrites what is yet to move.
+        gather(cur_->data.get(), cur_->data.get());
     }
     cur_ = target;
-    len_ -= keep;
+    len_ = head + rest;
     begin_ -= keep;
-    scanned_ -= keep;
+    scanned_ = head;
     for (;;) {
         const ssize_t n = ::read(fd_, cur_->data.get() + len_, block_);
         if (n > 0) {

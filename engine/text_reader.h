@@ -8,9 +8,11 @@
 // it like any control byte; the quote matcher sees the line only up to it). A CR LF pair is one
 // line end wherever blocks fall.
 //
-// Memory: TLogStream holds a few blocks and the longest line, whatever the file's size.
-// LoadTextLines holds the file's size plus a few bytes; no string per line. Lines are cut on
-// demand by a cursor, and a line list is built only when a caller asks for one.
+// Memory: TLogStream holds a few blocks and at most kLineKeep bytes of a line, whatever the
+// file's size and however long its lines (a log of a crashed machine may end in gigabytes of NUL
+// without a line end; /dev/zero never ends). LoadTextLines holds the file's size plus a few
+// bytes; no string per line. Lines are cut on demand by a cursor, and a line list is built only
+// when a caller asks for one.
 #pragma once
 
 #include <cstddef>
@@ -25,11 +27,21 @@
 
 namespace engine {
 
+// The most of a line TLogStream keeps. A longer line is handed on as its first kLineKeep bytes,
+// with the count of the visible characters of the whole line: the count is the one thing that
+// needs every byte, and it is taken as the bytes stream past. All else sees the head alone: the
+// header, date and end-mark tests and a header's fields lie in a line's first bytes (a room line,
+// known by its end, is text beyond this length), and the quote test sees a line only up to its
+// first NUL, which in a NUL-filled tail comes long before. No real log line comes near; the lines
+// of a corrupt log stop costing memory here.
+inline constexpr size_t kLineKeep = size_t{256} << 10;
+
 // The lines of one log, streamed: a line end that a block boundary splits (CR at the end of one
 // block, LF at the start of the next) is still one line end, and a line longer than a block
-// arrives whole. Raises EFOpenError "ﾌｧｲﾙ %s は開けません" when the file cannot be opened or is a
-// folder, and EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails after the open (after the
-// lines read before the failure).
+// arrives whole, up to kLineKeep bytes (lineKeep, for tests). Raises EFOpenError
+// "ﾌｧｲﾙ %s は開けません" when the file cannot be opened or is a folder, and EReadError
+// "ﾌｧｲﾙ %s を読み込めません" when a read fails after the open (after the lines read before the
+// failure).
 //
 // With a second core, a reader thread reads, cuts and counts the next blocks while the caller
 // works on the lines of the current one. The lines and their order are the same either way; only
@@ -43,17 +55,17 @@ public:
 
     explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
                         TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
-                        TLineTagger tagger = nullptr);
+                        TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep);
     // An open descriptor (standard input), left open at the end; name stands for it in messages.
     TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
                TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
-               TLineTagger tagger = nullptr);
+               TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep);
     ~TLogStream();
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
 
-    // The next line without its line end, valid until the next call, and its CountChars; false
-    // after the last line.
+    // The next line without its line end (its first lineKeep bytes), valid until the next call,
+    // and the CountChars of the whole line; false after the last line.
     bool Next(std::string_view& line, int64_t& chars) {
         uint8_t tag;
         return Next(line, chars, tag);
@@ -70,8 +82,8 @@ public:
     TLineTagger Tagger() const { return tagger_; }
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
-    // The bytes the buffers hold room for: a block and the longest line so far, and a little,
-    // for each buffer in use.
+    // The bytes the buffers hold room for: a block and the longest line so far, as far as it is
+    // kept, and a little, for each buffer in use.
     size_t BufferSize() const;
     bool Threaded() const { return threaded_; }
 
@@ -93,7 +105,8 @@ private:
     };
     struct TShared;
 
-    void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger);
+    void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
+              size_t lineKeep);
     void Add(TBatch& b, size_t start, size_t size, int64_t chars);
     bool NextBatch();
     // The cutter: fills batch with the next lines; false when there are none left.
@@ -107,6 +120,7 @@ private:
     bool ownFd_ = false;
     std::string path_;
     size_t block_ = kBlockSize;
+    size_t lineKeep_ = kLineKeep;
     TScanKind kind_ = TScanKind::Bytes;
     TLineTagger tagger_ = nullptr;
     // The cutter's state: its buffer, the bytes held, where the next line begins, how far the

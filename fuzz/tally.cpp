@@ -12,7 +12,10 @@
 //   count of each line's visible characters (both the block-wise and the byte-wise one) is the
 //   one a plain walk by the rules gives; so does the streaming reader with each line's count,
 //   with every scanner variant the processor runs, blocks small enough to split anything (one
-//   size per input), and with and without its reader thread;
+//   size per input), and with and without its reader thread; keeping only a few bytes of each
+//   line (one length per input), it gives each line's head with the count of the whole line;
+// - a header's title counts as much as the line less the part before the title (what the post
+//   builder takes when the reader kept only the line's head);
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
 //   unreadable bound); nothing else may escape;
 // - the streamed run (MakeMesCount) and a run over the whole post list (MakeMesListNew,
@@ -255,6 +258,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t visible = CountVisible(line);
         VELK_FUZZ_CHECK(engine::CountChars(line) == visible);
         VELK_FUZZ_CHECK(engine::CountCharsBytewise(line) == visible);
+        const bool isLong = engine::IsLongHeader(line);
+        if (isLong || engine::IsShortHeader(line)) {
+            const std::string_view title =
+                isLong ? engine::ParseLongHeader(line).Title : engine::ParseShortHeader(line).Title;
+            const size_t titleAt = static_cast<size_t>(title.data() - line.data());
+            VELK_FUZZ_CHECK(visible - CountVisible(line.substr(0, titleAt)) == CountVisible(title));
+        }
     }
     for (engine::TScanKind kind :
          {engine::TScanKind::Bytes, engine::TScanKind::Sse2, engine::TScanKind::Avx2}) {
@@ -273,6 +283,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             while (stream.Next(line, chars)) {
                 VELK_FUZZ_CHECK(i < expected.size() && line == expected[i]);
                 VELK_FUZZ_CHECK(chars == CountVisible(line));
+                ++i;
+            }
+            VELK_FUZZ_CHECK(i == expected.size());
+        }
+        {
+            const size_t block = kBlocks[(size / 5) % std::size(kBlocks)];
+            const size_t keep = size % 97;
+            engine::TLogStream stream(
+                g_path, block, kind,
+                block % 2 ? engine::TLogStream::TThreads::One : engine::TLogStream::TThreads::Two,
+                nullptr, keep);
+            std::string_view line;
+            int64_t chars = 0;
+            size_t i = 0;
+            while (stream.Next(line, chars)) {
+                VELK_FUZZ_CHECK(i < expected.size() && line == expected[i].substr(0, keep));
+                VELK_FUZZ_CHECK(chars == CountVisible(expected[i]));
                 ++i;
             }
             VELK_FUZZ_CHECK(i == expected.size());

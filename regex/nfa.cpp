@@ -26,58 +26,80 @@ void TRE_NFA::AddTransition(int32_t from, int32_t to, uint16_t lo, uint16_t hi) 
     States[from].push_back(NFATransition{lo, hi, to});
 }
 
-void TRE_NFA::GenerateStateList(const TRENode* node, int32_t from, int32_t to) {
-    switch (node->Kind) {
-        case nk_Char: {
-            const uint16_t lo = std::max<uint16_t>(node->lo, 1);
-            const uint16_t hi = std::min<uint16_t>(node->hi, kMaxTextCode);
-            if (lo <= hi) AddTransition(from, to, lo, hi);
-            break;
+// Depth first over the tree, in the order a recursion over it would take (left before right,
+// a star's closing transitions after its operand), so states are numbered and transitions listed
+// the same way. The stack is explicit: a long alternation or sequence makes the tree as deep as
+// it is long. The operand of '+' and shared leaves are walked once per path, so the walk counts
+// the nodes it visits: a tree can be small and its paths many.
+void TRE_NFA::GenerateStateList(const TRENode* root, int32_t from, int32_t to) {
+    struct Item {
+        const TRENode* node;  // nullptr: the empty transition from -> to
+        int32_t from, to;
+    };
+    std::vector<Item> stack{{root, from, to}};
+    size_t visits = 0;
+    while (!stack.empty()) {
+        const Item item = stack.back();
+        stack.pop_back();
+        const TRENode* node = item.node;
+        const int32_t f = item.from, t = item.to;
+        if (node == nullptr) {
+            AddTransition(f, t, NFATransition::kEmpty, NFATransition::kEmpty);
+            continue;
         }
-        case nk_LineHead:
-            if (from == EntryState) {
-                HasLineHead = true;
-                AddTransition(from, to, LineHeadCode, LineHeadCode);
-            } else {
-                literalHead_ = true;
-                AddTransition(from, to, node->lo, node->lo);
+        if (++visits > kMaxVisits) throw ERegExpParser(re_msg::TooComplex(), ErrorPos());
+        switch (node->Kind) {
+            case nk_Char: {
+                const uint16_t lo = std::max<uint16_t>(node->lo, 1);
+                const uint16_t hi = std::min<uint16_t>(node->hi, kMaxTextCode);
+                if (lo <= hi) AddTransition(f, t, lo, hi);
+                break;
             }
-            break;
-        case nk_LineTail:
-            if (to == FinalState) {
-                HasLineTail = true;
-                AddTransition(from, to, LineTailCode, LineTailCode);
-            } else {
-                literalTail_ = true;
-                AddTransition(from, to, node->lo, node->lo);
+            case nk_LineHead:
+                if (f == EntryState) {
+                    HasLineHead = true;
+                    AddTransition(f, t, LineHeadCode, LineHeadCode);
+                } else {
+                    literalHead_ = true;
+                    AddTransition(f, t, node->lo, node->lo);
+                }
+                break;
+            case nk_LineTail:
+                if (t == FinalState) {
+                    HasLineTail = true;
+                    AddTransition(f, t, LineTailCode, LineTailCode);
+                } else {
+                    literalTail_ = true;
+                    AddTransition(f, t, node->lo, node->lo);
+                }
+                break;
+            case nk_Concat: {
+                const int32_t mid = NewState();
+                stack.push_back({node->Right, mid, t});
+                stack.push_back({node->Left, f, mid});
+                break;
             }
-            break;
-        case nk_Concat: {
-            const int32_t mid = NewState();
-            GenerateStateList(node->Left, from, mid);
-            GenerateStateList(node->Right, mid, to);
-            break;
+            case nk_Union:
+                stack.push_back({node->Right, f, t});
+                stack.push_back({node->Left, f, t});
+                break;
+            case nk_Star: {
+                const int32_t s1 = NewState();
+                const int32_t s2 = NewState();
+                AddTransition(f, s1, NFATransition::kEmpty, NFATransition::kEmpty);
+                stack.push_back({nullptr, s1, t});
+                stack.push_back({nullptr, s2, s1});
+                stack.push_back({node->Left, s1, s2});
+                break;
+            }
+            case nk_Empty:
+                AddTransition(f, t, NFATransition::kEmpty, NFATransition::kEmpty);
+                break;
+            case nk_Nothing:
+                break;
+            default:
+                throw EVelkError("This cannot happen in TRE_NFA.GenerateStateList");
         }
-        case nk_Union:
-            GenerateStateList(node->Left, from, to);
-            GenerateStateList(node->Right, from, to);
-            break;
-        case nk_Star: {
-            const int32_t s1 = NewState();
-            const int32_t s2 = NewState();
-            AddTransition(from, s1, NFATransition::kEmpty, NFATransition::kEmpty);
-            GenerateStateList(node->Left, s1, s2);
-            AddTransition(s2, s1, NFATransition::kEmpty, NFATransition::kEmpty);
-            AddTransition(s1, to, NFATransition::kEmpty, NFATransition::kEmpty);
-            break;
-        }
-        case nk_Empty:
-            AddTransition(from, to, NFATransition::kEmpty, NFATransition::kEmpty);
-            break;
-        case nk_Nothing:
-            break;
-        default:
-            throw EVelkError("This cannot happen in TRE_NFA.GenerateStateList");
     }
 }
 

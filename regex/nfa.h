@@ -31,6 +31,10 @@ public:
     // Bounds that keep construction fast and small; a pattern beyond them is refused.
     static constexpr size_t kMaxStates = 20000;
     static constexpr size_t kMaxTransitions = 200000;
+    // Tree nodes visited while building. A pattern within the other bounds visits at most about
+    // twice as many as it makes states and transitions; more are walks through alternatives
+    // that add nothing (codes no text has, classes that leave no character), repeated by '+'.
+    static constexpr size_t kMaxVisits = 1000000;
 
     TRE_NFA(const TREParser& parser, uint16_t tailCode, uint16_t headCode)
         : LineHeadCode(headCode), LineTailCode(tailCode), parser_(parser) {}
@@ -53,7 +57,7 @@ public:
     uint16_t ErrorPos() const { return static_cast<uint16_t>(parser_.Scanner.Position); }
 
 private:
-    void GenerateStateList(const TRENode* node, int32_t from, int32_t to);
+    void GenerateStateList(const TRENode* root, int32_t from, int32_t to);
     void SplitAtLiteral(uint16_t code);
 
     const TREParser& parser_;

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 namespace {
-// Groups nested deeper than this are refused; the parser and the automaton builder recurse.
+// Groups nested deeper than this are refused: the parser recurses once per group.
 constexpr int kMaxNesting = 1000;
 }  // namespace
 
@@ -118,6 +118,10 @@ void TREParser::Fail(const std::string& message) const {
     throw ERegExpParser(message, static_cast<uint16_t>(Scanner.Position));
 }
 
+void TREParser::CheckSize(const TREParseTree& tree) const {
+    if (tree.Nodes.size() > kMaxNodes) Fail(re_msg::TooComplex());
+}
+
 void TREParser::Run() {
     Tree.Clear();
     depth_ = 0;
@@ -133,6 +137,7 @@ TRENode* TREParser::ParseRegex() {
         Scanner.GetToken();
         TRENode* right = ParseTerm();
         node = Tree.MakeNode(nk_Union, node, right);
+        CheckSize(Tree);
     }
     return node;
 }
@@ -146,6 +151,7 @@ TRENode* TREParser::ParseTerm() {
     while (!ends()) {
         TRENode* right = ParseFactor();
         node = Tree.MakeNode(nk_Concat, node, right);
+        CheckSize(Tree);
     }
     return node;
 }
@@ -217,6 +223,7 @@ TRENode* TREParser::ParseCharClass(TREParseTree& tree) {
     while (Scanner.GetToken() != tk_RBra) {
         TRENode* next = item();
         node = tree.MakeNode(nk_Union, node, next);
+        CheckSize(tree);
     }
     return node;
 }
@@ -234,6 +241,7 @@ TRENode* TREParser::ParseNegCharClass() {
     for (size_t i = 1; i < remainder.Leaves.size(); ++i) {
         TRENode* next = Tree.MakeCharRange(remainder.Leaves[i]->lo, remainder.Leaves[i]->hi);
         node = Tree.MakeNode(nk_Union, node, next);
+        CheckSize(Tree);
     }
     return node;
 }

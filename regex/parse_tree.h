@@ -76,6 +76,11 @@ public:
     // Parses the whole pattern into Tree; raises ERegExpParser on a malformed pattern.
     void Run();
 
+    // Inner nodes a parse may make (alternatives, class items, sequence steps, repeats); a
+    // pattern that needs more is refused as too complex. No real pattern comes near, and it
+    // keeps a hostile one from costing the parse and the automaton builder long.
+    static constexpr size_t kMaxNodes = 50000;
+
     TREScanner Scanner;
     TREParseTree Tree;
 
@@ -88,6 +93,7 @@ private:
     TRENode* ParseNegCharClass();
     static void SubtractRange(TREParseTree& u, const TRENode& x);
     [[noreturn]] void Fail(const std::string& message) const;
+    void CheckSize(const TREParseTree& tree) const;
 
     int depth_ = 0;
 };

@@ -68,6 +68,17 @@ TEST(QuotePattern, LoadPutsTheDefaultInForceForARejectedStoredPattern) {
     EXPECT_EQ(rejected.Matcher().Match("x"), 0);
 }
 
+TEST(QuotePattern, AStoredPatternTooComplexToBuildGivesWayToTheDefault) {
+    // Tens of thousands of alternatives once exhausted the stack at every start.
+    std::string huge = "a";
+    for (int i = 1; i < 100000; ++i) huge += "|a";
+    app::TQuotePattern p;
+    EXPECT_EQ(p.Load(huge), J("正規表現が複雑すぎます"));
+    EXPECT_EQ(p.QuotePattern(), app::DefaultQuotePattern());
+    EXPECT_EQ(p.Matcher().Match(J("＞引用")), 1);
+    EXPECT_EQ(p.Matcher().Match("a"), 0);
+}
+
 TEST(QuotePattern, TheDefaultPatternMarksItsSevenQuoteSigns) {
     app::TQuotePattern p;
     ASSERT_EQ(p.Load(app::DefaultQuotePattern()), "");

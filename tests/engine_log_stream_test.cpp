@@ -2,6 +2,7 @@
 // lines with the same counts as the plain rules, whatever the block boundaries split.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 
@@ -189,6 +190,93 @@ TEST(LogStream, MemoryHoldsABlockAndTheLongestLine) {
     }
 }
 
+// Streams path keeping keep bytes of each line: every line must arrive as its head, with the
+// count of the whole line.
+void ExpectHeads(const std::string& path, const Lines& want, size_t keep, const std::string& what) {
+    for (TScanKind kind : Kinds())
+        for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{65}, size_t{4096}})
+            for (TThreads threads : kThreads) {
+                TLogStream log(path, block, kind, threads, nullptr, keep);
+                std::string_view line;
+                int64_t chars = -1;
+                size_t i = 0;
+                const std::string where = what + ", keep " + std::to_string(keep) + ", block " +
+                                          std::to_string(block) + ", " + ScanKindName(kind) +
+                                          (threads == TThreads::Two ? ", reader thread" : "");
+                for (; log.Next(line, chars); ++i) {
+                    ASSERT_LT(i, want.size()) << where;
+                    ASSERT_EQ(line, std::string_view(want[i]).substr(0, keep))
+                        << "line " << i << ", " << where;
+                    ASSERT_EQ(chars, engine::CountCharsBytewise(want[i]))
+                        << "line " << i << ", " << where;
+                }
+                ASSERT_EQ(i, want.size()) << where;
+            }
+}
+
+TEST(LogStream, LongLinesArriveAsTheirHeadWithTheWholeCount) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"long lines between short ones",
+         "a\r\n" + std::string(3000, 'L') + "\r\nb\r\n" + std::string(700, 'M') + "\nc"},
+        {"the last line long and without an end", "a\r\n" + std::string(5000, 'x')},
+        {"a tail of NUL bytes", J("本文") + std::string(6000, '\0')},
+        {"double-byte text, lines of every length around the head",
+         [] {
+             std::string b;
+             for (int n = 90; n <= 140; ++n) {
+                 b += std::string(n % 2, '-');
+                 for (int i = 0; i < n / 2; ++i) b += J("字");
+                 b += "\r\n";
+             }
+             return b;
+         }()},
+        {"a pair byte before the end of a long line",
+         std::string(2000, '\x82') + "\r\n" + std::string(129, 'y') + "\r\r\n"},
+        {"only pair bytes, no line end", std::string(4099, '\x81')},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("log.txt", c.bytes);
+        const Lines want = Split(c.bytes);
+        for (size_t keep : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{100}, size_t{129}})
+            ExpectHeads(path, want, keep, c.name);
+    }
+}
+
+TEST(LogStream, RandomLongLinesKeepTheirHead) {
+    const unsigned char edges[] = {'\r', '\n', 0x81, 0x40, 0x82, 0x60, 0xA0, 0xE0, 0x20, 0x00, 'a'};
+    std::mt19937 rng(11);
+    TempDir dir;
+    for (int t = 0; t < 40; ++t) {
+        // Runs of one byte make lines far longer than what is kept.
+        std::string bytes;
+        while (bytes.size() < 3000) {
+            const char b = static_cast<char>(edges[rng() % sizeof edges]);
+            bytes.append(b == '\r' || b == '\n' ? 1 : 1 + rng() % 400, b);
+        }
+        const std::string path = dir.Write("log.txt", bytes);
+        ExpectHeads(path, Split(bytes), 1 + rng() % 200, "random log " + std::to_string(t));
+    }
+}
+
+TEST(LogStream, MemoryHoldsABlockAndTheKeptHeadOfALine) {
+    TempDir dir;
+    const std::string path = dir.Write("long.log", "a\r\n" + std::string(300000, 'x') + "\r\nb");
+    for (TThreads threads : kThreads) {
+        const size_t buffers = threads == TThreads::Two ? 6 : 1;
+        TLogStream log(path, 4096, engine::BestScanKind(), threads, nullptr, 1000);
+        Lines got;
+        std::string_view line;
+        int64_t chars;
+        while (log.Next(line, chars)) got.emplace_back(line);
+        EXPECT_EQ(got, (Lines{"a", std::string(1000, 'x'), "b"}));
+        EXPECT_LT(log.BufferSize(), buffers * 3 * 4096u);
+    }
+}
+
 TEST(LogStream, ClosedEarlyWhileTheReaderThreadRunsAhead) {
     TempDir dir;
     std::string bytes;
@@ -277,6 +365,97 @@ TEST(LogStream, PostsDoNotDependOnTheBlockSize) {
     }
     EXPECT_EQ(want[0].QuotedChars, 5);
     EXPECT_EQ(want[1].PureChars, 5 + 500);
+}
+
+// Quoted when the line, as given, ends in 'z': what a pattern anchored at the tail sees.
+class EndsInZ : public engine::TQuoteMatcher {
+public:
+    int32_t Match(std::string_view line) const override {
+        return !line.empty() && line.back() == 'z' ? 1 : 0;
+    }
+};
+
+// The posts of path read keeping keep bytes of a line (SIZE_MAX: everything).
+engine::MesList PostsKeeping(const std::string& path, size_t keep, size_t block = 4096,
+                             TThreads threads = TThreads::One) {
+    EndsInZ matcher;
+    engine::MesList posts;
+    TLogStream stream(path, block, engine::BestScanKind(), threads, &engine::LineKinds, keep);
+    engine::MakeMesListNew(
+        &matcher, [&posts](const engine::MesRecord& post) { posts.push_back(post); }, stream);
+    return posts;
+}
+
+TEST(LogStream, PostsUpToTheKeptLengthAreThoseOfWholeLines) {
+    // Lines of exactly the kept length are read as a whole; one byte more and the rule shows: a
+    // line is judged by its head (a room line is then text, the quote test misses the tail's
+    // 'z'), while every character still counts, the title's too.
+    using namespace engine_test;
+    const size_t keep = engine::kLineKeep;
+    auto sized = [](std::string head, size_t n, char fill, const std::string& tail) {
+        return head + std::string(n - head.size() - tail.size(), fill) + tail;
+    };
+    const std::string header = LongHeader("00001", "ABC00001", J("かもめ"), "");
+    const std::string room = "- MES(12): ";
+    const std::string roomTail = " 98/10/01 -";
+    TempDir dir;
+    for (size_t n : {keep - 1, keep, keep + 1, keep + 1000}) {
+        const std::string path = dir.Write(
+            "log.txt", Log({sized(header, n, 'T', ""), DateLine(" 1", "98/04/01 21:40"),
+                            sized(">", n, 'q', "z"), sized(room, n, 'r', roomTail), "body"}));
+        const engine::MesList whole = PostsKeeping(path, SIZE_MAX);
+        ASSERT_EQ(whole.size(), 1u);
+        const int64_t title = static_cast<int64_t>(n - header.size());
+        EXPECT_EQ(whole[0].PureChars, title + 4);
+        EXPECT_EQ(whole[0].QuotedChars, static_cast<int64_t>(n));
+        for (TThreads threads : kThreads) {
+            const engine::MesList kept = PostsKeeping(path, keep, TLogStream::kBlockSize, threads);
+            ASSERT_EQ(kept.size(), 1u) << n;
+            EXPECT_EQ(kept[0].Title, std::string(engine::kTitleLimit, 'T')) << n;
+            if (n <= keep) {
+                EXPECT_EQ(kept[0].PureChars, whole[0].PureChars) << n;
+                EXPECT_EQ(kept[0].QuotedChars, whole[0].QuotedChars) << n;
+            } else {
+                const int64_t roomChars = engine::CountCharsBytewise(sized(room, n, 'r', roomTail));
+                EXPECT_EQ(kept[0].PureChars, title + static_cast<int64_t>(n) + roomChars + 4) << n;
+                EXPECT_EQ(kept[0].QuotedChars, 0) << n;
+            }
+        }
+    }
+}
+
+TEST(LogStream, TitlesCountWhateverTheHandleHolds) {
+    // A header's title is counted as the line's count less the part before the title: random
+    // handles and titles of pair bytes, blanks and spaces, cut or not by the kept length.
+    using namespace engine_test;
+    const unsigned char bytes[] = {' ',  ' ',  'a',  0x81, 0x40, 0x82, 0x60, 0x7F,
+                                   0x80, 0xA0, 0xE0, 0xFC, 0x09, 0x00, 0xDF, 0x9F};
+    std::mt19937 rng(5);
+    TempDir dir;
+    for (int t = 0; t < 300; ++t) {
+        auto random = [&](size_t n) {
+            std::string s(n, ' ');
+            for (char& c : s) c = static_cast<char>(bytes[rng() % sizeof bytes]);
+            return s;
+        };
+        const bool isLong = t % 2 == 0;
+        // The handle fills its 16 bytes; the byte before the title is the separator or not.
+        const std::string handle = random(16), title = random(2 + rng() % 300);
+        const char sep = rng() % 3 ? ' ' : static_cast<char>(bytes[rng() % sizeof bytes]);
+        const std::string line = isLong ? LongHeader("00001", "ABC00001", handle, title, sep)
+                                        : ShortHeader("001", "ABC00001", handle, title, sep);
+        ASSERT_TRUE(isLong ? engine::IsLongHeader(line) : engine::IsShortHeader(line));
+        const std::string_view full =
+            isLong ? engine::ParseLongHeader(line).Title : engine::ParseShortHeader(line).Title;
+        const std::string path =
+            dir.Write("log.txt", Log({line, DateLine(" 1", "98/04/01 21:40")}));
+        for (size_t keep : {SIZE_MAX, size_t{60}}) {
+            const engine::MesList posts = PostsKeeping(path, keep, 1 + rng() % 100);
+            ASSERT_EQ(posts.size(), 1u) << t;
+            EXPECT_EQ(posts[0].PureChars, engine::CountCharsBytewise(full))
+                << t << ", keep " << keep;
+        }
+    }
 }
 
 }  // namespace

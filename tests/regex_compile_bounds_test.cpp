@@ -25,6 +25,16 @@ std::string ManyGroups(int n) {
     return p;
 }
 
+// n alternatives of "\0", a code no text has, nested in '+' k times: few states and no
+// transitions, but each '+' walks its operand twice, so the builder would walk 2^k * 2n nodes.
+std::string ManyPaths(int n, int k) {
+    std::string p = "(\\0";
+    for (int i = 1; i < n; ++i) p += "|\\0";
+    p += ")";
+    for (int i = 0; i < k; ++i) p = "(" + p + "+)";
+    return p;
+}
+
 TEST(CompileBounds, CostlyPatternsAreRefusedAsTooComplex) {
     const std::string patterns[] = {
         "[^a-z\x5cn]+.....&...................\xf8[>|\x81[z-L.*\xa4\x84\xb7\xb7\xb7\xb7\xb7\xb7\xb7"
@@ -32,12 +42,81 @@ TEST(CompileBounds, CostlyPatternsAreRefusedAsTooComplex) {
         "ab\x1e",
         "     ...........*\xff\xff.....   ................       ",
         ManyGroups(10),
+        ManyPaths(2000, 12),
     };
     for (const std::string& pattern : patterns) {
         TAWKStr awk;
         EXPECT_EQ(ErrorOf([&] { awk.SetRegExp(pattern); }),
                   "正規表現が複雑すぎます@" + std::to_string(pattern.size() + 1))
             << pattern;
+    }
+}
+
+std::string Repeat(const std::string& item, const std::string& between, int n) {
+    std::string p;
+    for (int i = 0; i < n; ++i) p += (i ? between : "") + item;
+    return p;
+}
+
+// The message of what fn raises, without its position (positions are 16-bit and wrap in
+// patterns this long).
+template <class Fn>
+std::string MessageOf(Fn fn) {
+    const std::string error = ErrorOf(fn);
+    return error.substr(0, error.rfind('@'));
+}
+
+TEST(CompileBounds, HugePatternsAreRefusedWithoutExhaustingTheStack) {
+    // Each makes a parse tree as deep as the pattern is long.
+    const std::string patterns[] = {
+        Repeat("a", "|", 100000),
+        Repeat("a", "|", 60000),
+        "[" + Repeat("a", "", 100000) + "]",
+        "[^" + Repeat("a", "", 100000) + "]",
+        Repeat("a", "", 100000),
+        Repeat("|", "", 100000),
+        "(" + Repeat("a", "|", 100000) + ")+",
+        Repeat("(", "", 100000) + Repeat(")", "", 100000),
+    };
+    for (const std::string& pattern : patterns) {
+        TAWKStr awk;
+        EXPECT_EQ(MessageOf([&] { awk.SetRegExp(pattern); }), "正規表現が複雑すぎます")
+            << pattern.substr(0, 20) << "... of " << pattern.size() << " bytes";
+        EXPECT_EQ(awk.RegExp(), "");
+    }
+}
+
+TEST(CompileBounds, DeepTreesWithinTheBoundsCompile) {
+    // Trees thousands of nodes deep that the automaton builder walks without recursing: long
+    // alternations, a long class, and the range of '.' cut into thousands of pieces.
+    std::string kanji;  // 4,512 double-byte characters, leads 0x88-0x9F
+    for (int lead = 0x88; lead <= 0x9F; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
+            if (trail != 0x7F) kanji += {static_cast<char>(lead), static_cast<char>(trail)};
+    const std::string listed = kanji.substr(2 * 1000, 2);
+    struct Case {
+        std::string pattern;
+        std::string text;
+        int32_t start;
+    } cases[] = {
+        {Repeat("a", "|", 45000) + "|b", "xb", 2},
+        {Repeat("a", "|", 45000) + "|b", "xc", 0},
+        {"[" + Repeat("a", "", 45000) + "b]", "xb", 2},
+        {"(" + Repeat("a", "|", 20000) + ")+z", "xaaz", 2},
+        {"(" + Repeat("a", "|", 20000) + ")+z", "z", 0},
+        {"[" + kanji + "]z|.y", "-" + listed + "z", 2},
+        {"[" + kanji + "]z|.y", "-" + listed + "y", 2},
+        {"[" + kanji + "]z|.y", "-" + listed + "w", 0},
+        {"[^" + kanji + "]x", listed + "x", 0},
+        {"[^" + kanji + "]x", S("あ") + "x", 1},
+    };
+    for (const Case& c : cases) {
+        TAWKStr awk;
+        ASSERT_EQ(ErrorOf([&] { awk.SetRegExp(c.pattern); }), "no error") << c.pattern.size();
+        int32_t start, length;
+        EXPECT_EQ(awk.Match(c.text, start, length), c.start)
+            << c.pattern.substr(0, 20) << "... on " << c.text;
+        EXPECT_EQ(awk.MatchByLists(c.text, start, length), c.start);
     }
 }
 
