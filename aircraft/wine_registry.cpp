@@ -240,11 +240,11 @@ std::string WineRegistry::ReadString(RegistryRoot root, const std::string& key,
         places.push_back({nullptr, k});
     };
     if (root == RegistryRoot::ClassesRoot) {
-        const std::string k32 =
-            upper.rfind("CLSID\\", 0) == 0 ? "SOFTWARE\\CLASSES\\WOW6432NODE\\" + upper : "";
+        // A 32-bit installer's classes, its ProgIDs as well as its class ids, live in the
+        // 32-bit view.
+        const std::string k32 = "SOFTWARE\\CLASSES\\WOW6432NODE\\" + upper;
         const std::string k = "SOFTWARE\\CLASSES\\" + upper;
         for (const std::string& candidate : {k32, k}) {
-            if (candidate.empty()) continue;
             places.push_back({&user_, candidate});
             places.push_back({&system_, candidate});
         }

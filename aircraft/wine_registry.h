@@ -35,7 +35,7 @@ bool ParseRegString(std::string_view s, size_t& i, std::string& cp932);
 
 // The registry of a prefix: system.reg for HKEY_LOCAL_MACHINE, user.reg for HKEY_CURRENT_USER,
 // HKEY_CLASSES_ROOT as Software\Classes of user.reg, then of system.reg. The 32-bit view
-// (Software\Wow6432Node\..., Software\Classes\Wow6432Node\CLSID\...) is looked at first.
+// (Software\Wow6432Node\..., Software\Classes\Wow6432Node\...) is looked at first.
 class WineRegistry {
 public:
     WineRegistry() = default;

@@ -105,6 +105,48 @@ TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
 const char* const kSystemRegHead =
     "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
 
+// The installation in C:\Program Files\エアクラフト 97, as an installer run under Wine leaves it.
+struct WinePrefixCase {
+    const char* what;
+    std::string systemReg, userReg;
+    std::string linkFile, link;  // a .lnk below the prefix, when not empty
+};
+
+TEST(LocalPaths, SearchFindsWhatWineWrites) {
+    const std::string clsid = "{0D0A0000-1111-2222-3333-444455556666}";
+    // A 32-bit installer in a 64-bit prefix: the ProgID too lives in the 32-bit view.
+    const std::string wow =
+        std::string(kSystemRegHead) +
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application] "
+        "1700000000\n#time=1da0b0c0d0e0f00\n@=\"AirCraft Application\"\n\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid] "
+        "1700000000\n#time=1da0b0c0d0e0f00\n@=\"" +
+        clsid +
+        "\"\n\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\" +
+        clsid +
+        "\\\\LocalServer32] 1700000000\n#time=1da0b0c0d0e0f00\n"
+        R"(@="C:\\Program Files\\\x30a8\x30a2\x30af\x30e9\x30d5\x30c8 97\\AirCraft.exe /Automation")"
+        "\n";
+    const WinePrefixCase cases[] = {
+        {"32-bit ProgID and class id", wow, "", "", ""},
+    };
+    for (const WinePrefixCase& c : cases) {
+        TempFolder t;
+        const std::string prefix = t.Path() + "prefix/";
+        t.File("prefix/drive_c/Program Files/エアクラフト 97/Global.Dat",
+               aircraft_test::GlobalDat("C:\\Program Files\\AC97\\LOG"));
+        t.File("prefix/drive_c/Program Files/エアクラフト 97/AirCraft.exe");
+        t.Link("../drive_c", "prefix/dosdevices/c:");
+        if (!c.systemReg.empty()) t.File("prefix/system.reg", c.systemReg);
+        if (!c.userReg.empty()) t.File("prefix/user.reg", c.userReg);
+        if (!c.linkFile.empty()) t.File("prefix/" + c.linkFile, c.link);
+        EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(prefix),
+                  prefix + "dosdevices/c:/Program Files/エアクラフト 97/")
+            << c.what;
+    }
+}
+
 TEST(LocalPaths, SearchInAPrefix) {
     {
         // Route 1, in the 32-bit view of a 64-bit prefix.
