@@ -128,8 +128,22 @@ TEST(LocalPaths, SearchFindsWhatWineWrites) {
         "\\\\LocalServer32] 1700000000\n#time=1da0b0c0d0e0f00\n"
         R"(@="C:\\Program Files\\\x30a8\x30a2\x30af\x30e9\x30d5\x30c8 97\\AirCraft.exe /Automation")"
         "\n";
+    // A shortcut saved under a locale whose code page lacks katakana.
+    const std::string shellFolders =
+        "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+        "#arch=win64\n\n"
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] "
+        "1700000000\n#time=1da0b0c0d0e0f00\n"
+        R"("Programs"="C:\\users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs")"
+        "\n";
+    const std::string link = aircraft_test::WriteLink(
+        aircraft_test::WineLink(u"C:\\Program Files\\エアクラフト 97\\AirCraft.exe"));
     const WinePrefixCase cases[] = {
         {"32-bit ProgID and class id", wow, "", "", ""},
+        {"shortcut without Unicode link info", "", shellFolders,
+         "drive_c/users/u/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/AirCraft "
+         "97/AirCraft 97.lnk",
+         link},
     };
     for (const WinePrefixCase& c : cases) {
         TempFolder t;
