@@ -151,14 +151,30 @@ std::string FindAirCraftFolderInPrefix(const std::string& prefix) {
 }
 
 std::string AbsoluteFolder(const std::string& path) {
-    std::string out = path;
-    if (out.empty() || out[0] != '/') {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
         std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-        std::string base = cwd ? cwd.get() : "/";
-        if (base.back() != '/') base += '/';
-        out = base + out;
+        whole = std::string(cwd ? cwd.get() : "/") + "/" + path;
     }
-    if (out.back() != '/') out += '/';
+    // By the names alone: a link's `..` is not followed, as a shell's `cd` does not.
+    std::vector<std::string_view> names;
+    std::string_view rest = whole;
+    for (;;) {
+        const size_t cut = rest.find('/');
+        const std::string_view name = rest.substr(0, cut);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        if (cut == std::string_view::npos) break;
+        rest.remove_prefix(cut + 1);
+    }
+    std::string out = "/";
+    for (std::string_view name : names) {
+        out += name;
+        out += '/';
+    }
     return out;
 }
 

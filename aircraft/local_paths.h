@@ -41,7 +41,8 @@ InstallSearchOps WineSearchOps(const std::string& prefix);
 // The installation search over a prefix: the main folder as a local path ending in `/`, or empty.
 std::string FindAirCraftFolderInPrefix(const std::string& prefix);
 
-// Absolute without resolving links; `/` appended.
+// Absolute (from the working folder) and cleaned by the names alone, no link resolved: empty
+// names and `.` dropped, `..` removes the name before it (never above `/`); ends in `/`.
 std::string AbsoluteFolder(const std::string& path);
 
 }  // namespace aircraft

@@ -2,6 +2,8 @@
 // written by our own writer), and folders copied from an old PC.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "aircraft/errors.h"
 #include "aircraft/local_paths.h"
 #include "aircraft/log_folder_browser.h"
@@ -74,6 +76,30 @@ TEST(LocalPaths, CopiedFolderTails) {
     };
     for (const Case& k : cases)
         EXPECT_EQ(aircraft::MapLogFolder(k.main, "", k.win), k.want) << k.main << " " << k.win;
+}
+
+TEST(LocalPaths, AbsoluteFolderIsCleanedByNames) {
+    std::string cwd = std::filesystem::current_path().string();
+    if (cwd.back() != '/') cwd += '/';
+    const std::string parent = cwd == "/" ? "/" : cwd.substr(0, cwd.rfind('/', cwd.size() - 2) + 1);
+    struct Case {
+        std::string path, want;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b/"},
+        {"/a/b/", "/a/b/"},
+        {"/a/./b/../c", "/a/c/"},
+        {"//a///b//", "/a/b/"},
+        {"/a/b/..", "/a/"},
+        {"/../../x/..", "/"},
+        {"/", "/"},
+        {".", cwd},
+        {"./", cwd},
+        {"..", parent},
+        {"x/../y/.", cwd + "y/"},
+        {"...", cwd + ".../"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(aircraft::AbsoluteFolder(c.path), c.want) << c.path;
 }
 
 TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {

@@ -109,6 +109,15 @@ check "first match in scan order; control bytes as ?" 0 "$TMP/want" "" --main-fo
 status=$?
 printf 'MES_01.LOG\t\t%s\n' "$C/ac97/LOG/patio/Room/MES_01.LOG" >"$TMP/want"
 compare "relative main folder made absolute" 0 "$TMP/want" "" $status
+# `.` and `..` are cleaned by name before use: the parent search looks beside the real main folder.
+( cd "$C/ac97/LOG" && "$ROOMS" --main-folder .. folder ) >"$TMP/out" 2>"$TMP/err"
+status=$?
+printf '%s\tD:\\OLD\\AC97\\log\\\t%s/ac97/LOG/\n' "$C/ac97/" "$C" >"$TMP/want"
+compare "--main-folder .. cleaned" 0 "$TMP/want" "" $status
+( cd "$C/ac97" && "$ROOMS" --main-folder . --log-folder ./LOG/x/.././ folder ) >"$TMP/out" 2>"$TMP/err"
+status=$?
+printf '%s\t\t%s/ac97/LOG/\n' "$C/ac97/" "$C" >"$TMP/want"
+compare "--main-folder . and --log-folder with dots cleaned" 0 "$TMP/want" "" $status
 mv "$C/ac97/LOG/fxyz/Mes_01.log" "$C/ac97/LOG/FXYZ/MES_01.LOG"
 printf 'MES_01.LOG\tbad\357\277\275\357\277\275\357\277\275byte\t%s\n' "$C/ac97/LOG/FXYZ/MES_01.LOG" >"$TMP/want"
 "$ROOMS" --main-folder "$C/ac97" rooms FXYZ | head -n 1 >"$TMP/out"
