@@ -96,7 +96,8 @@ std::string MapLogFolder(const std::string& mainFolder, const std::string& prefi
                          std::string_view winLogFolder) {
     if (!prefix.empty()) {
         const std::string path = MapThroughPrefix(prefix, winLogFolder, true);
-        return !path.empty() && IsKind(path, NodeKind::Folder) ? path : std::string();
+        if (!path.empty() && IsKind(path, NodeKind::Folder)) return path;
+        // A copy from another machine placed in the prefix names a drive or folder of that one.
     }
     char drive;
     const std::vector<std::string> names = WindowsPathNames(winLogFolder, drive);

@@ -27,8 +27,9 @@ std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath
 std::string FindPrefixAbove(const std::string& folder);
 
 // The local log folder (ending in `/`) of the Windows path a Global.Dat names, or empty when it is
-// not on this machine. With a prefix: through its drives. Without: the longest tail of the path
-// (at least one name) that is a folder below mainFolder, then below its parent.
+// not on this machine. With a prefix: through its drives. When that finds no folder, or without a
+// prefix: the longest tail of the path (at least one name) that is a folder below mainFolder,
+// then below its parent.
 std::string MapLogFolder(const std::string& mainFolder, const std::string& prefix,
                          std::string_view winLogFolder);
 

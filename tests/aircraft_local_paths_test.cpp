@@ -102,6 +102,42 @@ TEST(LocalPaths, AbsoluteFolderIsCleanedByNames) {
     for (const Case& c : cases) EXPECT_EQ(aircraft::AbsoluteFolder(c.path), c.want) << c.path;
 }
 
+// A copied installation inside a prefix: when its Global.Dat's folder is not where the prefix's
+// drives put it, the tail search finds it as outside a prefix.
+TEST(LocalPaths, InsideAPrefixTheTailSearchFollows) {
+    TempFolder t;
+    MakePrefix(t);
+    t.Link("/", "prefix/dosdevices/z:");
+    t.Folder("prefix/drive_c/Copies/AC97/Log/FXYZ");
+    t.Folder("prefix/drive_c/Other/LOG");
+    const std::string prefix = t.Path() + "prefix/";
+    const std::string copy = prefix + "drive_c/Copies/AC97/";
+    const std::string throughZ = prefix + "dosdevices/z:" + copy;
+    struct Case {
+        const char* what;
+        std::string main, win, want;
+    };
+    const Case cases[] = {
+        {"a drive the prefix does not map", copy, "D:\\OLDPC\\AC97\\LOG", copy + "Log/"},
+        {"a relative path", copy, "LOG\\", copy + "Log/"},
+        {"a mapped drive without the folder", copy, "C:\\AC97\\LOG", copy + "Log/"},
+        {"reached through z:", throughZ, "D:\\OLDPC\\AC97\\LOG", throughZ + "Log/"},
+        {"the prefix's folder when it is there", copy, "C:\\Other\\Log",
+         prefix + "dosdevices/c:/Other/LOG/"},
+        {"neither", copy, "D:\\Nowhere", ""},
+    };
+    for (const Case& c : cases) {
+        t.File("prefix/drive_c/Copies/AC97/Global.Dat", aircraft_test::GlobalDat(c.win));
+        for (const std::string& p : {std::string(), prefix}) {
+            const aircraft::CmnLogFolderResult r = aircraft::GetCmnLogFolder(c.main, p);
+            EXPECT_EQ(r.Local, c.want) << c.what << (p.empty() ? "" : ", prefix given");
+            EXPECT_EQ(r.Status, c.want.empty() ? aircraft::CmnLogFolderResult::LogFolderMissing
+                                               : aircraft::CmnLogFolderResult::Found)
+                << c.what;
+        }
+    }
+}
+
 TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
     TempFolder t;
     MakePrefix(t);

@@ -166,6 +166,15 @@ status=$?
 printf 'MES_07.LOG\t\t%sLog/FABC/MES_07.LOG\n' "$PM" >"$TMP/want"
 compare "search in \$WINEPREFIX" 0 "$TMP/want" "" $status
 
+# A copy from an old PC placed in the prefix: Global.Dat names a drive the prefix does not map.
+CP="$P/drive_c/Copies/AC97"
+mkdir -p "$CP/Log/FOLD"
+printf '\001\000\021D:\\OLDPC\\AC97\\LOG' >"$CP/Global.Dat"
+: >"$CP/Log/FOLD/MES_01.LOG"
+printf '%s/\tD:\\OLDPC\\AC97\\LOG\\\t%s/Log/\n' "$CP" "$CP" >"$TMP/want"
+check "copy in a prefix: the tail search" 0 "$TMP/want" "" --main-folder "$CP" folder
+check "copy in a prefix, prefix given: the tail search" 0 "$TMP/want" "" --wine-prefix "$P" --main-folder "$CP" folder
+
 # --- Failures.
 mkdir -p "$TMP/noprefix"
 check "nothing found" 1 "" "velk-rooms: no AirCraft 97 main folder given or found" --wine-prefix "$TMP/noprefix" forums
