@@ -1,6 +1,8 @@
 // Windows paths of the installation on this machine.
 #include "aircraft/local_paths.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -71,7 +73,13 @@ std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath
     DiskName found;
     std::string path =
         devices +
-        (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw : driveName) + "/";
+        (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw : driveName);
+    // Shown from the folder behind the drive's link, as the user knows it (drive_c/..., /home/...).
+    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+        real)
+        path = real.get();
+    if (path.back() != '/') path += '/';
     for (size_t i = 0; i < names.size(); ++i) {
         const bool last = i + 1 == names.size();
         const NodeKind kind = last && !asFolder ? NodeKind::Any : NodeKind::Folder;

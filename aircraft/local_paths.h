@@ -18,9 +18,10 @@ namespace aircraft {
 // root); `\` and `/` both separate. drive is the letter upper-cased, or 0 when there is none.
 std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive);
 
-// The local path of a Windows path in a prefix (ending in `/`), or empty without a drive letter.
-// Names that are not there are kept as spelled (converted to UTF-8), so a folder that is gone
-// still has a path. With asFolder the result ends in `/`.
+// The local path of a Windows path in a prefix, or empty without a drive letter: the real folder
+// behind the drive's link in dosdevices/ (the link itself when it leads nowhere), then the names
+// as found. Names that are not there are kept as spelled (converted to UTF-8), so a folder that
+// is gone still has a path. With asFolder the result ends in `/`.
 std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath, bool asFolder);
 
 // The nearest folder above `folder` (lexically) that holds dosdevices/, ending in `/`, or empty.

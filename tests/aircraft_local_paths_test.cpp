@@ -32,7 +32,12 @@ TEST(LocalPaths, ThroughThePrefix) {
     t.Folder("prefix/drive_c/AC97");
     t.Folder("prefix/drive_c/表示");
     const std::string prefix = t.Path() + "prefix/";
-    const std::string c = prefix + "dosdevices/c:/";
+    // Paths through a drive are shown from the folder behind its link.
+    const std::string c = prefix + "drive_c/";
+    t.Link("/", "prefix/dosdevices/z:");
+    std::string zPath = "Z:" + t.Path().substr(0, t.Path().size() - 1);
+    for (char& ch : zPath)
+        if (ch == '/') ch = '\\';
     struct Case {
         std::string win;
         bool asFolder;
@@ -43,11 +48,12 @@ TEST(LocalPaths, ThroughThePrefix) {
         {"c:\\Program Files\\AC97\\log", true, c + "Program Files/AC97/Log/"},
         {"C:\\..\\..\\Program Files\\.\\x\\..\\AC97", true, c + "Program Files/AC97/"},
         {"C:/Program Files/AC97/Global.dat", false, c + "Program Files/AC97/Global.Dat"},
-        {"C:\\ac97", true, c + "ac97/"},               // exact spelling first
-        {"C:\\Ac97", true, c + "AC97/"},               // else the first in listing order
-        {J("C:\\表示\\"), true, c + "表示/"},          // CP932 name, UTF-8 on the disk
-        {"C:\\Gone\\AC97\\", true, c + "Gone/AC97/"},  // kept as spelled
-        {"D:\\AC97\\", true, prefix + "dosdevices/d:/AC97/"},
+        {"C:\\ac97", true, c + "ac97/"},                       // exact spelling first
+        {"C:\\Ac97", true, c + "AC97/"},                       // else the first in listing order
+        {J("C:\\表示\\"), true, c + "表示/"},                  // CP932 name, UTF-8 on the disk
+        {"C:\\Gone\\AC97\\", true, c + "Gone/AC97/"},          // kept as spelled
+        {"D:\\AC97\\", true, prefix + "dosdevices/d:/AC97/"},  // no drive: nothing resolved
+        {zPath + "\\PREFIX\\drive_c\\ac97", true, c + "ac97/"},
         {"\\AC97\\", true, ""},
         {"AC97", true, ""},
     };
@@ -123,7 +129,7 @@ TEST(LocalPaths, InsideAPrefixTheTailSearchFollows) {
         {"a mapped drive without the folder", copy, "C:\\AC97\\LOG", copy + "Log/"},
         {"reached through z:", throughZ, "D:\\OLDPC\\AC97\\LOG", throughZ + "Log/"},
         {"the prefix's folder when it is there", copy, "C:\\Other\\Log",
-         prefix + "dosdevices/c:/Other/LOG/"},
+         prefix + "drive_c/Other/LOG/"},
         {"neither", copy, "D:\\Nowhere", ""},
     };
     for (const Case& c : cases) {
@@ -146,7 +152,7 @@ TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
     const aircraft::CmnLogFolderResult r = aircraft::GetCmnLogFolder(main, "");
     EXPECT_EQ(r.Status, aircraft::CmnLogFolderResult::Found);
     EXPECT_EQ(r.WinPath, "C:\\Program Files\\AC97\\LOG\\");
-    EXPECT_EQ(r.Local, t.Path() + "prefix/dosdevices/c:/Program Files/AC97/Log/");
+    EXPECT_EQ(r.Local, t.Path() + "prefix/drive_c/Program Files/AC97/Log/");
 
     t.File("prefix/drive_c/Program Files/AC97/Global.Dat", aircraft_test::GlobalDat("C:\\MISSING"));
     const aircraft::CmnLogFolderResult missing = aircraft::GetCmnLogFolder(main, "");
@@ -218,7 +224,7 @@ TEST(LocalPaths, SearchFindsWhatWineWrites) {
         if (!c.userReg.empty()) t.File("prefix/user.reg", c.userReg);
         if (!c.linkFile.empty()) t.File("prefix/" + c.linkFile, c.link);
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(prefix),
-                  prefix + "dosdevices/c:/Program Files/エアクラフト 97/")
+                  prefix + "drive_c/Program Files/エアクラフト 97/")
             << c.what;
     }
 }
@@ -236,7 +242,7 @@ TEST(LocalPaths, SearchInAPrefix) {
                                         "@=\"C:\\\\PROGRA~1\\\\..\\\\Program "
                                         "Files\\\\ac97\\\\AIRCRAFT.EXE /Automation\"\n");
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
-                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+                  t.Path() + "prefix/drive_c/Program Files/AC97/");
     }
     {
         // Route 2: the install log on the prefix's drive.
@@ -251,7 +257,7 @@ TEST(LocalPaths, SearchInAPrefix) {
                "[files]\r\nFile0=C:\\Program Files\\AC97\\README.TXT\r\n0=C:\\Program "
                "Files\\AC97\\AirCraft.exe\r\n");
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
-                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+                  t.Path() + "prefix/drive_c/Program Files/AC97/");
         std::remove((t.Path() + "prefix/drive_c/Program Files/AC97/install.log").c_str());
         EXPECT_THROW(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
                      aircraft::EFileOpenError);
@@ -271,7 +277,7 @@ TEST(LocalPaths, SearchInAPrefix) {
         t.File("prefix/drive_c/users/u/Start Menu/Programs/AirCraft 97/AirCraft 97.lnk",
                aircraft_test::WriteLink(link));
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
-                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+                  t.Path() + "prefix/drive_c/Program Files/AC97/");
     }
     {
         // A registration whose folder is gone still gives its folder.
@@ -283,7 +289,7 @@ TEST(LocalPaths, SearchInAPrefix) {
                    "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] "
                    "1\n@=\"C:\\\\GONE\\\\AIRCRAFT.EXE\"\n");
         const std::string main = aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/");
-        EXPECT_EQ(main, t.Path() + "prefix/dosdevices/c:/GONE/");
+        EXPECT_EQ(main, t.Path() + "prefix/drive_c/GONE/");
         EXPECT_EQ(aircraft::GetCmnLogFolder(main, t.Path() + "prefix/").Status,
                   aircraft::CmnLogFolderResult::NoGlobalDat);
     }

@@ -23,13 +23,14 @@ inline std::string J(std::string_view utf8) {
     return sjis::Cp932(utf8);
 }
 
-// A temporary folder removed with everything in it; Path() ends in '/'.
+// A temporary folder removed with everything in it; Path() ends in '/' and holds no link.
 class TempFolder {
 public:
     TempFolder() {
         std::string templ =
             (std::filesystem::temp_directory_path() / "velk-aircraft-XXXXXX").string();
-        path_ = ::mkdtemp(templ.data());
+        // Canonical, as paths resolved through a link come out.
+        path_ = std::filesystem::canonical(::mkdtemp(templ.data())).string();
         path_ += '/';
     }
     ~TempFolder() {

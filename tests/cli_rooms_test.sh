@@ -140,7 +140,7 @@ check "Global.Dat naming no folder" 0 "$TMP/want" "" --main-folder "$C/empty" fo
 check "Global.Dat naming no folder: no forums" 0 "" "" --main-folder "$C/empty" forums
 
 # --- A fake Wine prefix: the search finds the main folder through the registry and the drives.
-P=$TMP/prefix
+P=$(cd "$TMP" && pwd -P)/prefix
 mkdir -p "$P/dosdevices" "$P/drive_c/Program Files/AC97/Log/FABC"
 ln -s ../drive_c "$P/dosdevices/c:"
 printf '\001\000\035C:\\Program Files\\AC97\\LOG\\\000' >"$P/drive_c/Program Files/AC97/Global.Dat"
@@ -158,7 +158,8 @@ WINE REGISTRY Version 2
 [Software\\Classes\\Wow6432Node\\CLSID\\{0D0A0000-1111-2222-3333-444455556666}\\LocalServer32] 1700000000
 @="\"C:\\Program Files\\ac97\\AIRCRAFT.EXE\" /Automation"
 END
-PM="$P/dosdevices/c:/Program Files/AC97/"
+# Paths through a drive are shown from the folder behind its link.
+PM="$P/drive_c/Program Files/AC97/"
 printf '%s\tC:\\Program Files\\AC97\\LOG\\\t%sLog/\n' "$PM" "$PM" >"$TMP/want"
 check "search in --wine-prefix" 0 "$TMP/want" "" --wine-prefix "$P" folder
 WINEPREFIX=$P "$ROOMS" rooms fabc >"$TMP/out" 2>"$TMP/err"
@@ -174,6 +175,33 @@ printf '\001\000\021D:\\OLDPC\\AC97\\LOG' >"$CP/Global.Dat"
 printf '%s/\tD:\\OLDPC\\AC97\\LOG\\\t%s/Log/\n' "$CP" "$CP" >"$TMP/want"
 check "copy in a prefix: the tail search" 0 "$TMP/want" "" --main-folder "$CP" folder
 check "copy in a prefix, prefix given: the tail search" 0 "$TMP/want" "" --wine-prefix "$P" --main-folder "$CP" folder
+
+# A second prefix: a 32-bit installer's registration (ProgID and class id in the 32-bit view) of a
+# program reached through z:, which is shown as the folder behind z:; its Global.Dat names a drive
+# the prefix does not map, so the log folder is found by the tail search.
+P2=$(cd "$TMP" && pwd -P)/prefix2
+mkdir -p "$P2/dosdevices" "$TMP/home/AC 97/LOG/FZED"
+ln -s / "$P2/dosdevices/z:"
+printf '\001\000\017D:\\OLD\\AC97\\LOG' >"$TMP/home/AC 97/Global.Dat"
+: >"$TMP/home/AC 97/LOG/FZED/MES_01.LOG"
+HOMEAC=$(cd "$TMP/home/AC 97" && pwd -P)
+WINAC=$(printf 'Z:%s' "$HOMEAC" | sed 's/\//\\\\/g')
+cat >"$P2/system.reg" <<END
+WINE REGISTRY Version 2
+;; All keys relative to \\\\Machine
+
+#arch=win64
+
+[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid] 1700000000
+#time=1da0000000000000
+@="{0D0A0000-1111-2222-3333-444455556666}"
+
+[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{0D0A0000-1111-2222-3333-444455556666}\\\\LocalServer32] 1700000000
+#time=1da0000000000000
+@="$WINAC\\\\AirCraft.exe /Automation"
+END
+printf '%s/\tD:\\OLD\\AC97\\LOG\\\t%s/LOG/\n' "$HOMEAC" "$HOMEAC" >"$TMP/want"
+check "32-bit ProgID, program through z:" 0 "$TMP/want" "" --wine-prefix "$P2" folder
 
 # --- Failures.
 mkdir -p "$TMP/noprefix"
