@@ -141,7 +141,7 @@ int Run(const RoomsOptions& opt) {
             auto printForums = [&] {
                 for (const auto& f : forums)
                     print.Line({print.Text(f.GoCommand), print.Text(f.ForumName),
-                                print.Path(f.Folder + "/")});
+                                print.Path(aircraft::ForumFolderPath(logFolder, f))});
                 return print.Flush();
             };
             try {

@@ -50,17 +50,17 @@ MAIN=$SAMPLES/aircraft/
 printf '%s\tC:\\AC97\\Log\\\t%sLog/\n' "$MAIN" "$MAIN" >"$TMP/want"
 check "samples folder" 0 "$TMP/want" "" --main-folder "$SAMPLES/aircraft" folder
 cat >"$TMP/want" <<END
-FHOBBY${TAB}趣味のフォーラム（GO FHOBBY） ${TAB}fhobby/
-FTEST${TAB}テストフォーラム (GO FTEST) ${TAB}FTEST/
-PATIO${TAB}星空の部屋${TAB}PATIO/星空の部屋/
+FHOBBY${TAB}趣味のフォーラム（GO FHOBBY） ${TAB}${MAIN}Log/fhobby/
+FTEST${TAB}テストフォーラム (GO FTEST) ${TAB}${MAIN}Log/FTEST/
+PATIO${TAB}星空の部屋${TAB}${MAIN}Log/PATIO/星空の部屋/
 END
 check "samples forums" 0 "$TMP/want" "" --main-folder "$SAMPLES/aircraft/" forums
 sjis <"$TMP/want" >"$TMP/want.sjis.text"
-# In sjis mode the folder column keeps the disk's (UTF-8) bytes.
+# In sjis mode the folder column keeps the disk's (UTF-8) bytes; it is the absolute folder.
 {
-    printf 'FHOBBY\t'; printf '趣味のフォーラム（GO FHOBBY） ' | sjis; printf '\tfhobby/\n'
-    printf 'FTEST\t'; printf 'テストフォーラム (GO FTEST) ' | sjis; printf '\tFTEST/\n'
-    printf 'PATIO\t'; printf '星空の部屋' | sjis; printf '\tPATIO/星空の部屋/\n'
+    printf 'FHOBBY\t'; printf '趣味のフォーラム（GO FHOBBY） ' | sjis; printf '\t%sfhobby/\n' "${MAIN}Log/"
+    printf 'FTEST\t'; printf 'テストフォーラム (GO FTEST) ' | sjis; printf '\t%sFTEST/\n' "${MAIN}Log/"
+    printf 'PATIO\t'; printf '星空の部屋' | sjis; printf '\t%sPATIO/星空の部屋/\n' "${MAIN}Log/"
 } >"$TMP/want.sjis"
 check "samples forums, sjis" 0 "$TMP/want.sjis" "" --encoding sjis --main-folder "$SAMPLES/aircraft" forums
 F=${MAIN}Log/FTEST
@@ -101,7 +101,8 @@ printf '\001\000\017D:\\OLD\\AC97\\log\000\000' >"$C/ac97/Global.Dat"
 printf 'FXYZ name\r\n' >"$C/ac97/FLIST.DAT"
 printf '%s\tD:\\OLD\\AC97\\log\\\t%s/ac97/LOG/\n' "$C/ac97/" "$C" >"$TMP/want"
 check "copied folder: tail found below the main folder" 0 "$TMP/want" "" --main-folder "$C/ac97" folder
-printf 'FXYZ\tFXYZ name\tFXYZ/\nFXYZ\tFXYZ name\tfxyz/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
+CL=$C/ac97/LOG
+printf 'FXYZ\tFXYZ name\t%s/FXYZ/\nFXYZ\tFXYZ name\t%s/fxyz/\nPATIO\tRoom\t%s/patio/Room/\n' "$CL" "$CL" "$CL" >"$TMP/want"
 check "copied folder: twins in scan order" 0 "$TMP/want" "" --main-folder "$C/ac97" forums
 printf 'MES_02.LOG\ttab?here\t%s\nAR_00001.LOG\t\t%s\n' "$C/ac97/LOG/FXYZ/MES_02.LOG" "$C/ac97/LOG/FXYZ/AR_00001.LOG" >"$TMP/want"
 check "first match in scan order; control bytes as ?" 0 "$TMP/want" "" --main-folder "$C/ac97" rooms Fxyz
@@ -125,9 +126,9 @@ compare "unmapped bytes as U+FFFD" 0 "$TMP/want" "-" 0
 printf 'MES_01.LOG\tbad\200\240\375byte\t%s\n' "$C/ac97/LOG/FXYZ/MES_01.LOG" >"$TMP/want"
 "$ROOMS" --encoding sjis --main-folder "$C/ac97" rooms FXYZ | head -n 1 >"$TMP/out"
 compare "raw bytes in sjis" 0 "$TMP/want" "-" 0
-printf 'FXYZ\t\tFXYZ/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
+printf 'FXYZ\t\t%s/FXYZ/\nPATIO\tRoom\t%s/patio/Room/\n' "$CL" "$CL" >"$TMP/want"
 check "--log-folder alone reads no FLIST.DAT" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG" forums
-printf 'FXYZ\tFXYZ name\tFXYZ/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
+printf 'FXYZ\tFXYZ name\t%s/FXYZ/\nPATIO\tRoom\t%s/patio/Room/\n' "$CL" "$CL" >"$TMP/want"
 check "--log-folder with --main-folder" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG/" --main-folder "$C/ac97" forums
 printf '\t\t%s/ac97/LOG/\n' "$C" >"$TMP/want"
 check "--log-folder folder line" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG" folder
@@ -235,7 +236,7 @@ as_user() {
 if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null 2>&1; then
     as_user "$ROOMS" --main-folder "$U" forums >"$TMP/out" 2>"$TMP/err"
     status=$?
-    printf 'FXYZ\t\tFXYZ/\n' >"$TMP/want"
+    printf 'FXYZ\t\t%s/LOG/FXYZ/\n' "$U" >"$TMP/want"
     compare "FLIST.DAT cannot be opened" 1 "$TMP/want" "ﾌｧｲﾙ $U/FLIST.DAT は開けません" $status
     as_user "$ROOMS" --main-folder "$U" rooms FXYZ >"$TMP/out" 2>"$TMP/err"
     status=$?
