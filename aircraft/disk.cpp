@@ -14,10 +14,13 @@
 namespace aircraft {
 namespace {
 
-bool LessListed(const DiskName& a, const DiskName& b, const std::string& ua,
-                const std::string& ub) {
-    if (ua != ub) return ua < ub;
-    return a.Raw < b.Raw;
+// The name's bytes with ASCII letters upper-cased, byte by byte: the order must not depend on how
+// a name converts to CP932.
+std::string UpperBytes(std::string_view raw) {
+    std::string out(raw);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
 }
 
 }  // namespace
@@ -50,11 +53,11 @@ std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
     std::vector<std::string> upper;
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        upper.push_back(UpperAscii(names[i].Text));
+        upper.push_back(UpperBytes(names[i].Raw));
         order[i] = i;
     }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return LessListed(names[a], names[b], upper[a], upper[b]);
+        return upper[a] != upper[b] ? upper[a] < upper[b] : names[a].Raw < names[b].Raw;
     });
     std::vector<DiskName> sorted;
     sorted.reserve(names.size());

@@ -21,8 +21,9 @@ enum class NodeKind { Any, File, Folder };
 // Whether path names a regular file (File) or a folder (Folder), links followed.
 bool IsKind(const std::string& path, NodeKind kind);
 
-// Every name in the folder but "." and "..", of the given kind, in name order with ASCII
-// letters upper-cased (on the text), ties by raw bytes. A folder that cannot be read lists nothing.
+// Every name in the folder but "." and "..", of the given kind, in name order: the bytes as
+// listed with ASCII letters upper-cased, ties by the bytes as listed. A folder that cannot be
+// read lists nothing.
 std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind);
 
 // Regular files whose text matches the `?` pattern; names starting with "." never match.
