@@ -47,7 +47,11 @@ std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string raw = e->d_name;
         if (raw == "." || raw == "..") continue;
-        if (kind != NodeKind::Any && !IsKind(folder + raw, kind)) continue;
+        // The listing's own type spares a stat per name; links and unknown types are followed.
+        const bool known = e->d_type == DT_REG || e->d_type == DT_DIR;
+        if (kind != NodeKind::Any && (known ? (e->d_type == DT_REG) != (kind == NodeKind::File)
+                                            : !IsKind(folder + raw, kind)))
+            continue;
         names.push_back({raw, DiskNameToCp932(raw)});
     }
     std::vector<std::string> upper;
@@ -66,10 +70,14 @@ std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
 }
 
 std::vector<DiskName> MatchFiles(const std::string& folder, std::string_view pattern) {
+    return MatchNames(ListFolder(folder, NodeKind::File), pattern);
+}
+
+std::vector<DiskName> MatchNames(const std::vector<DiskName>& files, std::string_view pattern) {
     std::vector<DiskName> out;
-    for (DiskName& n : ListFolder(folder, NodeKind::File)) {
+    for (const DiskName& n : files) {
         if (n.Raw[0] == '.') continue;
-        if (MatchWildcard(pattern, n.Text)) out.push_back(std::move(n));
+        if (MatchWildcard(pattern, n.Text)) out.push_back(n);
     }
     return out;
 }
@@ -80,7 +88,10 @@ bool HasMatchingFile(const std::string& folder, std::string_view pattern) {
 
 bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
                    DiskName& found) {
-    const std::vector<DiskName> names = ListFolder(folder, kind);
+    return FindFixedNameIn(ListFolder(folder, kind), name, found);
+}
+
+bool FindFixedNameIn(const std::vector<DiskName>& names, std::string_view name, DiskName& found) {
     for (const DiskName& n : names) {
         if (n.Text == name) {
             found = n;

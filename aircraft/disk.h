@@ -28,6 +28,8 @@ std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind);
 
 // Regular files whose text matches the `?` pattern; names starting with "." never match.
 std::vector<DiskName> MatchFiles(const std::string& folder, std::string_view pattern);
+// The same over a listing of files already made.
+std::vector<DiskName> MatchNames(const std::vector<DiskName>& files, std::string_view pattern);
 bool HasMatchingFile(const std::string& folder, std::string_view pattern);
 
 // A fixed name (CP932) in the folder: the exact spelling first, else the first name in listing
@@ -35,6 +37,8 @@ bool HasMatchingFile(const std::string& folder, std::string_view pattern);
 // there is none.
 bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
                    DiskName& found);
+// The same over a listing already made.
+bool FindFixedNameIn(const std::vector<DiskName>& names, std::string_view name, DiskName& found);
 
 enum class ReadResult { Ok, CannotOpen };
 // Reads a regular file whole without blocking on anything else (a FIFO, a device).
