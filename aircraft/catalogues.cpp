@@ -27,13 +27,14 @@ std::vector<DiskName> ScanFolders(const std::string& folder) {
     return out;
 }
 
-// Reads a catalogue found by its fixed name among the folder's files; false when there is none.
+// Feeds the lines of a catalogue found by its fixed name among the folder's files; false when
+// there is none.
 bool ReadCatalogue(const std::string& folder, const std::vector<DiskName>& files,
-                   std::string_view name, std::string& bytes) {
+                   std::string_view name, const LineVisitor& onLine) {
     DiskName found;
     if (!FindFixedNameIn(files, name, found)) return false;
     const std::string path = folder + found.Raw;
-    if (ReadWholeFile(path, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    if (ReadLines(path, LineEnds::Catalogue, onLine) != ReadResult::Ok) ThrowCannotOpenLocal(path);
     return true;
 }
 
@@ -68,19 +69,23 @@ std::string ParseGlobalDat(std::string_view bytes) {
     return out;
 }
 
-std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand) {
+bool FListLineName(std::string_view line, std::string_view goCommand, std::string& name) {
     const std::string g(goCommand);
-    const std::string keys[3] = {g + " ", g + text::FullWidthCloseParen(), g + ")"};
-    for (std::string_view line : lines) {
-        if (line.find(keys[0]) == std::string_view::npos &&
-            line.find(keys[1]) == std::string_view::npos &&
-            line.find(keys[2]) == std::string_view::npos)
-            continue;
-        std::string_view name = Trim(line);
-        size_t cut = name.find("nifty:");
-        if (cut == std::string_view::npos) cut = name.find("Nifty:");
-        return std::string(name.substr(0, cut));
-    }
+    if (line.find(g + " ") == std::string_view::npos &&
+        line.find(g + text::FullWidthCloseParen()) == std::string_view::npos &&
+        line.find(g + ")") == std::string_view::npos)
+        return false;
+    const std::string_view trimmed = Trim(line);
+    size_t cut = trimmed.find("nifty:");
+    if (cut == std::string_view::npos) cut = trimmed.find("Nifty:");
+    name = std::string(trimmed.substr(0, cut));
+    return true;
+}
+
+std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand) {
+    std::string name;
+    for (std::string_view line : lines)
+        if (FListLineName(line, goCommand, name)) return name;
     return {};
 }
 
@@ -175,7 +180,8 @@ GlobalDatResult ReadGlobalDat(const std::string& mainFolder) {
     result.Present = true;
     std::string bytes;
     const std::string path = mainFolder + found.Raw;
-    if (ReadWholeFile(path, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    // The length byte and at most 255 bytes of path: nothing after them is read.
+    if (ReadFileHead(path, 3 + 255, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
     result.LogFolder = ParseGlobalDat(bytes);
     return result;
 }
@@ -208,17 +214,26 @@ void SetForum(const std::string& mainFolder, const std::string& logFolder,
             forums.begin(), forums.end(),
             [](const ForumEntry& a, const ForumEntry& b) { return a.GoCommand < b.GoCommand; });
     };
-    std::string bytes;
+    // Each forum takes its name from the first line that names it; reading stops once all have
+    // one.
+    std::vector<bool> named(forums.size());
+    size_t unnamed = 0;
+    for (size_t i = 0; i < forums.size(); ++i) {
+        named[i] = forums[i].GoCommand == "PATIO";
+        if (!named[i]) ++unnamed;
+    }
     const std::string path = mainFolder + flist.Raw;
-    if (ReadWholeFile(path, bytes) != ReadResult::Ok) {
-        sortForums();
-        ThrowCannotOpenLocal(path);
-    }
-    const std::vector<std::string_view> lines = TextLines(bytes);
-    for (ForumEntry& forum : forums) {
-        if (forum.GoCommand != "PATIO") forum.ForumName = FListForumName(lines, forum.GoCommand);
-    }
+    const ReadResult read = ReadLines(path, LineEnds::Catalogue, [&](std::string_view line) {
+        for (size_t i = 0; i < forums.size(); ++i) {
+            if (!named[i] && FListLineName(line, forums[i].GoCommand, forums[i].ForumName)) {
+                named[i] = true;
+                --unnamed;
+            }
+        }
+        return unnamed > 0;
+    });
     sortForums();
+    if (read != ReadResult::Ok) ThrowCannotOpenLocal(path);
 }
 
 std::string ForumFolderPath(const std::string& logFolder, const ForumEntry& forum) {
@@ -235,9 +250,18 @@ void SetRoom(const std::string& logFolder, const ForumEntry& forum, RoomOrder or
         for (DiskName& n : MatchNames(files, pattern))
             rooms.push_back({std::move(n.Text), "", std::move(n.Raw)});
     }
-    std::string bytes;
-    if (ReadCatalogue(folder, files, "MES.LOG", bytes)) ApplyMesLog(bytes, rooms);
-    if (ReadCatalogue(folder, files, "ARLIST.DAT", bytes)) ApplyArList(bytes, rooms);
+    {
+        MesLogNamer namer(rooms);
+        ReadCatalogue(folder, files, "MES.LOG", [&](std::string_view line) {
+            namer.Line(line);
+            return true;
+        });
+    }
+    ArListNamer namer(rooms);
+    ReadCatalogue(folder, files, "ARLIST.DAT", [&](std::string_view line) {
+        namer.Line(line);
+        return true;
+    });
     SortRooms(rooms, order);
 }
 

@@ -34,6 +34,8 @@ enum class RoomOrder { Ascending, Descending };
 // folder, is shorter than 3 bytes, or ends before its n bytes without a NUL.
 std::string ParseGlobalDat(std::string_view bytes);
 
+// Whether a FLIST.DAT line names the forum goCommand, and the name it gives.
+bool FListLineName(std::string_view line, std::string_view goCommand, std::string& name);
 // The name FLIST.DAT gives the forum goCommand, from its lines; empty when no line names it.
 std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand);
 

@@ -2,6 +2,7 @@
 #include "aircraft/disk.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,22 +108,62 @@ bool FindFixedNameIn(const std::vector<DiskName>& names, std::string_view name, 
     return false;
 }
 
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+namespace {
+
+// A regular file opened for reading, closed on every path out.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        struct stat st;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~ReadOnlyFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
+    // Bytes read (0 at the end), or -1.
+    ssize_t Read(char* buf, size_t size) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, size);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+ReadResult ReadFileHead(const std::string& path, size_t limit, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ReadResult::CannotOpen;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::CannotOpen;
+    ReadOnlyFile file(path);
+    if (!file.IsOpen()) return ReadResult::CannotOpen;
     char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    while (bytes.size() < limit) {
+        const ssize_t n = file.Read(buf, std::min(sizeof buf, limit - bytes.size()));
         if (n < 0) return ReadResult::CannotOpen;
         if (n == 0) break;
         bytes.append(buf, static_cast<size_t>(n));
+    }
+    return ReadResult::Ok;
+}
+
+ReadResult ReadLines(const std::string& path, LineEnds ends, const LineVisitor& onLine) {
+    ReadOnlyFile file(path);
+    if (!file.IsOpen()) return ReadResult::CannotOpen;
+    LineCutter cutter(ends, onLine);
+    std::unique_ptr<char[]> buf(new char[65536]);
+    for (;;) {
+        const ssize_t n = file.Read(buf.get(), 65536);
+        if (n < 0) return ReadResult::CannotOpen;
+        if (!cutter.Feed(std::string_view(buf.get(), static_cast<size_t>(n)), n == 0)) break;
     }
     return ReadResult::Ok;
 }

@@ -1,5 +1,5 @@
 // The browser's view of the local disk: folder listings in a fixed order, the `?` file patterns,
-// the fixed-name lookup and whole-file reads that never block.
+// the fixed-name lookup, and reads of a file's head or lines that never block.
 //
 // Paths are the file system's bytes with `/`; a folder path given here ends in `/`. Each listed
 // name keeps its bytes for paths and carries its text for the rules (DiskNameToCp932).
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "aircraft/cp932_text.h"
 
 namespace aircraft {
 
@@ -40,8 +42,13 @@ bool FindFixedName(const std::string& folder, std::string_view name, NodeKind ki
 // The same over a listing already made.
 bool FindFixedNameIn(const std::vector<DiskName>& names, std::string_view name, DiskName& found);
 
+// Files are read only as far as their format needs, and only when they are regular files, so
+// that a FIFO or a device never blocks and a huge file costs no more memory than a small one.
 enum class ReadResult { Ok, CannotOpen };
-// Reads a regular file whole without blocking on anything else (a FIFO, a device).
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes);
+// At most `limit` bytes from the head of a regular file.
+ReadResult ReadFileHead(const std::string& path, size_t limit, std::string& bytes);
+// The lines of a regular file, read in blocks: memory holds one block and one line
+// (kMaxLineBytes at most). Reading stops when the visitor wants no more lines.
+ReadResult ReadLines(const std::string& path, LineEnds ends, const LineVisitor& onLine);
 
 }  // namespace aircraft

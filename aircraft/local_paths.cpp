@@ -142,13 +142,14 @@ InstallSearchOps WineSearchOps(const std::string& prefix) {
     ops.ResolveShortcutPath = [prefix](const std::string& shortcut) {
         const std::string path = MapThroughPrefix(prefix, shortcut, false);
         std::string bytes;
-        if (path.empty() || ReadWholeFile(path, bytes) != ReadResult::Ok) return std::string();
+        if (path.empty() || ReadFileHead(path, kMaxShortcutBytes, bytes) != ReadResult::Ok)
+            return std::string();
         return ReadShellLinkTarget(bytes);
     };
-    ops.ReadInstallLog = [prefix](const std::string& log, std::string& bytes) {
+    ops.ReadInstallLog = [prefix](const std::string& log, const LineVisitor& onLine) {
         // The name follows a switch in the uninstall string; blanks around it are no part of it.
         const std::string path = MapThroughPrefix(prefix, Trim(log), false);
-        return !path.empty() && ReadWholeFile(path, bytes) == ReadResult::Ok;
+        return !path.empty() && ReadLines(path, LineEnds::Catalogue, onLine) == ReadResult::Ok;
     };
     return ops;
 }

@@ -37,6 +37,10 @@ std::string MapLogFolder(const std::string& mainFolder, const std::string& prefi
 // The prefix of the environment: $WINEPREFIX, else ~/.wine; ending in `/`.
 std::string DefaultWinePrefix();
 
+// A shortcut is read up to this size: its header, item ids and link info come first and are a
+// few KiB at most.
+constexpr size_t kMaxShortcutBytes = size_t{1} << 20;
+
 // The search's operations answered from a prefix: its registry files, its .lnk files, its disk.
 InstallSearchOps WineSearchOps(const std::string& prefix);
 

@@ -8,8 +8,13 @@
 // to 10,000 (10 when the cost per log is constant, 100 when it grows with the logs). Goal:
 // 100,000 logs in at most 1 s.
 //
+// Huge files: a Global.Dat, a registry file and a MES.LOG of 1 GiB each (sparse), each read in a
+// child process whose peak memory is printed against the file's size. Goal: at most 64 MiB.
+//
 // Exit status 0 when every goal holds, 1 otherwise.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +29,8 @@
 
 #include "aircraft/catalogues.h"
 #include "aircraft/disk.h"
+#include "aircraft/local_paths.h"
+#include "aircraft/wine_registry.h"
 #include "sjis/convert.h"
 
 namespace {
@@ -109,6 +116,88 @@ bool NamingRooms(const std::string& root) {
     return ok;
 }
 
+// A file of head, a hole up to `size` bytes, then tail.
+void WriteSparse(const std::string& path, const std::string& head, size_t size,
+                 const std::string& tail = "") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    Write(path, head);
+    std::filesystem::resize_file(path, size);
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(tail.data(), static_cast<std::streamsize>(tail.size()));
+}
+
+// Runs `read` in a child; its peak memory in KiB and its time, or false when it failed.
+bool InChild(const std::function<bool()>& read, long& peakKiB, double& seconds) {
+    const auto start = Clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        bool ok = false;
+        try {
+            ok = read();
+        } catch (...) {
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    peakKiB = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool HugeFiles(const std::string& root) {
+    constexpr size_t kSize = size_t{1} << 30;
+    std::printf("Huge files (1 GiB, sparse): peak memory of a child process that reads one\n");
+    std::printf("%-28s %10s %10s %14s\n", "file", "peak MiB", "seconds", "peak / size");
+    const std::string prefix = root + "/prefix/";
+    std::filesystem::create_directories(prefix + "dosdevices");
+    std::filesystem::create_directory_symlink("../drive_c", prefix + "dosdevices/c:");
+    const std::string registry =
+        "WINE REGISTRY Version 2\n\n[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n";
+    std::string global("\1\0\x0b", 3);
+    global += "C:\\AC97\\LOG";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool()> read;
+    };
+    const Case cases[] = {
+        {"Global.Dat", [&] { WriteSparse(root + "/main/Global.Dat", global, kSize); },
+         [&] { return aircraft::ReadGlobalDat(root + "/main/").LogFolder == "C:\\AC97\\LOG\\"; }},
+        {"system.reg (key at the end)",
+         [&] { WriteSparse(prefix + "system.reg", registry, kSize, "\n@=\"{X}\"\n"); },
+         [&] {
+             // The value after the hole: the whole file is read, a line at a time.
+             return aircraft::WineRegistry(prefix).ReadString(aircraft::RegistryRoot::ClassesRoot,
+                                                              "AirCraft.Application\\Clsid",
+                                                              "") == "{X}";
+         }},
+        {"MES.LOG", [&] { WriteSparse(root + "/log/F/MES.LOG", "x\r\n", kSize); },
+         [&] {
+             Write(root + "/log/F/MES_01.LOG", "");
+             std::vector<aircraft::RoomEntry> rooms;
+             aircraft::SetRoom(root + "/log/", {"F", "", "F"}, aircraft::RoomOrder::Ascending,
+                               rooms);
+             return rooms.size() == 1;
+         }},
+    };
+    bool ok = true;
+    for (const Case& c : cases) {
+        c.make();
+        long peak = 0;
+        double seconds = 0;
+        const bool read = InChild(c.read, peak, seconds);
+        const double ratio = static_cast<double>(peak) * 1024 / static_cast<double>(kSize);
+        std::printf("%-28s %10.1f %10.2f %14.4f%s\n", c.what, static_cast<double>(peak) / 1024,
+                    seconds, ratio, read ? "" : "  (read FAILED)");
+        // Goal: no more than 64 MiB for any file.
+        ok = ok && read && peak <= 64 * 1024;
+    }
+    std::printf("  goal: every file read in at most 64 MiB: %s\n\n", ok ? "met" : "MISSED");
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +216,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     try {
         ok = NamingRooms(root) && ok;
+        ok = HugeFiles(root) && ok;
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());
         ok = false;
