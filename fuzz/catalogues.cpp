@@ -8,7 +8,8 @@
 // an FLIST.DAT name is a piece of one of its lines; a room name is a piece of the catalogue
 // text; the room order is a strict total order (antisymmetric, and a sorted list is sorted by
 // it), MES_ logs come before AR_ logs in both orders, and descending is ascending reversed. The
-// indexed room namers name every entry as the rules do when written out entry by entry.
+// indexed room namers name every entry as the rules do when written out entry by entry, and the
+// text cut into lines in small blocks gives the lines of the whole text.
 #include "aircraft/catalogues.h"
 
 #include <algorithm>
@@ -104,6 +105,21 @@ void ReferenceArList(std::string_view text, std::vector<RoomEntry>& rooms) {
     }
 }
 
+// The lines of a text fed in blocks of `block` bytes.
+std::vector<std::string> LinesInBlocks(std::string_view text, size_t block) {
+    std::vector<std::string> lines;
+    const aircraft::LineVisitor onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    };
+    aircraft::LineCutter cutter(aircraft::LineEnds::Catalogue, onLine);
+    for (size_t at = 0;; at += block) {
+        if (!cutter.Feed(text.substr(std::min(at, text.size()), block), at + block >= text.size()))
+            break;
+    }
+    return lines;
+}
+
 bool InText(std::string_view text, const std::string& piece) {
     return piece.empty() || text.find(piece) != std::string_view::npos;
 }
@@ -153,6 +169,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          aircraft::MatchWildcard("AR_?????.LOG", name)))
                     rooms.push_back({std::string(name), "", std::string(name)});
             }
+            // A file's blocks give the lines its whole text gives.
+            const std::vector<std::string_view> whole = aircraft::TextLines(text);
+            const std::vector<std::string> cut = LinesInBlocks(text, data[0] / 4 % 7 + 1);
+            VELK_FUZZ_CHECK(cut.size() == whole.size());
+            for (size_t i = 0; i < cut.size(); ++i) VELK_FUZZ_CHECK(cut[i] == whole[i]);
             std::vector<RoomEntry> reference = rooms;
             if (data[0] % 4 == 2) {
                 aircraft::ApplyMesLog(text, rooms);
