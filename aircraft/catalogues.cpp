@@ -46,9 +46,9 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 EFileOpenError::EFileOpenError(const std::string& cp932Format, const std::string& displayPath,
                                const std::string& cp932Path)
-    : EVelkError(text::Substitute(cp932Format, cp932Path)),
+    : EVelkError(text::Substitute(cp932Format, Visible(cp932Path))),
       Format(cp932Format),
-      DisplayPath(displayPath) {}
+      DisplayPath(Visible(displayPath)) {}
 
 void ThrowCannotOpenLocal(const std::string& localPath) {
     throw EFileOpenError(text::FileCannotOpen(), localPath, DiskNameToCp932(localPath));

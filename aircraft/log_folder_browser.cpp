@@ -33,7 +33,7 @@ std::string CmnLogFolderNotice(const CmnLogFolderResult& result) {
         case CmnLogFolderResult::NoGlobalDat:
             return text::NoGlobalDat();
         case CmnLogFolderResult::LogFolderMissing:
-            return text::Substitute(text::LogFolderNotFound(), result.WinPath);
+            return text::Substitute(text::LogFolderNotFound(), Visible(result.WinPath));
         default:
             return {};
     }

@@ -31,7 +31,8 @@ struct CmnLogFolderResult {
 // exists but cannot be read.
 CmnLogFolderResult GetCmnLogFolder(const std::string& mainFolder, const std::string& prefix);
 
-// The CP932 message a status asks the window to show, or empty.
+// The CP932 message a status asks the window to show (control bytes of the file's path as `?`),
+// or empty.
 std::string CmnLogFolderNotice(const CmnLogFolderResult& result);
 
 class TLogFolderBrowser {

@@ -145,6 +145,20 @@ TEST(LogFolderBrowser, LogFolderNotOnThisMachineIsSaid) {
     EXPECT_TRUE(b.Forums().empty());
 }
 
+// Text from a file never reaches a message as a control sequence: control bytes show as `?`.
+TEST(LogFolderBrowser, ControlBytesInMessagesShowAsQuestionMarks) {
+    Fixture f;
+    f.t.File("ac97/Global.Dat", aircraft_test::GlobalDat("C:\\\x1b]0;x\x07\x7f"));
+    TLogFolderBrowser b = f.Browser();
+    b.FormShow(f.main);
+    EXPECT_EQ(f.notices,
+              std::vector<std::string>{J("ログフォルダ C:\\?]0;x??\\ が見つかりません")});
+
+    const aircraft::EFileOpenError e(J("ﾌｧｲﾙ %s は開けません"), "/a\x1b[2J\tb", "/a\x1b[2J\tb");
+    EXPECT_EQ(e.Message(), J("ﾌｧｲﾙ /a?[2J?b は開けません"));
+    EXPECT_EQ(e.DisplayPath, "/a?[2J?b");
+}
+
 TEST(LogFolderBrowser, SearchFailureLeavesTheDialogEmpty) {
     Fixture f;
     TLogFolderBrowser::Environment env;

@@ -183,6 +183,18 @@ TEST(InstallSearch, RoutesInOrder) {
     EXPECT_EQ(aircraft::FindAirCraftFolder(none.Ops()), "");
 }
 
+TEST(InstallSearch, InstallLogNameWithControlBytesShowsThemAsQuestionMarks) {
+    Fake fake;
+    fake.Uninstall("C:\\W\\unvise.exe /UC:\\\x1b[1mL\r");
+    try {
+        aircraft::FindAirCraftFolder(fake.Ops());
+        FAIL() << "no failure";
+    } catch (const aircraft::EFileOpenError& e) {
+        EXPECT_EQ(e.Message(), aircraft_test::J("ﾌｧｲﾙ C:\\?[1mL? は開けません"));
+        EXPECT_EQ(e.DisplayPath, "C:\\?[1mL?");
+    }
+}
+
 TEST(InstallSearch, InstallLogThatCannotBeOpenedStopsTheSearch) {
     Fake fake;
     fake.Uninstall("C:\\W\\unvise.exe /UC:\\AC97\\INSTALL.LOG");

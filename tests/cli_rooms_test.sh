@@ -212,6 +212,12 @@ mkdir -p "$C/nowhere" && printf '\001\000\007Z:\\GONE' >"$C/nowhere/Global.Dat"
 check "log folder not on this machine" 1 "" 'velk-rooms: log folder not found: Z:\GONE\' \
     --main-folder "$C/nowhere" forums
 check "--log-folder missing" 1 "" "velk-rooms: log folder not found: $TMP/missing" --log-folder "$TMP/missing" forums
+# Names from a file or the command line: control bytes as ?, never a terminal sequence.
+mkdir -p "$C/escape" && printf '\001\000\013Z:\\\033]0;x\007\\G' >"$C/escape/Global.Dat"
+check "control bytes of Global.Dat's path as ?" 1 "" 'velk-rooms: log folder not found: Z:\?]0;x?\G\' \
+    --main-folder "$C/escape" forums
+check "control bytes of a forum asked for as ?" 1 "" "velk-rooms: no forum F?[2J" \
+    --main-folder "$SAMPLES/aircraft" rooms "$(printf 'F\033[2J')"
 check "no forum" 1 "" "velk-rooms: no forum FNONE" --main-folder "$SAMPLES/aircraft" rooms FNONE
 for args in "" "list" "rooms" "rooms A B" "folder x" "forums --desc" "--encoding euc folder" \
     "--main-folder= folder" "--bogus folder"; do
