@@ -88,6 +88,15 @@ size_t FindFirstChar(std::string_view s, char c) {
     return std::string_view::npos;
 }
 
+size_t FindFirstOf(std::string_view s, std::string_view chars) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = CharLen(s, i);
+        if (n == 1 && chars.find(s[i]) != std::string_view::npos) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
 bool EndsWithChar(std::string_view s, char c) {
     size_t last = std::string_view::npos;
     for (size_t i = 0; i < s.size();) {

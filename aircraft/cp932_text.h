@@ -21,6 +21,8 @@ std::string UpperAscii(std::string_view cp932);
 size_t FindLastChar(std::string_view cp932, std::string_view chars);
 // Byte offset of the first character equal to the single byte c, or npos.
 size_t FindFirstChar(std::string_view cp932, char c);
+// Byte offset of the first character that is one of `chars` (single bytes), or npos.
+size_t FindFirstOf(std::string_view cp932, std::string_view chars);
 // Whether the last character of the text is the single byte c.
 bool EndsWithChar(std::string_view cp932, char c);
 

@@ -25,7 +25,7 @@ std::string ParentFolder(const std::string& folder) {
 
 // Follows names from base (ending in `/`); false when one is missing. lastKind is what the last
 // name must be.
-bool FollowNames(std::string base, const std::vector<std::string>& names, size_t from,
+bool FollowNames(std::string base, const std::vector<std::string_view>& names, size_t from,
                  NodeKind lastKind, std::string& out) {
     for (size_t i = from; i < names.size(); ++i) {
         DiskName found;
@@ -40,18 +40,17 @@ bool FollowNames(std::string base, const std::vector<std::string>& names, size_t
 
 }  // namespace
 
-std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive) {
+std::vector<std::string_view> WindowsPathNames(std::string_view winPath, char& drive) {
     drive = 0;
     if (winPath.size() >= 2 && winPath[1] == ':' &&
         ((winPath[0] >= 'A' && winPath[0] <= 'Z') || (winPath[0] >= 'a' && winPath[0] <= 'z'))) {
         drive = static_cast<char>(winPath[0] & ~0x20);
         winPath.remove_prefix(2);
     }
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     while (!winPath.empty()) {
-        size_t cut = FindFirstChar(winPath, '\\');
-        const size_t slash = FindFirstChar(winPath, '/');
-        if (slash < cut) cut = slash;
+        // One search for either separator, so that the path is read once however many names.
+        const size_t cut = FindFirstOf(winPath, "\\/");
         const std::string_view name = winPath.substr(0, cut);
         if (name == "..") {
             if (!names.empty()) names.pop_back();
@@ -66,7 +65,7 @@ std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive)
 
 std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath, bool asFolder) {
     char drive;
-    const std::vector<std::string> names = WindowsPathNames(winPath, drive);
+    const std::vector<std::string_view> names = WindowsPathNames(winPath, drive);
     if (drive == 0) return {};
     const std::string devices = prefix + "dosdevices/";
     const std::string driveName = std::string(1, static_cast<char>(drive | 0x20)) + ":";
@@ -80,21 +79,24 @@ std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath
         real)
         path = real.get();
     if (path.back() != '/') path += '/';
+    bool there = true;  // below a name that is not there, nothing is
     for (size_t i = 0; i < names.size(); ++i) {
         const bool last = i + 1 == names.size();
         const NodeKind kind = last && !asFolder ? NodeKind::Any : NodeKind::Folder;
-        if (FindFixedName(path, names[i], kind, found)) {
-            path += found.Raw;
-        } else {
-            path += Cp932ToDiskName(names[i]);
-        }
+        there = there && FindFixedName(path, names[i], kind, found);
+        path += there ? found.Raw : Cp932ToDiskName(names[i]);
         if (!last || asFolder) path += '/';
     }
     return path;
 }
 
 std::string FindPrefixAbove(const std::string& folder) {
-    for (std::string up = ParentFolder(folder); !up.empty(); up = ParentFolder(up)) {
+    // From the nearest folder up; one too long for the system to name holds nothing, so the
+    // search costs no more than PATH_MAX per folder tried however long the path.
+    for (size_t end = folder.size() > 1 ? folder.rfind('/', folder.size() - 2) : std::string::npos;
+         end != std::string::npos; end = end > 0 ? folder.rfind('/', end - 1) : std::string::npos) {
+        if (end + 1 + sizeof "dosdevices" > PATH_MAX) continue;
+        const std::string up = folder.substr(0, end + 1);
         if (IsKind(up + "dosdevices", NodeKind::Folder)) return up;
     }
     return {};
@@ -108,7 +110,7 @@ std::string MapLogFolder(const std::string& mainFolder, const std::string& prefi
         // A copy from another machine placed in the prefix names a drive or folder of that one.
     }
     char drive;
-    const std::vector<std::string> names = WindowsPathNames(winLogFolder, drive);
+    const std::vector<std::string_view> names = WindowsPathNames(winLogFolder, drive);
     const std::string parent = ParentFolder(mainFolder);
     for (const std::string& base : {mainFolder, parent}) {
         if (base.empty()) continue;

@@ -15,8 +15,9 @@
 namespace aircraft {
 
 // The names of a Windows path after its drive, with `.` and `..` resolved (never above the
-// root); `\` and `/` both separate. drive is the letter upper-cased, or 0 when there is none.
-std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive);
+// root), as views into winPath; `\` and `/` both separate. drive is the letter upper-cased, or 0
+// when there is none.
+std::vector<std::string_view> WindowsPathNames(std::string_view winPath, char& drive);
 
 // The local path of a Windows path in a prefix, or empty without a drive letter: the real folder
 // behind the drive's link in dosdevices/ (the link itself when it leads nowhere), then the names

@@ -8,6 +8,9 @@
 // to 10,000 (10 when the cost per log is constant, 100 when it grows with the logs). Goal:
 // 100,000 logs in at most 1 s.
 //
+// Path splitting: the installation search through a shortcut whose target has 40,000 and
+// 400,000 folders; the ratio of the two times (10 when linear, 100 when quadratic). Goal: below 30.
+//
 // Huge files: a Global.Dat, a registry file and a MES.LOG of 1 GiB each (sparse), each read in a
 // child process whose peak memory is printed against the file's size. Goal: at most 64 MiB.
 //
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,6 +117,71 @@ bool NamingRooms(const std::string& root) {
         last / first);
     std::printf("  goal: 100,000 logs in at most 1 s: %s (%.3f s)\n\n", ok ? "met" : "MISSED",
                 last);
+    return ok;
+}
+
+void Put32(std::string& s, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+}
+
+// A shortcut whose link info names `path` (ANSI) and nothing else.
+std::string ShortcutTo(const std::string& path) {
+    std::string link;
+    Put32(link, 0x4C);
+    link.append("\x01\x14\x02\0\0\0\0\0\xC0\0\0\0\0\0\0\x46", 16);
+    Put32(link, 0x2);  // link info only
+    link.resize(76, '\0');
+    std::string info;
+    const uint32_t base = 0x1C + 17;
+    Put32(info, base + static_cast<uint32_t>(path.size()) + 2);
+    Put32(info, 0x1C);
+    Put32(info, 1);
+    Put32(info, 0x1C);
+    Put32(info, base);
+    Put32(info, 0);
+    Put32(info, base + static_cast<uint32_t>(path.size()) + 1);
+    Put32(info, 0x11);  // the volume id
+    Put32(info, 3);
+    Put32(info, 0);
+    Put32(info, 0x10);
+    info += '\0';
+    info += path + '\0' + '\0';
+    return link + info + std::string(4, '\0');
+}
+
+bool PathSplitting(const std::string& root) {
+    std::printf("A shortcut whose target has many folders (the start-menu route of the search)\n");
+    std::printf("%12s %12s %14s\n", "folders", "search ms", "ns/folder");
+    double first = 0, last = 0;
+    for (size_t folders : {40000u, 400000u}) {
+        const std::string prefix = root + "/links-" + std::to_string(folders) + "/";
+        std::filesystem::create_directories(prefix + "dosdevices");
+        std::filesystem::create_directories(prefix + "drive_c");
+        std::filesystem::create_directory_symlink("../drive_c", prefix + "dosdevices/c:");
+        Write(prefix + "user.reg",
+              "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion"
+              "\\\\Explorer\\\\Shell Folders] 1\n\"Programs\"=\"C:\\\\P\"\n");
+        std::filesystem::create_directories(prefix + "drive_c/P/AirCraft 97");
+        std::string target = "C:";
+        for (size_t i = 0; i < folders; ++i) target += "\\a";
+        Write(prefix + "drive_c/P/AirCraft 97/AirCraft 97.lnk", ShortcutTo(target + "\\A.EXE"));
+        std::string found;
+        const double search = Median([&] { found = aircraft::FindAirCraftFolderInPrefix(prefix); });
+        if (found.size() < 2 * folders) {
+            std::printf("  wrong folder: %.60s\n", found.c_str());
+            return false;
+        }
+        std::printf("%12zu %12.1f %14.1f\n", folders, search * 1e3,
+                    search * 1e9 / static_cast<double>(folders));
+        if (first == 0) first = search;
+        last = search;
+        std::filesystem::remove_all(prefix);
+    }
+    const double ratio = last / first;
+    // Linear: about 10; well below the 100 of a cost that grows with the path.
+    const bool ok = ratio < 30;
+    std::printf("  400,000 folders / 40,000: %.1f (10 when linear, 100 when quadratic): %s\n\n",
+                ratio, ok ? "linear" : "NOT LINEAR");
     return ok;
 }
 
@@ -216,6 +285,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     try {
         ok = NamingRooms(root) && ok;
+        ok = PathSplitting(root) && ok;
         ok = HugeFiles(root) && ok;
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());

@@ -25,6 +25,39 @@ void MakePrefix(const TempFolder& t) {
     t.Link("../drive_c", "prefix/dosdevices/c:");
 }
 
+TEST(LocalPaths, WindowsPathNames) {
+    using Names = std::vector<std::string_view>;
+    struct Case {
+        std::string path;
+        char drive;
+        Names want;
+    };
+    const std::string hyo = J("表"), so = J("ソ");  // both end in the byte of `\`
+    const Case cases[] = {
+        {"C:\\AC97\\Log\\", 'C', {"AC97", "Log"}},
+        {"d:/a\\b//c", 'D', {"a", "b", "c"}},
+        {"C:\\..\\a\\.\\b\\..\\c", 'C', {"a", "c"}},
+        {"\\a\\b", 0, {"a", "b"}},
+        {"LOG\\", 0, {"LOG"}},
+        {"1:\\a", 0, {"1:", "a"}},
+        {"C:\\" + hyo + "\\" + so + "x\\" + hyo, 'C', {hyo, so + "x", hyo}},
+        {"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        char drive = 'x';
+        EXPECT_EQ(aircraft::WindowsPathNames(c.path, drive), c.want) << c.path;
+        EXPECT_EQ(drive, c.drive) << c.path;
+    }
+    // A path of many names is cut in one reading: the same names, the same order.
+    std::string many = "C:";
+    for (int i = 0; i < 50000; ++i) many += i % 2 == 0 ? "\\" + hyo : "/x";
+    char drive;
+    const Names names = aircraft::WindowsPathNames(many, drive);
+    ASSERT_EQ(names.size(), 50000u);
+    EXPECT_EQ(names[0], hyo);
+    EXPECT_EQ(names[49999], "x");
+}
+
 TEST(LocalPaths, ThroughThePrefix) {
     TempFolder t;
     MakePrefix(t);
