@@ -26,11 +26,17 @@ void MakePrefix(const TempFolder& t) {
 }
 
 TEST(LocalPaths, WindowsPathNames) {
-    using Names = std::vector<std::string_view>;
+    using Names = std::vector<std::string>;
     struct Case {
         std::string path;
         char drive;
         Names want;
+    };
+    auto names = [](std::string_view path, char& drive) {
+        Names out;
+        for (std::string_view name : aircraft::WindowsPathNames(path, drive))
+            out.emplace_back(name);
+        return out;
     };
     const std::string hyo = J("表"), so = J("ソ");  // both end in the byte of `\`
     const Case cases[] = {
@@ -45,17 +51,17 @@ TEST(LocalPaths, WindowsPathNames) {
     };
     for (const Case& c : cases) {
         char drive = 'x';
-        EXPECT_EQ(aircraft::WindowsPathNames(c.path, drive), c.want) << c.path;
+        EXPECT_EQ(names(c.path, drive), c.want) << c.path;
         EXPECT_EQ(drive, c.drive) << c.path;
     }
     // A path of many names is cut in one reading: the same names, the same order.
     std::string many = "C:";
     for (int i = 0; i < 50000; ++i) many += i % 2 == 0 ? "\\" + hyo : "/x";
     char drive;
-    const Names names = aircraft::WindowsPathNames(many, drive);
-    ASSERT_EQ(names.size(), 50000u);
-    EXPECT_EQ(names[0], hyo);
-    EXPECT_EQ(names[49999], "x");
+    const Names cut = names(many, drive);
+    ASSERT_EQ(cut.size(), 50000u);
+    EXPECT_EQ(cut[0], hyo);
+    EXPECT_EQ(cut[49999], "x");
 }
 
 TEST(LocalPaths, ThroughThePrefix) {
