@@ -27,12 +27,14 @@ std::vector<DiskName> ScanFolders(const std::string& folder) {
     return out;
 }
 
-// Reads a catalogue found by its fixed name; false when there is none.
-bool ReadCatalogue(const std::string& folder, std::string_view name, std::string& bytes) {
+// Feeds the lines of a catalogue found by its fixed name among the folder's files; false when
+// there is none.
+bool ReadCatalogue(const std::string& folder, const std::vector<DiskName>& files,
+                   std::string_view name, const LineVisitor& onLine) {
     DiskName found;
-    if (!FindFixedName(folder, name, NodeKind::File, found)) return false;
+    if (!FindFixedNameIn(files, name, found)) return false;
     const std::string path = folder + found.Raw;
-    if (ReadWholeFile(path, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    if (ReadLines(path, LineEnds::Catalogue, onLine) != ReadResult::Ok) ThrowCannotOpenLocal(path);
     return true;
 }
 
@@ -44,9 +46,9 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 EFileOpenError::EFileOpenError(const std::string& cp932Format, const std::string& displayPath,
                                const std::string& cp932Path)
-    : EVelkError(text::Substitute(cp932Format, cp932Path)),
+    : EVelkError(text::Substitute(cp932Format, Visible(cp932Path))),
       Format(cp932Format),
-      DisplayPath(displayPath) {}
+      DisplayPath(Visible(displayPath)) {}
 
 void ThrowCannotOpenLocal(const std::string& localPath) {
     throw EFileOpenError(text::FileCannotOpen(), localPath, DiskNameToCp932(localPath));
@@ -67,61 +69,88 @@ std::string ParseGlobalDat(std::string_view bytes) {
     return out;
 }
 
-std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand) {
+bool FListLineName(std::string_view line, std::string_view goCommand, std::string& name) {
     const std::string g(goCommand);
-    const std::string keys[3] = {g + " ", g + text::FullWidthCloseParen(), g + ")"};
-    for (std::string_view line : lines) {
-        if (line.find(keys[0]) == std::string_view::npos &&
-            line.find(keys[1]) == std::string_view::npos &&
-            line.find(keys[2]) == std::string_view::npos)
-            continue;
-        std::string_view name = Trim(line);
-        size_t cut = name.find("nifty:");
-        if (cut == std::string_view::npos) cut = name.find("Nifty:");
-        return std::string(name.substr(0, cut));
-    }
+    if (line.find(g + " ") == std::string_view::npos &&
+        line.find(g + text::FullWidthCloseParen()) == std::string_view::npos &&
+        line.find(g + ")") == std::string_view::npos)
+        return false;
+    const std::string_view trimmed = Trim(line);
+    size_t cut = trimmed.find("nifty:");
+    if (cut == std::string_view::npos) cut = trimmed.find("Nifty:");
+    name = std::string(trimmed.substr(0, cut));
+    return true;
+}
+
+std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand) {
+    std::string name;
+    for (std::string_view line : lines)
+        if (FListLineName(line, goCommand, name)) return name;
     return {};
 }
 
-void ApplyMesLog(std::string_view text, std::vector<RoomEntry>& rooms) {
-    const std::string& header = text::MesLogHeader();
-    const std::string& greater = text::FullWidthGreater();
-    bool afterHeader = false;
-    for (std::string_view line : TextLines(text)) {
-        if (!afterHeader) {
-            afterHeader = StartsWith(line, header);
-            continue;
-        }
-        if (StartsWith(line, greater) || line.size() < 2) continue;
-        const std::string_view trimmed = TrimRight(line);
-        const std::string_view name = trimmed.size() > 28 ? trimmed.substr(28) : std::string_view();
-        for (RoomEntry& room : rooms) {
-            const std::string upper = UpperAscii(room.FileName);
-            if (!StartsWith(upper, "MES_") || room.FileName.size() < 6) continue;
-            const char n1 = room.FileName[4], n2 = room.FileName[5];
-            if ((n1 == line[0] && n2 == line[1]) ||
-                (n1 == '0' && line[0] == ' ' && n2 == line[1])) {
-                room.RoomName = std::string(name);
-                break;
-            }
-        }
+namespace {
+
+uint16_t NumberKey(char first, char second) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(first) << 8 |
+                                 static_cast<unsigned char>(second));
+}
+
+}  // namespace
+
+MesLogNamer::MesLogNamer(std::vector<RoomEntry>& rooms) : rooms_(rooms) {
+    for (size_t i = 0; i < rooms.size(); ++i) {
+        const std::string& file = rooms[i].FileName;
+        if (file.size() >= 6 && StartsWith(UpperAscii(std::string_view(file).substr(0, 4)), "MES_"))
+            first_.emplace(NumberKey(file[4], file[5]), i);
     }
 }
 
-void ApplyArList(std::string_view text, std::vector<RoomEntry>& rooms) {
-    for (std::string_view line : TextLines(text)) {
-        const size_t mark = line.find(",N,");
-        if (mark == std::string_view::npos) continue;
-        const std::string_view rest = line.substr(mark + 3);
-        const size_t quote = rest.find(",\"");
-        if (quote == std::string_view::npos) continue;
-        const std::string file = UpperAscii(rest.substr(0, quote));
-        std::string_view name = rest.substr(quote + 2);
-        if (!name.empty() && name.back() == '"') name.remove_suffix(1);
-        for (RoomEntry& room : rooms) {
-            if (UpperAscii(room.FileName) == file) room.RoomName = std::string(name);
-        }
+void MesLogNamer::Line(std::string_view line) {
+    if (!afterHeader_) {
+        afterHeader_ = StartsWith(line, text::MesLogHeader());
+        return;
     }
+    if (StartsWith(line, text::FullWidthGreater()) || line.size() < 2) return;
+    // The first entry in list order whose number is the line's two bytes, or, for a blank and
+    // a digit, a zero and that digit.
+    size_t best = rooms_.size();
+    if (const auto it = first_.find(NumberKey(line[0], line[1])); it != first_.end())
+        best = it->second;
+    if (line[0] == ' ') {
+        if (const auto it = first_.find(NumberKey('0', line[1])); it != first_.end())
+            best = std::min(best, it->second);
+    }
+    if (best == rooms_.size()) return;
+    const std::string_view trimmed = TrimRight(line);
+    rooms_[best].RoomName = trimmed.size() > 28 ? std::string(trimmed.substr(28)) : std::string();
+}
+
+ArListNamer::ArListNamer(std::vector<RoomEntry>& rooms) : rooms_(rooms) {
+    for (size_t i = 0; i < rooms.size(); ++i) byName_[UpperAscii(rooms[i].FileName)].push_back(i);
+}
+
+void ArListNamer::Line(std::string_view line) {
+    const size_t mark = line.find(",N,");
+    if (mark == std::string_view::npos) return;
+    const std::string_view rest = line.substr(mark + 3);
+    const size_t quote = rest.find(",\"");
+    if (quote == std::string_view::npos) return;
+    const auto it = byName_.find(UpperAscii(rest.substr(0, quote)));
+    if (it == byName_.end()) return;
+    std::string_view name = rest.substr(quote + 2);
+    if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+    for (size_t i : it->second) rooms_[i].RoomName = std::string(name);
+}
+
+void ApplyMesLog(std::string_view text, std::vector<RoomEntry>& rooms) {
+    MesLogNamer namer(rooms);
+    for (std::string_view line : TextLines(text)) namer.Line(line);
+}
+
+void ApplyArList(std::string_view text, std::vector<RoomEntry>& rooms) {
+    ArListNamer namer(rooms);
+    for (std::string_view line : TextLines(text)) namer.Line(line);
 }
 
 int CompareRoomFiles(const RoomEntry& a, const RoomEntry& b, RoomOrder order) {
@@ -151,7 +180,8 @@ GlobalDatResult ReadGlobalDat(const std::string& mainFolder) {
     result.Present = true;
     std::string bytes;
     const std::string path = mainFolder + found.Raw;
-    if (ReadWholeFile(path, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    // The length byte and at most 255 bytes of path: nothing after them is read.
+    if (ReadFileHead(path, 3 + 255, bytes) != ReadResult::Ok) ThrowCannotOpenLocal(path);
     result.LogFolder = ParseGlobalDat(bytes);
     return result;
 }
@@ -184,17 +214,26 @@ void SetForum(const std::string& mainFolder, const std::string& logFolder,
             forums.begin(), forums.end(),
             [](const ForumEntry& a, const ForumEntry& b) { return a.GoCommand < b.GoCommand; });
     };
-    std::string bytes;
+    // Each forum takes its name from the first line that names it; reading stops once all have
+    // one.
+    std::vector<bool> named(forums.size());
+    size_t unnamed = 0;
+    for (size_t i = 0; i < forums.size(); ++i) {
+        named[i] = forums[i].GoCommand == "PATIO";
+        if (!named[i]) ++unnamed;
+    }
     const std::string path = mainFolder + flist.Raw;
-    if (ReadWholeFile(path, bytes) != ReadResult::Ok) {
-        sortForums();
-        ThrowCannotOpenLocal(path);
-    }
-    const std::vector<std::string_view> lines = TextLines(bytes);
-    for (ForumEntry& forum : forums) {
-        if (forum.GoCommand != "PATIO") forum.ForumName = FListForumName(lines, forum.GoCommand);
-    }
+    const ReadResult read = ReadLines(path, LineEnds::Catalogue, [&](std::string_view line) {
+        for (size_t i = 0; i < forums.size(); ++i) {
+            if (!named[i] && FListLineName(line, forums[i].GoCommand, forums[i].ForumName)) {
+                named[i] = true;
+                --unnamed;
+            }
+        }
+        return unnamed > 0;
+    });
     sortForums();
+    if (read != ReadResult::Ok) ThrowCannotOpenLocal(path);
 }
 
 std::string ForumFolderPath(const std::string& logFolder, const ForumEntry& forum) {
@@ -205,13 +244,24 @@ void SetRoom(const std::string& logFolder, const ForumEntry& forum, RoomOrder or
              std::vector<RoomEntry>& rooms) {
     rooms.clear();
     const std::string folder = ForumFolderPath(logFolder, forum);
+    // One listing serves the logs and the catalogues: a forum may hold many thousand logs.
+    const std::vector<DiskName> files = ListFolder(folder, NodeKind::File);
     for (const char* pattern : {"MES_??.LOG", "AR_?????.LOG"}) {
-        for (DiskName& n : MatchFiles(folder, pattern))
+        for (DiskName& n : MatchNames(files, pattern))
             rooms.push_back({std::move(n.Text), "", std::move(n.Raw)});
     }
-    std::string bytes;
-    if (ReadCatalogue(folder, "MES.LOG", bytes)) ApplyMesLog(bytes, rooms);
-    if (ReadCatalogue(folder, "ARLIST.DAT", bytes)) ApplyArList(bytes, rooms);
+    {
+        MesLogNamer namer(rooms);
+        ReadCatalogue(folder, files, "MES.LOG", [&](std::string_view line) {
+            namer.Line(line);
+            return true;
+        });
+    }
+    ArListNamer namer(rooms);
+    ReadCatalogue(folder, files, "ARLIST.DAT", [&](std::string_view line) {
+        namer.Line(line);
+        return true;
+    });
     SortRooms(rooms, order);
 }
 

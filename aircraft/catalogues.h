@@ -7,8 +7,10 @@
 // operation with EFileOpenError; the list passed in keeps what was gathered before it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace aircraft {
@@ -32,8 +34,36 @@ enum class RoomOrder { Ascending, Descending };
 // folder, is shorter than 3 bytes, or ends before its n bytes without a NUL.
 std::string ParseGlobalDat(std::string_view bytes);
 
+// Whether a FLIST.DAT line names the forum goCommand, and the name it gives.
+bool FListLineName(std::string_view line, std::string_view goCommand, std::string& name);
 // The name FLIST.DAT gives the forum goCommand, from its lines; empty when no line names it.
 std::string FListForumName(const std::vector<std::string_view>& lines, std::string_view goCommand);
+
+// Names the MES_ entries from MES.LOG's lines, fed in order. The entries are indexed by their two
+// number bytes, so that a line costs the same however many logs the forum holds. The list must
+// not change size while the namer lives.
+class MesLogNamer {
+public:
+    explicit MesLogNamer(std::vector<RoomEntry>& rooms);
+    void Line(std::string_view line);
+
+private:
+    std::vector<RoomEntry>& rooms_;
+    std::unordered_map<uint16_t, size_t> first_;  // number bytes -> first MES_ entry in list order
+    bool afterHeader_ = false;
+};
+
+// Names the entries from ARLIST.DAT's lines, fed in order; the entries are indexed by their
+// upper-cased names.
+class ArListNamer {
+public:
+    explicit ArListNamer(std::vector<RoomEntry>& rooms);
+    void Line(std::string_view line);
+
+private:
+    std::vector<RoomEntry>& rooms_;
+    std::unordered_map<std::string, std::vector<size_t>> byName_;
+};
 
 // Names the MES_ entries from a MES.LOG text (in place).
 void ApplyMesLog(std::string_view text, std::vector<RoomEntry>& rooms);

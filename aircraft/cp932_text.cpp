@@ -47,6 +47,15 @@ size_t FindFirstChar(std::string_view s, char c) {
     return std::string_view::npos;
 }
 
+size_t FindFirstOf(std::string_view s, std::string_view chars) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = CharLen(s, i);
+        if (n == 1 && chars.find(s[i]) != std::string_view::npos) return i;
+        i += n;
+    }
+    return std::string_view::npos;
+}
+
 bool EndsWithChar(std::string_view s, char c) {
     size_t last = std::string_view::npos;
     for (size_t i = 0; i < s.size();) {
@@ -81,6 +90,14 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
 }
 
+std::string Visible(std::string text) {
+    for (char& c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = '?';
+    }
+    return text;
+}
+
 std::string_view TrimLeft(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && static_cast<unsigned char>(s[i]) <= 0x20) ++i;
@@ -93,18 +110,99 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
-std::vector<std::string_view> TextLines(std::string_view text) {
-    if (const size_t nul = text.find('\0'); nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    std::vector<std::string_view> lines;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = i;
-        while (e < text.size() && text[e] != '\r' && text[e] != '\n') ++e;
-        lines.push_back(text.substr(i, e - i));
-        if (e < text.size() && text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ++e;
-        i = e + 1;
+namespace {
+
+// The next byte at or after pos that ends a line (or the text), or npos.
+size_t FindLineEnd(std::string_view block, size_t pos, LineEnds ends) {
+    if (ends == LineEnds::Registry) return block.find('\n', pos);
+    for (size_t i = pos; i < block.size(); ++i) {
+        const char c = block[i];
+        if (c == '\n' || c == '\r' || c == '\0') return i;
     }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+void LineCutter::Carry(std::string_view piece) {
+    if (carried_ < kMaxLineBytes) carry_.append(piece.substr(0, kMaxLineBytes - carried_));
+    carried_ += piece.size();
+}
+
+bool LineCutter::Emit(std::string_view line, size_t length) {
+    line = line.substr(0, kMaxLineBytes);
+    if (ends_ == LineEnds::Registry && length <= kMaxLineBytes && !line.empty() &&
+        line.back() == '\r')
+        line.remove_suffix(1);
+    const bool more = onLine_(line);
+    carry_.clear();
+    carried_ = 0;
+    if (!more) done_ = true;
+    return more;
+}
+
+bool LineCutter::Feed(std::string_view block, bool last) {
+    if (done_) return false;
+    size_t pos = 0;
+    if (afterCr_ && !block.empty()) {
+        afterCr_ = false;
+        if (block[0] == '\n') pos = 1;
+    }
+    while (pos < block.size()) {
+        const size_t end = FindLineEnd(block, pos, ends_);
+        if (end == std::string_view::npos) {
+            const std::string_view rest = block.substr(pos);
+            // A text in one block hands its last line over as a view too.
+            if (last && carried_ == 0) {
+                Emit(rest, rest.size());
+                done_ = true;
+                return false;
+            }
+            Carry(rest);
+            break;
+        }
+        const std::string_view piece = block.substr(pos, end - pos);
+        const char c = block[end];
+        pos = end + 1;
+        const size_t length = carried_ + piece.size();
+        std::string_view line = piece;
+        if (carried_ > 0) {
+            Carry(piece);
+            line = carry_;
+        }
+        if (c == '\0') {
+            if (length > 0) Emit(line, length);
+            done_ = true;
+            return false;
+        }
+        if (!Emit(line, length)) return false;
+        if (c == '\r') {
+            if (pos < block.size()) {
+                if (block[pos] == '\n') ++pos;
+            } else {
+                afterCr_ = true;
+            }
+        }
+    }
+    if (last) {
+        if (carried_ > 0) Emit(carry_, carried_);
+        done_ = true;
+        return false;
+    }
+    return true;
+}
+
+void ForEachLine(std::string_view text, LineEnds ends, const LineVisitor& onLine) {
+    LineCutter cutter(ends, onLine);
+    cutter.Feed(text, true);
+}
+
+std::vector<std::string_view> TextLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    ForEachLine(text, LineEnds::Catalogue, [&](std::string_view line) {
+        lines.push_back(line);
+        return true;
+    });
     return lines;
 }
 

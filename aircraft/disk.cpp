@@ -2,6 +2,7 @@
 #include "aircraft/disk.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@
 namespace aircraft {
 namespace {
 
-bool LessListed(const DiskName& a, const DiskName& b, const std::string& ua,
-                const std::string& ub) {
-    if (ua != ub) return ua < ub;
-    return a.Raw < b.Raw;
+// The name's bytes with ASCII letters upper-cased, byte by byte: the order must not depend on how
+// a name converts to CP932.
+std::string UpperBytes(std::string_view raw) {
+    std::string out(raw);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
 }
 
 }  // namespace
@@ -44,17 +48,21 @@ std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string raw = e->d_name;
         if (raw == "." || raw == "..") continue;
-        if (kind != NodeKind::Any && !IsKind(folder + raw, kind)) continue;
+        // The listing's own type spares a stat per name; links and unknown types are followed.
+        const bool known = e->d_type == DT_REG || e->d_type == DT_DIR;
+        if (kind != NodeKind::Any && (known ? (e->d_type == DT_REG) != (kind == NodeKind::File)
+                                            : !IsKind(folder + raw, kind)))
+            continue;
         names.push_back({raw, DiskNameToCp932(raw)});
     }
     std::vector<std::string> upper;
     std::vector<size_t> order(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
-        upper.push_back(UpperAscii(names[i].Text));
+        upper.push_back(UpperBytes(names[i].Raw));
         order[i] = i;
     }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return LessListed(names[a], names[b], upper[a], upper[b]);
+        return upper[a] != upper[b] ? upper[a] < upper[b] : names[a].Raw < names[b].Raw;
     });
     std::vector<DiskName> sorted;
     sorted.reserve(names.size());
@@ -63,10 +71,14 @@ std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
 }
 
 std::vector<DiskName> MatchFiles(const std::string& folder, std::string_view pattern) {
+    return MatchNames(ListFolder(folder, NodeKind::File), pattern);
+}
+
+std::vector<DiskName> MatchNames(const std::vector<DiskName>& files, std::string_view pattern) {
     std::vector<DiskName> out;
-    for (DiskName& n : ListFolder(folder, NodeKind::File)) {
+    for (const DiskName& n : files) {
         if (n.Raw[0] == '.') continue;
-        if (MatchWildcard(pattern, n.Text)) out.push_back(std::move(n));
+        if (MatchWildcard(pattern, n.Text)) out.push_back(n);
     }
     return out;
 }
@@ -77,7 +89,10 @@ bool HasMatchingFile(const std::string& folder, std::string_view pattern) {
 
 bool FindFixedName(const std::string& folder, std::string_view name, NodeKind kind,
                    DiskName& found) {
-    const std::vector<DiskName> names = ListFolder(folder, kind);
+    return FindFixedNameIn(ListFolder(folder, kind), name, found);
+}
+
+bool FindFixedNameIn(const std::vector<DiskName>& names, std::string_view name, DiskName& found) {
     for (const DiskName& n : names) {
         if (n.Text == name) {
             found = n;
@@ -93,22 +108,62 @@ bool FindFixedName(const std::string& folder, std::string_view name, NodeKind ki
     return false;
 }
 
-ReadResult ReadWholeFile(const std::string& path, std::string& bytes) {
+namespace {
+
+// A regular file opened for reading, closed on every path out.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+        struct stat st;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~ReadOnlyFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool IsOpen() const { return fd_ >= 0; }
+    // Bytes read (0 at the end), or -1.
+    ssize_t Read(char* buf, size_t size) {
+        for (;;) {
+            const ssize_t n = ::read(fd_, buf, size);
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+ReadResult ReadFileHead(const std::string& path, size_t limit, std::string& bytes) {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ReadResult::CannotOpen;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ReadResult::CannotOpen;
+    ReadOnlyFile file(path);
+    if (!file.IsOpen()) return ReadResult::CannotOpen;
     char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+    while (bytes.size() < limit) {
+        const ssize_t n = file.Read(buf, std::min(sizeof buf, limit - bytes.size()));
         if (n < 0) return ReadResult::CannotOpen;
         if (n == 0) break;
         bytes.append(buf, static_cast<size_t>(n));
+    }
+    return ReadResult::Ok;
+}
+
+ReadResult ReadLines(const std::string& path, LineEnds ends, const LineVisitor& onLine) {
+    ReadOnlyFile file(path);
+    if (!file.IsOpen()) return ReadResult::CannotOpen;
+    LineCutter cutter(ends, onLine);
+    std::unique_ptr<char[]> buf(new char[65536]);
+    for (;;) {
+        const ssize_t n = file.Read(buf.get(), 65536);
+        if (n < 0) return ReadResult::CannotOpen;
+        if (!cutter.Feed(std::string_view(buf.get(), static_cast<size_t>(n)), n == 0)) break;
     }
     return ReadResult::Ok;
 }

@@ -9,7 +9,8 @@ namespace aircraft {
 
 // A file that exists but cannot be opened or read ("ﾌｧｲﾙ %s は開けません"). The path is kept
 // apart as shown to a UTF-8 edge: a local path in the file system's bytes, a Windows path
-// converted to UTF-8; the CP932 message holds it converted for the rules.
+// converted to UTF-8; the CP932 message holds it converted for the rules. Both show control
+// bytes as `?`.
 class EFileOpenError : public EVelkError {
 public:
     EFileOpenError(const std::string& cp932Format, const std::string& displayPath,

@@ -38,15 +38,16 @@ std::string UninstallLogRoute(const InstallSearchOps& ops) {
     // The log's name follows the program's name and a switch of three characters (" /U").
     if (at + 13 >= value.size()) return {};
     const std::string logName = value.substr(at + 13);
-    std::string bytes;
-    if (!ops.ReadInstallLog(logName, bytes))
-        throw EFileOpenError(text::FileCannotOpen(), Cp932ToUtf8Display(logName), logName);
-    for (std::string_view line : TextLines(bytes)) {
-        if (line.find("0=") != std::string_view::npos &&
-            line.find("\\AirCraft.exe") != std::string_view::npos)
-            return FolderPart(line.substr(2));
-    }
-    return {};
+    std::string folder;
+    const bool opened = ops.ReadInstallLog(logName, [&](std::string_view line) {
+        if (line.find("0=") == std::string_view::npos ||
+            line.find("\\AirCraft.exe") == std::string_view::npos)
+            return true;
+        folder = FolderPart(line.substr(2));
+        return false;
+    });
+    if (!opened) throw EFileOpenError(text::FileCannotOpen(), Cp932ToUtf8Display(logName), logName);
+    return folder;
 }
 
 std::string StartMenuRoute(const InstallSearchOps& ops) {

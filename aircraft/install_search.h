@@ -21,8 +21,12 @@ struct InstallSearchOps {
         ReadRegistryString;
     // The target path of a shortcut file, or empty on any failure.
     std::function<std::string(const std::string& shortcutPath)> ResolveShortcutPath;
-    // Reads the install log named by the uninstall entry; false when it cannot be opened.
-    std::function<bool(const std::string& path, std::string& bytes)> ReadInstallLog;
+    // Hands the lines of the install log named by the uninstall entry to onLine (CR LF, CR or LF
+    // ending them, a NUL ending the text) until it returns false; false when the log cannot be
+    // opened.
+    std::function<bool(const std::string& path,
+                       const std::function<bool(std::string_view line)>& onLine)>
+        ReadInstallLog;
 };
 
 // The part of a path up to and including its last `\` or `:`, with `\` appended unless it ends

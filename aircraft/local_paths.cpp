@@ -1,6 +1,8 @@
 // Windows paths of the installation on this machine.
 #include "aircraft/local_paths.h"
 
+#include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,7 +25,7 @@ std::string ParentFolder(const std::string& folder) {
 
 // Follows names from base (ending in `/`); false when one is missing. lastKind is what the last
 // name must be.
-bool FollowNames(std::string base, const std::vector<std::string>& names, size_t from,
+bool FollowNames(std::string base, const std::vector<std::string_view>& names, size_t from,
                  NodeKind lastKind, std::string& out) {
     for (size_t i = from; i < names.size(); ++i) {
         DiskName found;
@@ -38,18 +40,17 @@ bool FollowNames(std::string base, const std::vector<std::string>& names, size_t
 
 }  // namespace
 
-std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive) {
+std::vector<std::string_view> WindowsPathNames(std::string_view winPath, char& drive) {
     drive = 0;
     if (winPath.size() >= 2 && winPath[1] == ':' &&
         ((winPath[0] >= 'A' && winPath[0] <= 'Z') || (winPath[0] >= 'a' && winPath[0] <= 'z'))) {
         drive = static_cast<char>(winPath[0] & ~0x20);
         winPath.remove_prefix(2);
     }
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     while (!winPath.empty()) {
-        size_t cut = FindFirstChar(winPath, '\\');
-        const size_t slash = FindFirstChar(winPath, '/');
-        if (slash < cut) cut = slash;
+        // One search for either separator, so that the path is read once however many names.
+        const size_t cut = FindFirstOf(winPath, "\\/");
         const std::string_view name = winPath.substr(0, cut);
         if (name == "..") {
             if (!names.empty()) names.pop_back();
@@ -64,29 +65,38 @@ std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive)
 
 std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath, bool asFolder) {
     char drive;
-    const std::vector<std::string> names = WindowsPathNames(winPath, drive);
+    const std::vector<std::string_view> names = WindowsPathNames(winPath, drive);
     if (drive == 0) return {};
     const std::string devices = prefix + "dosdevices/";
     const std::string driveName = std::string(1, static_cast<char>(drive | 0x20)) + ":";
     DiskName found;
     std::string path =
         devices +
-        (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw : driveName) + "/";
+        (FindFixedName(devices, driveName, NodeKind::Folder, found) ? found.Raw : driveName);
+    // Shown from the folder behind the drive's link, as the user knows it (drive_c/..., /home/...).
+    if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+        real)
+        path = real.get();
+    if (path.back() != '/') path += '/';
+    bool there = true;  // below a name that is not there, nothing is
     for (size_t i = 0; i < names.size(); ++i) {
         const bool last = i + 1 == names.size();
         const NodeKind kind = last && !asFolder ? NodeKind::Any : NodeKind::Folder;
-        if (FindFixedName(path, names[i], kind, found)) {
-            path += found.Raw;
-        } else {
-            path += Cp932ToDiskName(names[i]);
-        }
+        there = there && FindFixedName(path, names[i], kind, found);
+        path += there ? found.Raw : Cp932ToDiskName(names[i]);
         if (!last || asFolder) path += '/';
     }
     return path;
 }
 
 std::string FindPrefixAbove(const std::string& folder) {
-    for (std::string up = ParentFolder(folder); !up.empty(); up = ParentFolder(up)) {
+    // From the nearest folder up; one too long for the system to name holds nothing, so the
+    // search costs no more than PATH_MAX per folder tried however long the path.
+    for (size_t end = folder.size() > 1 ? folder.rfind('/', folder.size() - 2) : std::string::npos;
+         end != std::string::npos; end = end > 0 ? folder.rfind('/', end - 1) : std::string::npos) {
+        if (end + 1 + sizeof "dosdevices" > PATH_MAX) continue;
+        const std::string up = folder.substr(0, end + 1);
         if (IsKind(up + "dosdevices", NodeKind::Folder)) return up;
     }
     return {};
@@ -96,10 +106,11 @@ std::string MapLogFolder(const std::string& mainFolder, const std::string& prefi
                          std::string_view winLogFolder) {
     if (!prefix.empty()) {
         const std::string path = MapThroughPrefix(prefix, winLogFolder, true);
-        return !path.empty() && IsKind(path, NodeKind::Folder) ? path : std::string();
+        if (!path.empty() && IsKind(path, NodeKind::Folder)) return path;
+        // A copy from another machine placed in the prefix names a drive or folder of that one.
     }
     char drive;
-    const std::vector<std::string> names = WindowsPathNames(winLogFolder, drive);
+    const std::vector<std::string_view> names = WindowsPathNames(winLogFolder, drive);
     const std::string parent = ParentFolder(mainFolder);
     for (const std::string& base : {mainFolder, parent}) {
         if (base.empty()) continue;
@@ -133,13 +144,14 @@ InstallSearchOps WineSearchOps(const std::string& prefix) {
     ops.ResolveShortcutPath = [prefix](const std::string& shortcut) {
         const std::string path = MapThroughPrefix(prefix, shortcut, false);
         std::string bytes;
-        if (path.empty() || ReadWholeFile(path, bytes) != ReadResult::Ok) return std::string();
+        if (path.empty() || ReadFileHead(path, kMaxShortcutBytes, bytes) != ReadResult::Ok)
+            return std::string();
         return ReadShellLinkTarget(bytes);
     };
-    ops.ReadInstallLog = [prefix](const std::string& log, std::string& bytes) {
+    ops.ReadInstallLog = [prefix](const std::string& log, const LineVisitor& onLine) {
         // The name follows a switch in the uninstall string; blanks around it are no part of it.
         const std::string path = MapThroughPrefix(prefix, Trim(log), false);
-        return !path.empty() && ReadWholeFile(path, bytes) == ReadResult::Ok;
+        return !path.empty() && ReadLines(path, LineEnds::Catalogue, onLine) == ReadResult::Ok;
     };
     return ops;
 }
@@ -151,14 +163,30 @@ std::string FindAirCraftFolderInPrefix(const std::string& prefix) {
 }
 
 std::string AbsoluteFolder(const std::string& path) {
-    std::string out = path;
-    if (out.empty() || out[0] != '/') {
+    std::string whole = path;
+    if (whole.empty() || whole[0] != '/') {
         std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
-        std::string base = cwd ? cwd.get() : "/";
-        if (base.back() != '/') base += '/';
-        out = base + out;
+        whole = std::string(cwd ? cwd.get() : "/") + "/" + path;
     }
-    if (out.back() != '/') out += '/';
+    // By the names alone: a link's `..` is not followed, as a shell's `cd` does not.
+    std::vector<std::string_view> names;
+    std::string_view rest = whole;
+    for (;;) {
+        const size_t cut = rest.find('/');
+        const std::string_view name = rest.substr(0, cut);
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        if (cut == std::string_view::npos) break;
+        rest.remove_prefix(cut + 1);
+    }
+    std::string out = "/";
+    for (std::string_view name : names) {
+        out += name;
+        out += '/';
+    }
     return out;
 }
 

@@ -15,25 +15,32 @@
 namespace aircraft {
 
 // The names of a Windows path after its drive, with `.` and `..` resolved (never above the
-// root); `\` and `/` both separate. drive is the letter upper-cased, or 0 when there is none.
-std::vector<std::string> WindowsPathNames(std::string_view winPath, char& drive);
+// root), as views into winPath; `\` and `/` both separate. drive is the letter upper-cased, or 0
+// when there is none.
+std::vector<std::string_view> WindowsPathNames(std::string_view winPath, char& drive);
 
-// The local path of a Windows path in a prefix (ending in `/`), or empty without a drive letter.
-// Names that are not there are kept as spelled (converted to UTF-8), so a folder that is gone
-// still has a path. With asFolder the result ends in `/`.
+// The local path of a Windows path in a prefix, or empty without a drive letter: the real folder
+// behind the drive's link in dosdevices/ (the link itself when it leads nowhere), then the names
+// as found. Names that are not there are kept as spelled (converted to UTF-8), so a folder that
+// is gone still has a path. With asFolder the result ends in `/`.
 std::string MapThroughPrefix(const std::string& prefix, std::string_view winPath, bool asFolder);
 
 // The nearest folder above `folder` (lexically) that holds dosdevices/, ending in `/`, or empty.
 std::string FindPrefixAbove(const std::string& folder);
 
 // The local log folder (ending in `/`) of the Windows path a Global.Dat names, or empty when it is
-// not on this machine. With a prefix: through its drives. Without: the longest tail of the path
-// (at least one name) that is a folder below mainFolder, then below its parent.
+// not on this machine. With a prefix: through its drives. When that finds no folder, or without a
+// prefix: the longest tail of the path (at least one name) that is a folder below mainFolder,
+// then below its parent.
 std::string MapLogFolder(const std::string& mainFolder, const std::string& prefix,
                          std::string_view winLogFolder);
 
 // The prefix of the environment: $WINEPREFIX, else ~/.wine; ending in `/`.
 std::string DefaultWinePrefix();
+
+// A shortcut is read up to this size: its header, item ids and link info come first and are a
+// few KiB at most.
+constexpr size_t kMaxShortcutBytes = size_t{1} << 20;
 
 // The search's operations answered from a prefix: its registry files, its .lnk files, its disk.
 InstallSearchOps WineSearchOps(const std::string& prefix);
@@ -41,7 +48,8 @@ InstallSearchOps WineSearchOps(const std::string& prefix);
 // The installation search over a prefix: the main folder as a local path ending in `/`, or empty.
 std::string FindAirCraftFolderInPrefix(const std::string& prefix);
 
-// Absolute without resolving links; `/` appended.
+// Absolute (from the working folder) and cleaned by the names alone, no link resolved: empty
+// names and `.` dropped, `..` removes the name before it (never above `/`); ends in `/`.
 std::string AbsoluteFolder(const std::string& path);
 
 }  // namespace aircraft

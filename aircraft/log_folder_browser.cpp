@@ -33,7 +33,7 @@ std::string CmnLogFolderNotice(const CmnLogFolderResult& result) {
         case CmnLogFolderResult::NoGlobalDat:
             return text::NoGlobalDat();
         case CmnLogFolderResult::LogFolderMissing:
-            return text::Substitute(text::LogFolderNotFound(), result.WinPath);
+            return text::Substitute(text::LogFolderNotFound(), Visible(result.WinPath));
         default:
             return {};
     }
@@ -58,8 +58,7 @@ void TLogFolderBrowser::FormShow(const std::string& mainWindowFolder) {
     forumFolder_.clear();
     forums_.clear();
     rooms_.clear();
-    if (!mainWindowFolder.empty())
-        mainFolder_ = mainWindowFolder.back() == '/' ? mainWindowFolder : mainWindowFolder + "/";
+    if (!mainWindowFolder.empty()) mainFolder_ = AbsoluteFolder(mainWindowFolder);
     if (mainFolder_.empty() && env_.FindAirCraftFolder) {
         foundFolder_ = env_.FindAirCraftFolder();
         mainFolder_ = foundFolder_;
@@ -80,7 +79,7 @@ TLogFolderBrowser::Environment TLogFolderBrowser::WineEnvironment(
 
 void TLogFolderBrowser::Browse(const std::string& folder) {
     if (folder.empty()) return;
-    mainFolder_ = folder.back() == '/' ? folder : folder + "/";
+    mainFolder_ = AbsoluteFolder(folder);
     LoadLogFolder();
 }
 

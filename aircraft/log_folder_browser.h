@@ -31,7 +31,8 @@ struct CmnLogFolderResult {
 // exists but cannot be read.
 CmnLogFolderResult GetCmnLogFolder(const std::string& mainFolder, const std::string& prefix);
 
-// The CP932 message a status asks the window to show, or empty.
+// The CP932 message a status asks the window to show (control bytes of the file's path as `?`),
+// or empty.
 std::string CmnLogFolderNotice(const CmnLogFolderResult& result);
 
 class TLogFolderBrowser {
@@ -53,9 +54,10 @@ public:
     static Environment WineEnvironment(std::function<void(const std::string&)> notify);
 
     // Each opening: lists emptied; the main window's value (if not empty) or, when the folder is
-    // still empty, the installation search fills the folder; then the forum list is built.
+    // still empty, the installation search fills the folder; then the forum list is built. A
+    // folder given here is made absolute and cleaned (AbsoluteFolder).
     void FormShow(const std::string& mainWindowFolder);
-    // A folder chosen with the folder chooser (`/` appended when missing).
+    // A folder chosen with the folder chooser, made absolute and cleaned.
     void Browse(const std::string& folder);
     // A row of the forum list selected: the room list is rebuilt and the chosen file emptied.
     void ChooseForum(size_t index);

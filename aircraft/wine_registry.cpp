@@ -1,6 +1,7 @@
 // A reader of Wine's registry files.
 #include "aircraft/wine_registry.h"
 
+#include <optional>
 #include <vector>
 
 #include "aircraft/cp932_text.h"
@@ -48,20 +49,6 @@ bool ParseKeyLine(std::string_view line, std::string& key) {
     if (!DecodeEscaped(line, i, ']', units)) return false;
     key = UpperAscii(UnitsToCp932(units));
     return true;
-}
-
-std::vector<std::string_view> RegLines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t e = bytes.find('\n', i);
-        if (e == std::string_view::npos) e = bytes.size();
-        std::string_view line = bytes.substr(i, e - i);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        i = e + 1;
-    }
-    return lines;
 }
 
 std::string ParentFreeKey(std::string_view key) {
@@ -172,54 +159,80 @@ bool ParseRegString(std::string_view s, size_t& i, std::string& cp932) {
     return true;
 }
 
+WineRegistryFile WineRegistryFile::At(std::string path) {
+    WineRegistryFile file;
+    file.path_ = std::move(path);
+    file.onDisk_ = true;
+    return file;
+}
+
 void WineRegistryFile::Parse(std::string_view bytes) {
-    std::map<std::string, std::string>* current = nullptr;
-    for (std::string_view line : RegLines(bytes)) {
-        if (line.empty()) continue;
+    bytes_ = bytes;
+    onDisk_ = false;
+}
+
+void WineRegistryFile::Lines(const LineVisitor& onLine) const {
+    if (onDisk_) {
+        ReadLines(path_, LineEnds::Registry, onLine);
+    } else {
+        ForEachLine(bytes_, LineEnds::Registry, onLine);
+    }
+}
+
+std::vector<std::optional<std::string>> WineRegistryFile::FindEach(
+    const std::vector<std::string>& keys, std::string_view valueName) const {
+    std::vector<std::string> wanted;
+    for (const std::string& key : keys) wanted.push_back(ParentFreeKey(UpperAscii(key)));
+    const std::string wantedName = UpperAscii(valueName);
+    std::vector<std::optional<std::string>> values(keys.size());
+    std::vector<size_t> current;  // the wanted keys the section being read belongs to
+    Lines([&](std::string_view line) {
+        if (line.empty()) return true;
         if (line[0] == '[') {
+            current.clear();
             std::string key;
-            current = ParseKeyLine(line, key) ? &keys_[ParentFreeKey(key)] : nullptr;
-            continue;
+            if (ParseKeyLine(line, key)) {
+                key = ParentFreeKey(key);
+                for (size_t k = 0; k < wanted.size(); ++k)
+                    if (wanted[k] == key) current.push_back(k);
+            }
+            return true;
         }
-        if (current == nullptr) continue;
+        if (current.empty()) return true;
         std::string name;
         size_t i = 0;
         if (line[0] == '@') {
             i = 1;
         } else if (line[0] == '"') {
-            if (!ParseRegString(line, i, name)) continue;
+            if (!ParseRegString(line, i, name)) return true;
             name = UpperAscii(name);
         } else {
-            continue;  // comments, #time= lines, continuations of hex data
+            return true;  // comments, #time= lines, continuations of hex data
         }
-        if (i >= line.size() || line[i] != '=') continue;
+        if (name != wantedName || i >= line.size() || line[i] != '=') return true;
         ++i;
-        std::string_view data = line.substr(i);
-        if (data.substr(0, 7) == "str(2):") i += 7;
+        if (line.substr(i, 7) == "str(2):") i += 7;
         std::string value;
-        if (i < line.size() && line[i] == '"' && ParseRegString(line, i, value)) {
-            (*current)[name] = value;
-        } else {
-            current->erase(name);  // another type replaces an earlier string
-        }
-    }
+        const bool isString = i < line.size() && line[i] == '"' && ParseRegString(line, i, value);
+        // A later value of another type replaces an earlier string.
+        for (size_t k : current)
+            values[k] = isString ? std::optional<std::string>(value) : std::nullopt;
+        return true;
+    });
+    return values;
 }
 
 bool WineRegistryFile::Find(std::string_view key, std::string_view valueName,
                             std::string& value) const {
-    const auto k = keys_.find(ParentFreeKey(UpperAscii(key)));
-    if (k == keys_.end()) return false;
-    const auto v = k->second.find(UpperAscii(valueName));
-    if (v == k->second.end()) return false;
-    value = v->second;
+    const std::optional<std::string> found = FindEach({std::string(key)}, valueName)[0];
+    if (!found) return false;
+    value = *found;
     return true;
 }
 
-WineRegistry::WineRegistry(const std::string& prefix) {
-    std::string bytes;
-    if (ReadWholeFile(prefix + "system.reg", bytes) == ReadResult::Ok) system_.Parse(bytes);
-    if (ReadWholeFile(prefix + "user.reg", bytes) == ReadResult::Ok) user_.Parse(bytes);
-}
+WineRegistry::WineRegistry(const std::string& prefix)
+    : system_(WineRegistryFile::At(prefix + "system.reg")),
+      user_(WineRegistryFile::At(prefix + "user.reg")) {}
 
 WineRegistry::WineRegistry(std::string_view systemReg, std::string_view userReg) {
     system_.Parse(systemReg);
@@ -234,30 +247,41 @@ std::string WineRegistry::ReadString(RegistryRoot root, const std::string& key,
         std::string key;
     };
     std::vector<Place> places;
-    auto both = [&](const std::string& k32, const std::string& k) {
-        // A 32-bit installer in a 64-bit prefix writes below Wow6432Node.
-        if (!k32.empty()) places.push_back({nullptr, k32});
-        places.push_back({nullptr, k});
-    };
     if (root == RegistryRoot::ClassesRoot) {
-        const std::string k32 =
-            upper.rfind("CLSID\\", 0) == 0 ? "SOFTWARE\\CLASSES\\WOW6432NODE\\" + upper : "";
-        const std::string k = "SOFTWARE\\CLASSES\\" + upper;
-        for (const std::string& candidate : {k32, k}) {
-            if (candidate.empty()) continue;
+        // A 32-bit installer's classes, its ProgIDs as well as its class ids, live in the
+        // 32-bit view.
+        for (const std::string& candidate :
+             {"SOFTWARE\\CLASSES\\WOW6432NODE\\" + upper, "SOFTWARE\\CLASSES\\" + upper}) {
             places.push_back({&user_, candidate});
             places.push_back({&system_, candidate});
         }
     } else {
         const WineRegistryFile* file = root == RegistryRoot::LocalMachine ? &system_ : &user_;
-        const bool software =
-            upper.rfind("SOFTWARE\\", 0) == 0 && upper.rfind("SOFTWARE\\WOW6432NODE\\", 0) != 0;
-        both(software ? "SOFTWARE\\WOW6432NODE\\" + upper.substr(9) : "", upper);
-        for (Place& p : places) p.file = file;
+        // A 32-bit installer in a 64-bit prefix writes below Wow6432Node.
+        if (upper.rfind("SOFTWARE\\", 0) == 0 && upper.rfind("SOFTWARE\\WOW6432NODE\\", 0) != 0)
+            places.push_back({file, "SOFTWARE\\WOW6432NODE\\" + upper.substr(9)});
+        places.push_back({file, upper});
     }
-    for (const Place& p : places) {
-        std::string value;
-        if (p.file->Find(p.key, valueName, value) && !value.empty()) return value;
+    // Each file is read once, for all of its places, when the first of them is reached.
+    std::vector<std::optional<std::string>> values(places.size());
+    std::vector<bool> read(places.size());
+    for (size_t p = 0; p < places.size(); ++p) {
+        if (!read[p]) {
+            std::vector<std::string> keys;
+            std::vector<size_t> at;
+            for (size_t q = p; q < places.size(); ++q) {
+                if (places[q].file != places[p].file) continue;
+                keys.push_back(places[q].key);
+                at.push_back(q);
+            }
+            const std::vector<std::optional<std::string>> found =
+                places[p].file->FindEach(keys, valueName);
+            for (size_t k = 0; k < at.size(); ++k) {
+                values[at[k]] = found[k];
+                read[at[k]] = true;
+            }
+        }
+        if (values[p] && !values[p]->empty()) return *values[p];
     }
     return {};
 }

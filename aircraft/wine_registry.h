@@ -7,26 +7,37 @@
 // regard to ASCII case. Values come out as CP932, "?" where CP932 lacks a character.
 #pragma once
 
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "aircraft/cp932_text.h"
 #include "aircraft/install_search.h"
 
 namespace aircraft {
 
 class WineRegistryFile {
 public:
-    // Parses the bytes of one .reg file; malformed lines are skipped.
+    WineRegistryFile() = default;
+    // The file at path, read anew line by line for every lookup, so that memory holds one line
+    // whatever the file's size; a file that cannot be read holds nothing.
+    static WineRegistryFile At(std::string path);
+    // These bytes (copied); malformed lines are skipped.
     void Parse(std::string_view bytes);
-    // Whether the key (relative to the file's root, `\` separated) holds the string value;
-    // valueName empty means the default value.
+    // For each key (relative to the file's root, `\` separated), the string value valueName
+    // (empty: the default value), found in one pass; nullopt where there is none.
+    std::vector<std::optional<std::string>> FindEach(const std::vector<std::string>& keys,
+                                                     std::string_view valueName) const;
+    // Whether the key holds the string value.
     bool Find(std::string_view key, std::string_view valueName, std::string& value) const;
-    size_t KeyCount() const { return keys_.size(); }
 
 private:
-    // Upper-cased key -> (upper-cased value name, "" for @) -> CP932 value.
-    std::map<std::string, std::map<std::string, std::string>> keys_;
+    void Lines(const LineVisitor& onLine) const;
+
+    std::string path_;
+    std::string bytes_;
+    bool onDisk_ = false;
 };
 
 // Decodes a quoted registry string starting at s[i] == '"'; on success i is past the closing
@@ -35,7 +46,8 @@ bool ParseRegString(std::string_view s, size_t& i, std::string& cp932);
 
 // The registry of a prefix: system.reg for HKEY_LOCAL_MACHINE, user.reg for HKEY_CURRENT_USER,
 // HKEY_CLASSES_ROOT as Software\Classes of user.reg, then of system.reg. The 32-bit view
-// (Software\Wow6432Node\..., Software\Classes\Wow6432Node\CLSID\...) is looked at first.
+// (Software\Wow6432Node\..., Software\Classes\Wow6432Node\...) is looked at first. A lookup
+// reads each file it needs once.
 class WineRegistry {
 public:
     WineRegistry() = default;

@@ -20,13 +20,7 @@ namespace {
 using cli::RoomsOptions;
 
 // Control bytes would break the line and column structure; nothing else is escaped.
-std::string Visible(std::string s) {
-    for (char& c : s) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = '?';
-    }
-    return s;
-}
+using aircraft::Visible;
 
 class Printer {
 public:
@@ -67,8 +61,9 @@ void PrintFileError(const aircraft::EFileOpenError& e) {
                  e.DisplayPath.c_str(), sjis::Cp932ToUtf8(e.Format.substr(at + 2)).c_str());
 }
 
+// Messages carry names from files and the command line: shown with control bytes as `?`.
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "velk-rooms: %s\n", message.c_str());
+    std::fprintf(stderr, "velk-rooms: %s\n", Visible(message).c_str());
     return 1;
 }
 
@@ -141,7 +136,7 @@ int Run(const RoomsOptions& opt) {
             auto printForums = [&] {
                 for (const auto& f : forums)
                     print.Line({print.Text(f.GoCommand), print.Text(f.ForumName),
-                                print.Path(f.Folder + "/")});
+                                print.Path(aircraft::ForumFolderPath(logFolder, f))});
                 return print.Flush();
             };
             try {

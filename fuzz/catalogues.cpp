@@ -7,7 +7,9 @@
 // Checks: Global.Dat gives empty text or a path from the file's bytes 3.. ending in one `\`;
 // an FLIST.DAT name is a piece of one of its lines; a room name is a piece of the catalogue
 // text; the room order is a strict total order (antisymmetric, and a sorted list is sorted by
-// it), MES_ logs come before AR_ logs in both orders, and descending is ascending reversed.
+// it), MES_ logs come before AR_ logs in both orders, and descending is ascending reversed. The
+// indexed room namers name every entry as the rules do when written out entry by entry, and the
+// text cut into lines in small blocks gives the lines of the whole text.
 #include "aircraft/catalogues.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "aircraft/cp932_text.h"
+#include "aircraft/texts.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {
@@ -58,6 +61,63 @@ void CheckOrder(std::vector<RoomEntry> rooms) {
     for (size_t i = 0; i < up.size(); ++i) {
         VELK_FUZZ_CHECK(again[i].FileName == up[i].FileName);
     }
+}
+
+// The naming rules as written, one entry after another for every line, against which the
+// indexed namers are checked.
+void ReferenceMesLog(std::string_view text, std::vector<RoomEntry>& rooms) {
+    bool afterHeader = false;
+    for (std::string_view line : aircraft::TextLines(text)) {
+        if (!afterHeader) {
+            const std::string& header = aircraft::text::MesLogHeader();
+            afterHeader = line.substr(0, header.size()) == header;
+            continue;
+        }
+        if (line.substr(0, 2) == aircraft::text::FullWidthGreater() || line.size() < 2) continue;
+        const std::string_view trimmed = aircraft::TrimRight(line);
+        for (RoomEntry& room : rooms) {
+            if (aircraft::UpperAscii(room.FileName).rfind("MES_", 0) != 0 ||
+                room.FileName.size() < 6)
+                continue;
+            const char n1 = room.FileName[4], n2 = room.FileName[5];
+            if ((n1 == line[0] && n2 == line[1]) ||
+                (n1 == '0' && line[0] == ' ' && n2 == line[1])) {
+                room.RoomName = trimmed.size() > 28 ? std::string(trimmed.substr(28)) : "";
+                break;
+            }
+        }
+    }
+}
+
+void ReferenceArList(std::string_view text, std::vector<RoomEntry>& rooms) {
+    for (std::string_view line : aircraft::TextLines(text)) {
+        const size_t mark = line.find(",N,");
+        if (mark == std::string_view::npos) continue;
+        const std::string_view rest = line.substr(mark + 3);
+        const size_t quote = rest.find(",\"");
+        if (quote == std::string_view::npos) continue;
+        std::string_view name = rest.substr(quote + 2);
+        if (!name.empty() && name.back() == '"') name.remove_suffix(1);
+        for (RoomEntry& room : rooms) {
+            if (aircraft::UpperAscii(room.FileName) == aircraft::UpperAscii(rest.substr(0, quote)))
+                room.RoomName = std::string(name);
+        }
+    }
+}
+
+// The lines of a text fed in blocks of `block` bytes.
+std::vector<std::string> LinesInBlocks(std::string_view text, size_t block) {
+    std::vector<std::string> lines;
+    const aircraft::LineVisitor onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    };
+    aircraft::LineCutter cutter(aircraft::LineEnds::Catalogue, onLine);
+    for (size_t at = 0;; at += block) {
+        if (!cutter.Feed(text.substr(std::min(at, text.size()), block), at + block >= text.size()))
+            break;
+    }
+    return lines;
 }
 
 bool InText(std::string_view text, const std::string& piece) {
@@ -109,12 +169,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                          aircraft::MatchWildcard("AR_?????.LOG", name)))
                     rooms.push_back({std::string(name), "", std::string(name)});
             }
+            // A file's blocks give the lines its whole text gives.
+            const std::vector<std::string_view> whole = aircraft::TextLines(text);
+            const std::vector<std::string> cut = LinesInBlocks(text, data[0] / 4 % 7 + 1);
+            VELK_FUZZ_CHECK(cut.size() == whole.size());
+            for (size_t i = 0; i < cut.size(); ++i) VELK_FUZZ_CHECK(cut[i] == whole[i]);
+            std::vector<RoomEntry> reference = rooms;
             if (data[0] % 4 == 2) {
                 aircraft::ApplyMesLog(text, rooms);
+                ReferenceMesLog(text, reference);
             } else {
                 aircraft::ApplyArList(text, rooms);
+                ReferenceArList(text, reference);
             }
-            for (const RoomEntry& r : rooms) VELK_FUZZ_CHECK(InText(text, r.RoomName));
+            for (size_t i = 0; i < rooms.size(); ++i) {
+                VELK_FUZZ_CHECK(InText(text, rooms[i].RoomName));
+                VELK_FUZZ_CHECK(rooms[i].RoomName == reference[i].RoomName);
+            }
             CheckOrder(rooms);
             return 0;
         }

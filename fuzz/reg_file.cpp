@@ -2,12 +2,15 @@
 //
 // Input: the bytes of a registry file.
 //
-// Checks: parsing never reads out of bounds and ends; every string the registry gives is CP932
-// without a NUL (a NUL ends a string) and is found again under the same key and name in any
-// ASCII case; a quoted string that parses ends within the input, and writing its decoded text
-// back with escapes parses to the same text.
+// Checks: the lines of the input fed in small blocks are those of the whole input; parsing
+// never reads out of bounds and ends; every string the registry gives is CP932 without a NUL (a
+// NUL ends a string) and is found again under the same key and name in any ASCII case; a quoted
+// string that parses ends within the input, and writing its decoded text back with escapes
+// parses to the same text.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "aircraft/cp932_text.h"
 #include "aircraft/wine_registry.h"
@@ -43,10 +46,27 @@ bool AllAscii(const std::string& s) {
     return true;
 }
 
+// The lines of a text fed in blocks of `block` bytes, or at once.
+std::vector<std::string> RegistryLines(std::string_view text, size_t block) {
+    std::vector<std::string> lines;
+    const aircraft::LineVisitor onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    };
+    aircraft::LineCutter cutter(aircraft::LineEnds::Registry, onLine);
+    for (size_t at = 0;; at += block) {
+        if (!cutter.Feed(text.substr(std::min(at, text.size()), block), at + block >= text.size()))
+            break;
+    }
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view in = velk_fuzz::Bytes(data, size);
+    // A file read in blocks gives the lines of its whole text.
+    if (size > 0) VELK_FUZZ_CHECK(RegistryLines(in, data[0] % 7 + 1) == RegistryLines(in, size));
     // The bytes as system.reg: they serve HKEY_LOCAL_MACHINE and HKEY_CLASSES_ROOT.
     const aircraft::WineRegistry registry(in, std::string_view());
     using aircraft::RegistryRoot;

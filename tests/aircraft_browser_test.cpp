@@ -78,6 +78,21 @@ TEST(LogFolderBrowser, OpenChooseResortOk) {
     EXPECT_FALSE(b.Ascending()) << "the order stays for the next forum";
 }
 
+TEST(LogFolderBrowser, FoldersWithDotNamesAreCleaned) {
+    Fixture f;
+    f.t.File("copy/Log2/FCOPY/MES_01.LOG");
+    // Global.Dat's folder is found by its tail below the main folder or its parent: from
+    // ac97/Log/.. the parent is the fixture's folder, not ac97/.
+    f.t.File("ac97/Global.Dat", aircraft_test::GlobalDat("C:\\COPY\\LOG2"));
+    TLogFolderBrowser b = f.Browser();
+    b.FormShow(f.main + "Log/..");
+    EXPECT_EQ(b.MainFolder(), f.main);
+    EXPECT_EQ(b.CmnLogFolder(), f.t.Path() + "copy/Log2/");
+    b.Browse(f.main + "./Log/FXYZ/../../");
+    EXPECT_EQ(b.MainFolder(), f.main);
+    EXPECT_EQ(b.Ok().MainFolder, f.main);
+}
+
 TEST(LogFolderBrowser, SearchOnlyWhenTheFolderIsEmpty) {
     Fixture f;
     TLogFolderBrowser b = f.Browser();
@@ -128,6 +143,20 @@ TEST(LogFolderBrowser, LogFolderNotOnThisMachineIsSaid) {
     EXPECT_EQ(f.notices,
               std::vector<std::string>{J("ログフォルダ C:\\ELSEWHERE\\ が見つかりません")});
     EXPECT_TRUE(b.Forums().empty());
+}
+
+// Text from a file never reaches a message as a control sequence: control bytes show as `?`.
+TEST(LogFolderBrowser, ControlBytesInMessagesShowAsQuestionMarks) {
+    Fixture f;
+    f.t.File("ac97/Global.Dat", aircraft_test::GlobalDat("C:\\\x1b]0;x\x07\x7f"));
+    TLogFolderBrowser b = f.Browser();
+    b.FormShow(f.main);
+    EXPECT_EQ(f.notices,
+              std::vector<std::string>{J("ログフォルダ C:\\?]0;x??\\ が見つかりません")});
+
+    const aircraft::EFileOpenError e(J("ﾌｧｲﾙ %s は開けません"), "/a\x1b[2J\tb", "/a\x1b[2J\tb");
+    EXPECT_EQ(e.Message(), J("ﾌｧｲﾙ /a?[2J?b は開けません"));
+    EXPECT_EQ(e.DisplayPath, "/a?[2J?b");
 }
 
 TEST(LogFolderBrowser, SearchFailureLeavesTheDialogEmpty) {

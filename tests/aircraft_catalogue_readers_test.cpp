@@ -159,6 +159,11 @@ TEST(ArList, Table) {
         aircraft::ApplyArList(c.text, rooms);
         EXPECT_EQ(Names(rooms), c.want) << c.what;
     }
+    // Names that differ only in case are all named by a line.
+    std::vector<RoomEntry> twins = Rooms({"ar_00001.log", "AR_00002.LOG", "AR_00001.LOG"});
+    aircraft::ApplyArList(",N,Ar_00001.Log,\"both\"", twins);
+    EXPECT_EQ(Names(twins), (std::vector<std::string>{"both", "", "both"}));
+
     std::vector<RoomEntry> rooms = Rooms({"MES_01.LOG"});
     rooms[0].RoomName = "from MES.LOG";
     aircraft::ApplyArList(",N,MES_01.LOG,\"from ARLIST\"", rooms);

@@ -70,6 +70,29 @@ TEST(SetForum, ScanOrderWithoutFListDat) {
                                  }));
 }
 
+// The scan order is that of the names' bytes on the disk, ASCII letters upper-cased: not that of
+// their CP932 forms (Ａ 82 60 < ア 83 41 < 亜 88 9F, while on the disk 亜 is the CP932 name 88 9F
+// and ア, Ａ are UTF-8 E3.., EF..).
+TEST(SetForum, ScanOrderByTheBytesOnTheDisk) {
+    TempFolder t;
+    t.File("log/fb/MES_01.LOG");
+    t.File("log/FA/MES_01.LOG");
+    t.File("log/Fa/MES_01.LOG");
+    t.File("log/PATIO/Ａ/MES_01.LOG");
+    t.File("log/PATIO/ア/MES_01.LOG");
+    t.File("log/PATIO/" + J("亜") + "/MES_01.LOG");
+    std::vector<ForumEntry> forums;
+    aircraft::SetForum("", t.Path() + "log/", forums);
+    EXPECT_EQ(ForumRows(forums), (std::vector<Row>{
+                                     {"FA", "", "FA"},
+                                     {"FA", "", "Fa"},
+                                     {"FB", "", "fb"},
+                                     {"PATIO", J("亜"), "PATIO/" + J("亜")},
+                                     {"PATIO", J("ア"), "PATIO/ア"},
+                                     {"PATIO", J("Ａ"), "PATIO/Ａ"},
+                                 }));
+}
+
 TEST(SetForum, NamedAndSortedWithFListDat) {
     TempFolder t;
     MakeForums(t);

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "aircraft/cp932_text.h"
 #include "aircraft/errors.h"
 #include "aircraft/install_search.h"
 #include "aircraft_test_util.h"
@@ -38,11 +39,12 @@ struct Fake {
             const auto it = shortcuts.find(path);
             return it == shortcuts.end() ? std::string() : it->second;
         };
-        ops.ReadInstallLog = [this](const std::string& path, std::string& bytes) {
+        ops.ReadInstallLog = [this](const std::string& path,
+                                    const std::function<bool(std::string_view)>& onLine) {
             opened.push_back(path);
             const auto it = logs.find(path);
             if (it == logs.end()) return false;
-            bytes = it->second;
+            aircraft::ForEachLine(it->second, aircraft::LineEnds::Catalogue, onLine);
             return true;
         };
         return ops;
@@ -179,6 +181,18 @@ TEST(InstallSearch, RoutesInOrder) {
 
     Fake none;
     EXPECT_EQ(aircraft::FindAirCraftFolder(none.Ops()), "");
+}
+
+TEST(InstallSearch, InstallLogNameWithControlBytesShowsThemAsQuestionMarks) {
+    Fake fake;
+    fake.Uninstall("C:\\W\\unvise.exe /UC:\\\x1b[1mL\r");
+    try {
+        aircraft::FindAirCraftFolder(fake.Ops());
+        FAIL() << "no failure";
+    } catch (const aircraft::EFileOpenError& e) {
+        EXPECT_EQ(e.Message(), aircraft_test::J("ﾌｧｲﾙ C:\\?[1mL? は開けません"));
+        EXPECT_EQ(e.DisplayPath, "C:\\?[1mL?");
+    }
 }
 
 TEST(InstallSearch, InstallLogThatCannotBeOpenedStopsTheSearch) {

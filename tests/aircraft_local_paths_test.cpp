@@ -2,6 +2,8 @@
 // written by our own writer), and folders copied from an old PC.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "aircraft/errors.h"
 #include "aircraft/local_paths.h"
 #include "aircraft/log_folder_browser.h"
@@ -23,6 +25,45 @@ void MakePrefix(const TempFolder& t) {
     t.Link("../drive_c", "prefix/dosdevices/c:");
 }
 
+TEST(LocalPaths, WindowsPathNames) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        std::string path;
+        char drive;
+        Names want;
+    };
+    auto names = [](std::string_view path, char& drive) {
+        Names out;
+        for (std::string_view name : aircraft::WindowsPathNames(path, drive))
+            out.emplace_back(name);
+        return out;
+    };
+    const std::string hyo = J("表"), so = J("ソ");  // both end in the byte of `\`
+    const Case cases[] = {
+        {"C:\\AC97\\Log\\", 'C', {"AC97", "Log"}},
+        {"d:/a\\b//c", 'D', {"a", "b", "c"}},
+        {"C:\\..\\a\\.\\b\\..\\c", 'C', {"a", "c"}},
+        {"\\a\\b", 0, {"a", "b"}},
+        {"LOG\\", 0, {"LOG"}},
+        {"1:\\a", 0, {"1:", "a"}},
+        {"C:\\" + hyo + "\\" + so + "x\\" + hyo, 'C', {hyo, so + "x", hyo}},
+        {"", 0, {}},
+    };
+    for (const Case& c : cases) {
+        char drive = 'x';
+        EXPECT_EQ(names(c.path, drive), c.want) << c.path;
+        EXPECT_EQ(drive, c.drive) << c.path;
+    }
+    // A path of many names is cut in one reading: the same names, the same order.
+    std::string many = "C:";
+    for (int i = 0; i < 50000; ++i) many += i % 2 == 0 ? "\\" + hyo : "/x";
+    char drive;
+    const Names cut = names(many, drive);
+    ASSERT_EQ(cut.size(), 50000u);
+    EXPECT_EQ(cut[0], hyo);
+    EXPECT_EQ(cut[49999], "x");
+}
+
 TEST(LocalPaths, ThroughThePrefix) {
     TempFolder t;
     MakePrefix(t);
@@ -30,7 +71,12 @@ TEST(LocalPaths, ThroughThePrefix) {
     t.Folder("prefix/drive_c/AC97");
     t.Folder("prefix/drive_c/表示");
     const std::string prefix = t.Path() + "prefix/";
-    const std::string c = prefix + "dosdevices/c:/";
+    // Paths through a drive are shown from the folder behind its link.
+    const std::string c = prefix + "drive_c/";
+    t.Link("/", "prefix/dosdevices/z:");
+    std::string zPath = "Z:" + t.Path().substr(0, t.Path().size() - 1);
+    for (char& ch : zPath)
+        if (ch == '/') ch = '\\';
     struct Case {
         std::string win;
         bool asFolder;
@@ -41,11 +87,12 @@ TEST(LocalPaths, ThroughThePrefix) {
         {"c:\\Program Files\\AC97\\log", true, c + "Program Files/AC97/Log/"},
         {"C:\\..\\..\\Program Files\\.\\x\\..\\AC97", true, c + "Program Files/AC97/"},
         {"C:/Program Files/AC97/Global.dat", false, c + "Program Files/AC97/Global.Dat"},
-        {"C:\\ac97", true, c + "ac97/"},               // exact spelling first
-        {"C:\\Ac97", true, c + "AC97/"},               // else the first in listing order
-        {J("C:\\表示\\"), true, c + "表示/"},          // CP932 name, UTF-8 on the disk
-        {"C:\\Gone\\AC97\\", true, c + "Gone/AC97/"},  // kept as spelled
-        {"D:\\AC97\\", true, prefix + "dosdevices/d:/AC97/"},
+        {"C:\\ac97", true, c + "ac97/"},                       // exact spelling first
+        {"C:\\Ac97", true, c + "AC97/"},                       // else the first in listing order
+        {J("C:\\表示\\"), true, c + "表示/"},                  // CP932 name, UTF-8 on the disk
+        {"C:\\Gone\\AC97\\", true, c + "Gone/AC97/"},          // kept as spelled
+        {"D:\\AC97\\", true, prefix + "dosdevices/d:/AC97/"},  // no drive: nothing resolved
+        {zPath + "\\PREFIX\\drive_c\\ac97", true, c + "ac97/"},
         {"\\AC97\\", true, ""},
         {"AC97", true, ""},
     };
@@ -76,6 +123,66 @@ TEST(LocalPaths, CopiedFolderTails) {
         EXPECT_EQ(aircraft::MapLogFolder(k.main, "", k.win), k.want) << k.main << " " << k.win;
 }
 
+TEST(LocalPaths, AbsoluteFolderIsCleanedByNames) {
+    std::string cwd = std::filesystem::current_path().string();
+    if (cwd.back() != '/') cwd += '/';
+    const std::string parent = cwd == "/" ? "/" : cwd.substr(0, cwd.rfind('/', cwd.size() - 2) + 1);
+    struct Case {
+        std::string path, want;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b/"},
+        {"/a/b/", "/a/b/"},
+        {"/a/./b/../c", "/a/c/"},
+        {"//a///b//", "/a/b/"},
+        {"/a/b/..", "/a/"},
+        {"/../../x/..", "/"},
+        {"/", "/"},
+        {".", cwd},
+        {"./", cwd},
+        {"..", parent},
+        {"x/../y/.", cwd + "y/"},
+        {"...", cwd + ".../"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(aircraft::AbsoluteFolder(c.path), c.want) << c.path;
+}
+
+// A copied installation inside a prefix: when its Global.Dat's folder is not where the prefix's
+// drives put it, the tail search finds it as outside a prefix.
+TEST(LocalPaths, InsideAPrefixTheTailSearchFollows) {
+    TempFolder t;
+    MakePrefix(t);
+    t.Link("/", "prefix/dosdevices/z:");
+    t.Folder("prefix/drive_c/Copies/AC97/Log/FXYZ");
+    t.Folder("prefix/drive_c/Other/LOG");
+    const std::string prefix = t.Path() + "prefix/";
+    const std::string copy = prefix + "drive_c/Copies/AC97/";
+    const std::string throughZ = prefix + "dosdevices/z:" + copy;
+    struct Case {
+        const char* what;
+        std::string main, win, want;
+    };
+    const Case cases[] = {
+        {"a drive the prefix does not map", copy, "D:\\OLDPC\\AC97\\LOG", copy + "Log/"},
+        {"a relative path", copy, "LOG\\", copy + "Log/"},
+        {"a mapped drive without the folder", copy, "C:\\AC97\\LOG", copy + "Log/"},
+        {"reached through z:", throughZ, "D:\\OLDPC\\AC97\\LOG", throughZ + "Log/"},
+        {"the prefix's folder when it is there", copy, "C:\\Other\\Log",
+         prefix + "drive_c/Other/LOG/"},
+        {"neither", copy, "D:\\Nowhere", ""},
+    };
+    for (const Case& c : cases) {
+        t.File("prefix/drive_c/Copies/AC97/Global.Dat", aircraft_test::GlobalDat(c.win));
+        for (const std::string& p : {std::string(), prefix}) {
+            const aircraft::CmnLogFolderResult r = aircraft::GetCmnLogFolder(c.main, p);
+            EXPECT_EQ(r.Local, c.want) << c.what << (p.empty() ? "" : ", prefix given");
+            EXPECT_EQ(r.Status, c.want.empty() ? aircraft::CmnLogFolderResult::LogFolderMissing
+                                               : aircraft::CmnLogFolderResult::Found)
+                << c.what;
+        }
+    }
+}
+
 TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
     TempFolder t;
     MakePrefix(t);
@@ -84,7 +191,7 @@ TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
     const aircraft::CmnLogFolderResult r = aircraft::GetCmnLogFolder(main, "");
     EXPECT_EQ(r.Status, aircraft::CmnLogFolderResult::Found);
     EXPECT_EQ(r.WinPath, "C:\\Program Files\\AC97\\LOG\\");
-    EXPECT_EQ(r.Local, t.Path() + "prefix/dosdevices/c:/Program Files/AC97/Log/");
+    EXPECT_EQ(r.Local, t.Path() + "prefix/drive_c/Program Files/AC97/Log/");
 
     t.File("prefix/drive_c/Program Files/AC97/Global.Dat", aircraft_test::GlobalDat("C:\\MISSING"));
     const aircraft::CmnLogFolderResult missing = aircraft::GetCmnLogFolder(main, "");
@@ -105,6 +212,62 @@ TEST(LocalPaths, GetCmnLogFolderFindsThePrefixAboveTheMainFolder) {
 const char* const kSystemRegHead =
     "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n";
 
+// The installation in C:\Program Files\エアクラフト 97, as an installer run under Wine leaves it.
+struct WinePrefixCase {
+    const char* what;
+    std::string systemReg, userReg;
+    std::string linkFile, link;  // a .lnk below the prefix, when not empty
+};
+
+TEST(LocalPaths, SearchFindsWhatWineWrites) {
+    const std::string clsid = "{0D0A0000-1111-2222-3333-444455556666}";
+    // A 32-bit installer in a 64-bit prefix: the ProgID too lives in the 32-bit view.
+    const std::string wow =
+        std::string(kSystemRegHead) +
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application] "
+        "1700000000\n#time=1da0b0c0d0e0f00\n@=\"AirCraft Application\"\n\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid] "
+        "1700000000\n#time=1da0b0c0d0e0f00\n@=\"" +
+        clsid +
+        "\"\n\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\" +
+        clsid +
+        "\\\\LocalServer32] 1700000000\n#time=1da0b0c0d0e0f00\n"
+        R"(@="C:\\Program Files\\\x30a8\x30a2\x30af\x30e9\x30d5\x30c8 97\\AirCraft.exe /Automation")"
+        "\n";
+    // A shortcut saved under a locale whose code page lacks katakana.
+    const std::string shellFolders =
+        "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+        "#arch=win64\n\n"
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] "
+        "1700000000\n#time=1da0b0c0d0e0f00\n"
+        R"("Programs"="C:\\users\\u\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs")"
+        "\n";
+    const std::string link = aircraft_test::WriteLink(
+        aircraft_test::WineLink(u"C:\\Program Files\\エアクラフト 97\\AirCraft.exe"));
+    const WinePrefixCase cases[] = {
+        {"32-bit ProgID and class id", wow, "", "", ""},
+        {"shortcut without Unicode link info", "", shellFolders,
+         "drive_c/users/u/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/AirCraft "
+         "97/AirCraft 97.lnk",
+         link},
+    };
+    for (const WinePrefixCase& c : cases) {
+        TempFolder t;
+        const std::string prefix = t.Path() + "prefix/";
+        t.File("prefix/drive_c/Program Files/エアクラフト 97/Global.Dat",
+               aircraft_test::GlobalDat("C:\\Program Files\\AC97\\LOG"));
+        t.File("prefix/drive_c/Program Files/エアクラフト 97/AirCraft.exe");
+        t.Link("../drive_c", "prefix/dosdevices/c:");
+        if (!c.systemReg.empty()) t.File("prefix/system.reg", c.systemReg);
+        if (!c.userReg.empty()) t.File("prefix/user.reg", c.userReg);
+        if (!c.linkFile.empty()) t.File("prefix/" + c.linkFile, c.link);
+        EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(prefix),
+                  prefix + "drive_c/Program Files/エアクラフト 97/")
+            << c.what;
+    }
+}
+
 TEST(LocalPaths, SearchInAPrefix) {
     {
         // Route 1, in the 32-bit view of a 64-bit prefix.
@@ -118,7 +281,7 @@ TEST(LocalPaths, SearchInAPrefix) {
                                         "@=\"C:\\\\PROGRA~1\\\\..\\\\Program "
                                         "Files\\\\ac97\\\\AIRCRAFT.EXE /Automation\"\n");
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
-                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+                  t.Path() + "prefix/drive_c/Program Files/AC97/");
     }
     {
         // Route 2: the install log on the prefix's drive.
@@ -133,7 +296,7 @@ TEST(LocalPaths, SearchInAPrefix) {
                "[files]\r\nFile0=C:\\Program Files\\AC97\\README.TXT\r\n0=C:\\Program "
                "Files\\AC97\\AirCraft.exe\r\n");
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
-                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+                  t.Path() + "prefix/drive_c/Program Files/AC97/");
         std::remove((t.Path() + "prefix/drive_c/Program Files/AC97/install.log").c_str());
         EXPECT_THROW(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
                      aircraft::EFileOpenError);
@@ -153,7 +316,7 @@ TEST(LocalPaths, SearchInAPrefix) {
         t.File("prefix/drive_c/users/u/Start Menu/Programs/AirCraft 97/AirCraft 97.lnk",
                aircraft_test::WriteLink(link));
         EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/"),
-                  t.Path() + "prefix/dosdevices/c:/Program Files/AC97/");
+                  t.Path() + "prefix/drive_c/Program Files/AC97/");
     }
     {
         // A registration whose folder is gone still gives its folder.
@@ -165,7 +328,7 @@ TEST(LocalPaths, SearchInAPrefix) {
                    "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] "
                    "1\n@=\"C:\\\\GONE\\\\AIRCRAFT.EXE\"\n");
         const std::string main = aircraft::FindAirCraftFolderInPrefix(t.Path() + "prefix/");
-        EXPECT_EQ(main, t.Path() + "prefix/dosdevices/c:/GONE/");
+        EXPECT_EQ(main, t.Path() + "prefix/drive_c/GONE/");
         EXPECT_EQ(aircraft::GetCmnLogFolder(main, t.Path() + "prefix/").Status,
                   aircraft::CmnLogFolderResult::NoGlobalDat);
     }

@@ -1,5 +1,6 @@
 // The shell link reader on links written by our own small writer: the ANSI and Unicode paths,
-// the suffix, and the links that name nothing.
+// the suffix, the path the item ids spell (as Wine and the Windows shell write them), and the
+// links that name nothing.
 #include <gtest/gtest.h>
 
 #include "aircraft/shell_link.h"
@@ -7,7 +8,10 @@
 
 using aircraft_test::J;
 using aircraft_test::LinkFields;
+using aircraft_test::WineLink;
 using aircraft_test::WriteLink;
+
+constexpr std::u16string_view kWinePath = u"C:\\Program Files\\エアクラフト 97\\AirCraft.exe";
 
 namespace {
 
@@ -37,7 +41,22 @@ TEST(ShellLink, Targets) {
     badHeader.headerSize = 0x4D;
     LinkFields badClsid;
     badClsid.goodClsid = false;
+    LinkFields wine = WineLink(kWinePath);
+    LinkFields wineUnicodeInfo = wine;
+    wineUnicodeInfo.unicodeBase = u"D:\\INFO\\";
+    wineUnicodeInfo.unicodeSuffix = u"AirCraft.exe";
+    LinkFields wineNoInfo = wine;
+    wineNoInfo.linkInfo = false;
+    LinkFields wineNetwork = wine;
+    wineNetwork.localFlag = false;
     const Case cases[] = {
+        {"Wine, no Unicode link info: the item ids", wine,
+         J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe")},
+        {"Unicode link info before the item ids", wineUnicodeInfo, "D:\\INFO\\AirCraft.exe"},
+        {"item ids without link info", wineNoInfo,
+         J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe")},
+        {"item ids with a network link info", wineNetwork,
+         J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe")},
         {"ANSI path", plain, "C:\\AC97\\AIRCRAFT.EXE"},
         {"without item id list", noIdList, "C:\\AC97\\AIRCRAFT.EXE"},
         {"base and suffix", suffix, "C:\\AC97\\AIRCRAFT.EXE"},
@@ -66,6 +85,99 @@ TEST(ShellLink, EveryCutNamesNothingOrStaysInside) {
     std::string broken = WriteLink(LinkFields());
     broken[76 + 22 + 16] = '\x7F';
     EXPECT_EQ(aircraft::ReadShellLinkTarget(broken), "");
+}
+
+}  // namespace
+
+namespace {
+
+using aircraft_test::DriveItem;
+using aircraft_test::FileItem;
+using aircraft_test::FileItemFields;
+using aircraft_test::RootFolderItem;
+
+FileItemFields Named(std::string primary, std::u16string longName, uint16_t version = 0) {
+    FileItemFields f;
+    f.primary = std::move(primary);
+    f.primary += '\0';
+    f.longName = std::move(longName);
+    f.extVersion = version;
+    return f;
+}
+
+// The items of a link whose link info has the ANSI path "C:\ANSI\A.EXE" only.
+std::string LinkWithItems(const std::vector<std::string>& items) {
+    LinkFields link;
+    link.base = "C:\\ANSI\\A.EXE";
+    link.idItems = items;
+    if (items.empty()) link.idItems = {std::string(2, '\0')};  // the terminal id alone
+    return WriteLink(link);
+}
+
+TEST(ShellLink, ItemIdLists) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> items;
+        std::string want;
+    };
+    const std::string root = RootFolderItem();
+    const std::string wineC = DriveItem('C'), shellC = DriveItem('c', 0x2F);
+    FileItemFields noLong = Named("PROGRA~1", u"");
+    FileItemFields cp932 = Named(J("表ソ"), u"");
+    FileItemFields unicodePrimary;
+    unicodePrimary.primary = std::string("\x68\x88\xBD\x30\0\0", 6);  // 表ソ in UTF-16
+    std::string unicodeItem = FileItem(unicodePrimary);
+    unicodeItem[2] = 0x35;
+    // The item's last bytes, the offset of its block, pointing past the item: a block with the
+    // signature is still found, one without is not.
+    std::string badOffset = FileItem(Named("?A", u"エA", 3));
+    badOffset[badOffset.size() - 2] = '\x7F';
+    std::string badOffsetNoSig = FileItem(Named("?B", u"エB"));
+    badOffsetNoSig[badOffsetNoSig.size() - 2] = '\x7F';
+    std::string longItem = FileItem(Named("X", u"Y"));
+    longItem[0] = '\x7F';  // an item longer than the list
+    std::string unterminated = FileItem(Named("?", u"エ"));
+    unterminated[unterminated.size() - 4] = 'x';  // the long name's NUL overwritten
+    const Case cases[] = {
+        {"Wine's items",
+         {root, wineC, FileItem(Named("?", u"エ")), FileItem(Named("B", u"b"))},
+         J("C:\\エ\\b")},
+        {"the shell's drive item, no root",
+         {shellC, FileItem(Named("A", u"Long A"))},
+         "c:\\Long A"},
+        {"extension version 3", {root, wineC, FileItem(Named("A", u"ア", 3))}, J("C:\\ア")},
+        {"extension version 7", {root, wineC, FileItem(Named("A", u"ア", 7))}, J("C:\\ア")},
+        {"extension version 8", {root, wineC, FileItem(Named("A", u"ア", 8))}, J("C:\\ア")},
+        {"extension version 9", {root, wineC, FileItem(Named("A", u"ア", 9))}, J("C:\\ア")},
+        {"no long name: the primary name", {root, wineC, FileItem(noLong)}, "C:\\PROGRA~1"},
+        {"a CP932 primary name", {root, wineC, FileItem(cp932)}, J("C:\\表ソ")},
+        {"a Unicode primary name", {root, wineC, unicodeItem}, J("C:\\表ソ")},
+        {"a block found by its signature", {root, wineC, badOffset}, J("C:\\エA")},
+        {"a block not found: the primary name", {root, wineC, badOffsetNoSig}, "C:\\?B"},
+        {"a long name without its NUL: the primary name", {root, wineC, unterminated}, "C:\\?"},
+        {"the drive alone", {root, wineC}, "C:\\"},
+        {"no drive: the ANSI path", {root, FileItem(Named("A", u"a"))}, "C:\\ANSI\\A.EXE"},
+        {"no items: the ANSI path", {}, "C:\\ANSI\\A.EXE"},
+        {"an item after the drive that is no file: the ANSI path",
+         {root, wineC, RootFolderItem()},
+         "C:\\ANSI\\A.EXE"},
+        {"an item longer than the list: the ANSI path", {root, wineC, longItem}, "C:\\ANSI\\A.EXE"},
+        {"an item of 2 bytes: the ANSI path",
+         {root, std::string("\x02\x00", 2), wineC},
+         "C:\\ANSI\\A.EXE"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(aircraft::ReadShellLinkTarget(LinkWithItems(c.items)), c.want) << c.what;
+}
+
+TEST(ShellLink, WineLinkCutAnywhereBeforeItsWorkingFolderNamesNothing) {
+    const LinkFields link = WineLink(kWinePath);
+    const std::string whole = WriteLink(link);
+    const size_t strings = 2 + 2 * link.workingFolder.size();
+    for (size_t n = 0; n + 4 + strings < whole.size(); ++n)
+        EXPECT_EQ(aircraft::ReadShellLinkTarget(whole.substr(0, n)), "") << n;
+    EXPECT_EQ(aircraft::ReadShellLinkTarget(whole.substr(0, whole.size() - 4 - strings)),
+              J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe"));
 }
 
 }  // namespace

@@ -88,3 +88,87 @@ TEST(Cp932Text, NameConversions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way of cutting a text into blocks gives the lines the whole text gives, for both kinds
+// of line ends.
+std::vector<std::string> CutInBlocks(std::string_view text, aircraft::LineEnds ends, size_t block,
+                                     size_t stopAfter = SIZE_MAX) {
+    std::vector<std::string> lines;
+    const aircraft::LineVisitor onLine = [&](std::string_view line) {
+        lines.emplace_back(line);
+        return lines.size() < stopAfter;
+    };
+    aircraft::LineCutter cutter(ends, onLine);
+    for (size_t at = 0;; at += block) {
+        const std::string_view piece = text.substr(std::min(at, text.size()), block);
+        if (!cutter.Feed(piece, at + block >= text.size())) break;
+    }
+    return lines;
+}
+
+TEST(Cp932Text, LinesCutFromBlocks) {
+    using aircraft::LineEnds;
+    using Lines = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::string text;
+        LineEnds ends;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"every line end", "a\r\nb\rc\nd", LineEnds::Catalogue, {"a", "b", "c", "d"}},
+        {"empty lines", "\r\n\r\r\n\n", LineEnds::Catalogue, {"", "", "", ""}},
+        {"CR LF is one end", "a\r\n\nb", LineEnds::Catalogue, {"a", "", "b"}},
+        {"a NUL ends the text", std::string("a\r\nb\0c\nd", 8), LineEnds::Catalogue, {"a", "b"}},
+        {"a NUL after a line end", std::string("a\r\0b", 4), LineEnds::Catalogue, {"a"}},
+        {"empty text", "", LineEnds::Catalogue, {}},
+        {"registry: LF only", "a\rb\r\nc\n\rd", LineEnds::Registry, {"a\rb", "c", "\rd"}},
+        {"registry: NUL kept",
+         std::string("a\0b\nc", 5),
+         LineEnds::Registry,
+         {std::string("a\0b", 3), "c"}},
+        {"registry: last line's CR", "a\nb\r", LineEnds::Registry, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        for (size_t block = 1; block <= c.text.size() + 1; ++block)
+            EXPECT_EQ(CutInBlocks(c.text, c.ends, block), c.want) << c.what << ", block " << block;
+    }
+    EXPECT_EQ(CutInBlocks("a\nb\nc", LineEnds::Catalogue, 1, 2), (Lines{"a", "b"}))
+        << "the visitor stops the cutting";
+}
+
+TEST(Cp932Text, LongLinesKeepTheirHead) {
+    using aircraft::kMaxLineBytes;
+    using aircraft::LineEnds;
+    const std::string tail = "\r\nnext\n";
+    std::string crInHead(kMaxLineBytes + 10, 'x');
+    crInHead[kMaxLineBytes - 1] = '\r';  // the line was cut: the registry keeps the CR
+    struct Case {
+        const char* what;
+        std::string text;
+        LineEnds ends;
+        std::string first;
+    };
+    const Case cases[] = {
+        {"catalogue", std::string(kMaxLineBytes + 10, 'x') + tail, LineEnds::Catalogue,
+         std::string(kMaxLineBytes, 'x')},
+        {"registry", std::string(kMaxLineBytes + 10, 'x') + tail, LineEnds::Registry,
+         std::string(kMaxLineBytes, 'x')},
+        {"registry, CR in the head", crInHead + tail, LineEnds::Registry,
+         crInHead.substr(0, kMaxLineBytes)},
+        {"just short enough", std::string(kMaxLineBytes, 'x') + tail, LineEnds::Catalogue,
+         std::string(kMaxLineBytes, 'x')},
+    };
+    for (const Case& c : cases) {
+        for (size_t block : {size_t{4096}, size_t{65536}, c.text.size()}) {
+            const std::vector<std::string> lines = CutInBlocks(c.text, c.ends, block);
+            ASSERT_EQ(lines.size(), 2u) << c.what << ", block " << block;
+            EXPECT_TRUE(lines[0] == c.first) << c.what << ", block " << block;
+            EXPECT_EQ(lines[1], "next") << c.what << ", block " << block;
+        }
+    }
+}
+
+}  // namespace

@@ -71,6 +71,9 @@ TEST(WineRegistry, RootsAndViews) {
         "1\n@=\"C:\\\\WOW\\\\A.EXE\"\n"
         "[Software\\\\Classes\\\\CLSID\\\\{B}\\\\LocalServer32] 1\n@=\"C:\\\\SYS\\\\B.EXE\"\n"
         "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{sys}\"\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application32\\\\Clsid] 1\n"
+        "@=\"{wow}\"\n"
+        "[Software\\\\Classes\\\\AirCraft.Application32\\\\Clsid] 1\n@=\"{plain}\"\n"
         "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\AirCraft 97] 1\n"
         "\"UninstallString\"=\"plain\"\n"
         "[Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\AirCraf"
@@ -90,6 +93,9 @@ TEST(WineRegistry, RootsAndViews) {
         << "user.reg before system.reg";
     EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "AirCraft.Application\\Clsid", ""), "{sys}")
         << "an empty value is no value";
+    EXPECT_EQ(reg.ReadString(RegistryRoot::ClassesRoot, "AirCraft.Application32\\Clsid", ""),
+              "{wow}")
+        << "a ProgID of a 32-bit installer: its view first, like the class ids";
     EXPECT_EQ(reg.ReadString(RegistryRoot::LocalMachine,
                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\AirCraft 97",
                              "UninstallString"),

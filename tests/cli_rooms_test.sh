@@ -50,17 +50,17 @@ MAIN=$SAMPLES/aircraft/
 printf '%s\tC:\\AC97\\Log\\\t%sLog/\n' "$MAIN" "$MAIN" >"$TMP/want"
 check "samples folder" 0 "$TMP/want" "" --main-folder "$SAMPLES/aircraft" folder
 cat >"$TMP/want" <<END
-FHOBBY${TAB}趣味のフォーラム（GO FHOBBY） ${TAB}fhobby/
-FTEST${TAB}テストフォーラム (GO FTEST) ${TAB}FTEST/
-PATIO${TAB}星空の部屋${TAB}PATIO/星空の部屋/
+FHOBBY${TAB}趣味のフォーラム（GO FHOBBY） ${TAB}${MAIN}Log/fhobby/
+FTEST${TAB}テストフォーラム (GO FTEST) ${TAB}${MAIN}Log/FTEST/
+PATIO${TAB}星空の部屋${TAB}${MAIN}Log/PATIO/星空の部屋/
 END
 check "samples forums" 0 "$TMP/want" "" --main-folder "$SAMPLES/aircraft/" forums
 sjis <"$TMP/want" >"$TMP/want.sjis.text"
-# In sjis mode the folder column keeps the disk's (UTF-8) bytes.
+# In sjis mode the folder column keeps the disk's (UTF-8) bytes; it is the absolute folder.
 {
-    printf 'FHOBBY\t'; printf '趣味のフォーラム（GO FHOBBY） ' | sjis; printf '\tfhobby/\n'
-    printf 'FTEST\t'; printf 'テストフォーラム (GO FTEST) ' | sjis; printf '\tFTEST/\n'
-    printf 'PATIO\t'; printf '星空の部屋' | sjis; printf '\tPATIO/星空の部屋/\n'
+    printf 'FHOBBY\t'; printf '趣味のフォーラム（GO FHOBBY） ' | sjis; printf '\t%sfhobby/\n' "${MAIN}Log/"
+    printf 'FTEST\t'; printf 'テストフォーラム (GO FTEST) ' | sjis; printf '\t%sFTEST/\n' "${MAIN}Log/"
+    printf 'PATIO\t'; printf '星空の部屋' | sjis; printf '\t%sPATIO/星空の部屋/\n' "${MAIN}Log/"
 } >"$TMP/want.sjis"
 check "samples forums, sjis" 0 "$TMP/want.sjis" "" --encoding sjis --main-folder "$SAMPLES/aircraft" forums
 F=${MAIN}Log/FTEST
@@ -101,7 +101,8 @@ printf '\001\000\017D:\\OLD\\AC97\\log\000\000' >"$C/ac97/Global.Dat"
 printf 'FXYZ name\r\n' >"$C/ac97/FLIST.DAT"
 printf '%s\tD:\\OLD\\AC97\\log\\\t%s/ac97/LOG/\n' "$C/ac97/" "$C" >"$TMP/want"
 check "copied folder: tail found below the main folder" 0 "$TMP/want" "" --main-folder "$C/ac97" folder
-printf 'FXYZ\tFXYZ name\tFXYZ/\nFXYZ\tFXYZ name\tfxyz/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
+CL=$C/ac97/LOG
+printf 'FXYZ\tFXYZ name\t%s/FXYZ/\nFXYZ\tFXYZ name\t%s/fxyz/\nPATIO\tRoom\t%s/patio/Room/\n' "$CL" "$CL" "$CL" >"$TMP/want"
 check "copied folder: twins in scan order" 0 "$TMP/want" "" --main-folder "$C/ac97" forums
 printf 'MES_02.LOG\ttab?here\t%s\nAR_00001.LOG\t\t%s\n' "$C/ac97/LOG/FXYZ/MES_02.LOG" "$C/ac97/LOG/FXYZ/AR_00001.LOG" >"$TMP/want"
 check "first match in scan order; control bytes as ?" 0 "$TMP/want" "" --main-folder "$C/ac97" rooms Fxyz
@@ -109,6 +110,15 @@ check "first match in scan order; control bytes as ?" 0 "$TMP/want" "" --main-fo
 status=$?
 printf 'MES_01.LOG\t\t%s\n' "$C/ac97/LOG/patio/Room/MES_01.LOG" >"$TMP/want"
 compare "relative main folder made absolute" 0 "$TMP/want" "" $status
+# `.` and `..` are cleaned by name before use: the parent search looks beside the real main folder.
+( cd "$C/ac97/LOG" && "$ROOMS" --main-folder .. folder ) >"$TMP/out" 2>"$TMP/err"
+status=$?
+printf '%s\tD:\\OLD\\AC97\\log\\\t%s/ac97/LOG/\n' "$C/ac97/" "$C" >"$TMP/want"
+compare "--main-folder .. cleaned" 0 "$TMP/want" "" $status
+( cd "$C/ac97" && "$ROOMS" --main-folder . --log-folder ./LOG/x/.././ folder ) >"$TMP/out" 2>"$TMP/err"
+status=$?
+printf '%s\t\t%s/ac97/LOG/\n' "$C/ac97/" "$C" >"$TMP/want"
+compare "--main-folder . and --log-folder with dots cleaned" 0 "$TMP/want" "" $status
 mv "$C/ac97/LOG/fxyz/Mes_01.log" "$C/ac97/LOG/FXYZ/MES_01.LOG"
 printf 'MES_01.LOG\tbad\357\277\275\357\277\275\357\277\275byte\t%s\n' "$C/ac97/LOG/FXYZ/MES_01.LOG" >"$TMP/want"
 "$ROOMS" --main-folder "$C/ac97" rooms FXYZ | head -n 1 >"$TMP/out"
@@ -127,9 +137,9 @@ printf '\001\000\013C:\\AC97\\LOG\000\000' >"$C/names/Global.Dat"
 } >"$C/names/LOG/FNAME/MES.LOG"
 printf 'MES_01.LOG\t髙橋\357\277\275≒あ\t%s\n' "$C/names/LOG/FNAME/MES_01.LOG" >"$TMP/want"
 check "repeated codes shown as their characters" 0 "$TMP/want" "" --main-folder "$C/names" rooms FNAME
-printf 'FXYZ\t\tFXYZ/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
+printf 'FXYZ\t\t%s/FXYZ/\nPATIO\tRoom\t%s/patio/Room/\n' "$CL" "$CL" >"$TMP/want"
 check "--log-folder alone reads no FLIST.DAT" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG" forums
-printf 'FXYZ\tFXYZ name\tFXYZ/\nPATIO\tRoom\tpatio/Room/\n' >"$TMP/want"
+printf 'FXYZ\tFXYZ name\t%s/FXYZ/\nPATIO\tRoom\t%s/patio/Room/\n' "$CL" "$CL" >"$TMP/want"
 check "--log-folder with --main-folder" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG/" --main-folder "$C/ac97" forums
 printf '\t\t%s/ac97/LOG/\n' "$C" >"$TMP/want"
 check "--log-folder folder line" 0 "$TMP/want" "" --log-folder "$C/ac97/LOG" folder
@@ -142,7 +152,7 @@ check "Global.Dat naming no folder" 0 "$TMP/want" "" --main-folder "$C/empty" fo
 check "Global.Dat naming no folder: no forums" 0 "" "" --main-folder "$C/empty" forums
 
 # --- A fake Wine prefix: the search finds the main folder through the registry and the drives.
-P=$TMP/prefix
+P=$(cd "$TMP" && pwd -P)/prefix
 mkdir -p "$P/dosdevices" "$P/drive_c/Program Files/AC97/Log/FABC"
 ln -s ../drive_c "$P/dosdevices/c:"
 printf '\001\000\035C:\\Program Files\\AC97\\LOG\\\000' >"$P/drive_c/Program Files/AC97/Global.Dat"
@@ -160,13 +170,50 @@ WINE REGISTRY Version 2
 [Software\\Classes\\Wow6432Node\\CLSID\\{0D0A0000-1111-2222-3333-444455556666}\\LocalServer32] 1700000000
 @="\"C:\\Program Files\\ac97\\AIRCRAFT.EXE\" /Automation"
 END
-PM="$P/dosdevices/c:/Program Files/AC97/"
+# Paths through a drive are shown from the folder behind its link.
+PM="$P/drive_c/Program Files/AC97/"
 printf '%s\tC:\\Program Files\\AC97\\LOG\\\t%sLog/\n' "$PM" "$PM" >"$TMP/want"
 check "search in --wine-prefix" 0 "$TMP/want" "" --wine-prefix "$P" folder
 WINEPREFIX=$P "$ROOMS" rooms fabc >"$TMP/out" 2>"$TMP/err"
 status=$?
 printf 'MES_07.LOG\t\t%sLog/FABC/MES_07.LOG\n' "$PM" >"$TMP/want"
 compare "search in \$WINEPREFIX" 0 "$TMP/want" "" $status
+
+# A copy from an old PC placed in the prefix: Global.Dat names a drive the prefix does not map.
+CP="$P/drive_c/Copies/AC97"
+mkdir -p "$CP/Log/FOLD"
+printf '\001\000\021D:\\OLDPC\\AC97\\LOG' >"$CP/Global.Dat"
+: >"$CP/Log/FOLD/MES_01.LOG"
+printf '%s/\tD:\\OLDPC\\AC97\\LOG\\\t%s/Log/\n' "$CP" "$CP" >"$TMP/want"
+check "copy in a prefix: the tail search" 0 "$TMP/want" "" --main-folder "$CP" folder
+check "copy in a prefix, prefix given: the tail search" 0 "$TMP/want" "" --wine-prefix "$P" --main-folder "$CP" folder
+
+# A second prefix: a 32-bit installer's registration (ProgID and class id in the 32-bit view) of a
+# program reached through z:, which is shown as the folder behind z:; its Global.Dat names a drive
+# the prefix does not map, so the log folder is found by the tail search.
+P2=$(cd "$TMP" && pwd -P)/prefix2
+mkdir -p "$P2/dosdevices" "$TMP/home/AC 97/LOG/FZED"
+ln -s / "$P2/dosdevices/z:"
+printf '\001\000\017D:\\OLD\\AC97\\LOG' >"$TMP/home/AC 97/Global.Dat"
+: >"$TMP/home/AC 97/LOG/FZED/MES_01.LOG"
+HOMEAC=$(cd "$TMP/home/AC 97" && pwd -P)
+WINAC=$(printf 'Z:%s' "$HOMEAC" | sed 's/\//\\\\/g')
+cat >"$P2/system.reg" <<END
+WINE REGISTRY Version 2
+;; All keys relative to \\\\Machine
+
+#arch=win64
+
+[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid] 1700000000
+#time=1da0000000000000
+@="{0D0A0000-1111-2222-3333-444455556666}"
+
+[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{0D0A0000-1111-2222-3333-444455556666}\\\\LocalServer32] 1700000000
+#time=1da0000000000000
+@="$WINAC\\\\AirCraft.exe /Automation"
+END
+printf '%s/\tD:\\OLD\\AC97\\LOG\\\t%s/LOG/\n' "$HOMEAC" "$HOMEAC" >"$TMP/want"
+check "32-bit ProgID, program through z:" 0 "$TMP/want" "" --wine-prefix "$P2" folder
 
 # --- Failures.
 mkdir -p "$TMP/noprefix"
@@ -176,6 +223,12 @@ mkdir -p "$C/nowhere" && printf '\001\000\007Z:\\GONE' >"$C/nowhere/Global.Dat"
 check "log folder not on this machine" 1 "" 'velk-rooms: log folder not found: Z:\GONE\' \
     --main-folder "$C/nowhere" forums
 check "--log-folder missing" 1 "" "velk-rooms: log folder not found: $TMP/missing" --log-folder "$TMP/missing" forums
+# Names from a file or the command line: control bytes as ?, never a terminal sequence.
+mkdir -p "$C/escape" && printf '\001\000\013Z:\\\033]0;x\007\\G' >"$C/escape/Global.Dat"
+check "control bytes of Global.Dat's path as ?" 1 "" 'velk-rooms: log folder not found: Z:\?]0;x?\G\' \
+    --main-folder "$C/escape" forums
+check "control bytes of a forum asked for as ?" 1 "" "velk-rooms: no forum F?[2J" \
+    --main-folder "$SAMPLES/aircraft" rooms "$(printf 'F\033[2J')"
 check "no forum" 1 "" "velk-rooms: no forum FNONE" --main-folder "$SAMPLES/aircraft" rooms FNONE
 for args in "" "list" "rooms" "rooms A B" "folder x" "forums --desc" "--encoding euc folder" \
     "--main-folder= folder" "--bogus folder"; do
@@ -200,7 +253,7 @@ as_user() {
 if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null 2>&1; then
     as_user "$ROOMS" --main-folder "$U" forums >"$TMP/out" 2>"$TMP/err"
     status=$?
-    printf 'FXYZ\t\tFXYZ/\n' >"$TMP/want"
+    printf 'FXYZ\t\t%s/LOG/FXYZ/\n' "$U" >"$TMP/want"
     compare "FLIST.DAT cannot be opened" 1 "$TMP/want" "ﾌｧｲﾙ $U/FLIST.DAT は開けません" $status
     as_user "$ROOMS" --main-folder "$U" rooms FXYZ >"$TMP/out" 2>"$TMP/err"
     status=$?
