@@ -104,7 +104,7 @@ MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvi
       desktop_(desktop),
       settingsPath_(std::move(settingsPath)),
       env_(std::move(env)),
-      list_(env_.SameFile) {
+      list_(env_.Identify) {
     saveState_.DefaultSuffix = QStringLiteral("TXT");
     BuildControls();
     BuildMenu();

@@ -90,11 +90,22 @@ std::string CleanAbsolute(const std::string& path) {
     return clean;
 }
 
+FileKey SystemFileKey(const std::string& path) {
+    FileKey key;
+    key.CleanPath = CleanAbsolute(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        key.Exists = true;
+        key.Device = st.st_dev;
+        key.Inode = st.st_ino;
+    }
+    return key;
+}
+
 bool SystemSameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return CleanAbsolute(a) == CleanAbsolute(b);
+    const FileKey ka = SystemFileKey(a), kb = SystemFileKey(b);
+    if (ka.Exists && kb.Exists) return ka.Device == kb.Device && ka.Inode == kb.Inode;
+    return ka.CleanPath == kb.CleanPath;
 }
 
 std::string SystemToday() {
@@ -136,6 +147,7 @@ SettingsEnvironment SystemEnvironment() {
     env.FileExists = [](const std::string& path) { return StatIs(path, S_IFREG); };
     env.FolderExists = [](const std::string& path) { return StatIs(path, S_IFDIR); };
     env.SameFile = SystemSameFile;
+    env.Identify = SystemFileKey;
     env.Today = SystemToday;
     return env;
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/log_file_list.h"
+
 namespace app {
 
 struct MainSettings {
@@ -33,6 +35,8 @@ struct SettingsEnvironment {
     // Whether two paths name the same file: the same device and inode when both exist, else
     // the same cleaned absolute path.
     std::function<bool(const std::string&, const std::string&)> SameFile;
+    // What SameFile compares, taken once per path: the log list's index keys.
+    std::function<FileKey(const std::string&)> Identify;
     std::function<std::string()> Today;  // the local date as "yyyy/mm/dd"
 };
 // The real file system and clock.
