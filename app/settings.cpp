@@ -8,17 +8,16 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "app/app_texts.h"
 #include "app/ini_file.h"
-#include "app/safe_write.h"
 #include "engine/date_time.h"
 #include "engine/errors.h"
 #include "engine/texts.h"
+#include "files/replace_file.h"
+#include "files/small_file.h"
 #include "sjis/convert.h"
 #include "sjis/error.h"
 
@@ -29,6 +28,8 @@ VELK_CP932_TEXT(DefaultPatternText, "^[ 　]*[>|＞｜》〉≫].*$")
 
 constexpr const char* kIniName = "Velk.INI";
 constexpr int kLogFileKeys = 10;
+// Far above any real settings file (ten paths and a pattern); a bigger one is no settings file.
+constexpr size_t kMaxIniBytes = size_t{1} << 20;
 
 std::string LogFileKey(int n) {
     char key[16];
@@ -118,13 +119,6 @@ std::string SystemToday() {
     return text;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // A value that holds a line end cannot stand on one INI line; it is written empty, which loads
 // as the key's default.
 std::string_view Storable(const std::string& value) {
@@ -153,8 +147,10 @@ SettingsEnvironment SystemEnvironment() {
 }
 
 MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env) {
+    // Anything but a readable regular file of sane size (a FIFO, /dev/zero, a folder, a link
+    // another user planted) is no settings file: the defaults, at once.
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) bytes.clear();
+    files::ReadSmallFile(path, kMaxIniBytes, bytes);
     const TIniFile ini = TIniFile::Parse(bytes);
 
     MainSettings s;
@@ -192,8 +188,11 @@ void SaveSettings(const std::string& path, const MainSettings& settings) {
         return EVelkError(engine::text::Substitute(text::CannotWrite(), fullPath));
     };
 
+    // The lines we do not write are kept, so a file we could not read whole is not ours to
+    // replace: refused rather than lost.
     std::string bytes;
-    if (!ReadWholeFile(fullPath, bytes)) bytes.clear();
+    const files::ReadOutcome old = files::ReadSmallFile(fullPath, kMaxIniBytes, bytes);
+    if (old != files::ReadOutcome::Read && old != files::ReadOutcome::Missing) throw refused();
     TIniFile ini = TIniFile::Parse(bytes);
 
     ini.Write("POS", "TOP", std::to_string(settings.WindowTop));
@@ -217,7 +216,7 @@ void SaveSettings(const std::string& path, const MainSettings& settings) {
         std::filesystem::create_directories(folder, ec);
         if (ec) throw refused();
     }
-    if (!WriteFileReplacing(fullPath, ini.Bytes())) throw refused();
+    if (!files::WriteFileReplacing(fullPath, ini.Bytes())) throw refused();
 }
 
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,

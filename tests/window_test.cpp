@@ -320,6 +320,23 @@ private slots:
                  QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(dir_->filePath("no/such/folder/r.txt")));
     }
 
+    // A file made read-only is not replaced, not even after the question: it is refused with the
+    // usual message before any is asked.
+    void saveRefusesAReadOnlyFileBeforeAsking() {
+        auto w = NewWindow();
+        w->resultView->Append("report line");
+        const QString target = dir_->filePath("kept.txt");
+        WriteAll(target, "kept\r\n");
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        desktop_.Choices.push_back({target, 0});
+        desktop_.Answers.push_back(true);
+        w->saveButton->click();
+        QVERIFY(desktop_.Questions.isEmpty());
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(target));
+        QCOMPARE(ReadAll(target), QByteArray("kept\r\n"));
+    }
+
     void resultViewKeys() {
         auto w = NewWindow();
         app::TResultView* v = w->resultView;
