@@ -126,8 +126,13 @@ std::string_view Storable(const std::string& value) {
                                                             : std::string_view();
 }
 
-bool IsWritableFolder(const std::string& folder) {
-    return StatIs(folder, S_IFDIR) && access(folder.c_str(), W_OK) == 0;
+bool TakesNewFile(const std::string& folder) {
+    return StatIs(folder, S_IFDIR) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -228,16 +233,18 @@ void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int
 }
 
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome) {
-    return SettingsPath(exeFolder, configHome, IsWritableFolder);
+    return SettingsPath(exeFolder, configHome, EntryExists, TakesNewFile);
 }
 
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
-                         const std::function<bool(const std::string&)>& writableFolder) {
+                         const std::function<bool(const std::string&)>& entryExists,
+                         const std::function<bool(const std::string&)>& takesNewFile) {
     const auto join = [](std::string folder, const std::string& name) {
         if (folder.empty() || folder.back() != '/') folder += '/';
         return folder + name;
     };
-    if (writableFolder(exeFolder)) return join(exeFolder, kIniName);
+    const std::string beside = join(exeFolder, kIniName);
+    if (entryExists(beside) || takesNewFile(exeFolder)) return beside;
     return join(join(configHome, "velk"), kIniName);
 }
 

@@ -66,14 +66,16 @@ void SaveSettings(const std::string& path, const MainSettings& settings);
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
                            int32_t windowWidth);
 
-// Where Velk.INI lives: beside the executable (exeFolder) when that folder is writable;
-// otherwise configHome + "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config
-// (passed in). The folder of the second form is created on save. A writable Velk.INI in a folder
-// that refuses new files does not count: the save goes through a new file beside it, which that
-// folder would refuse at every exit.
+// Where Velk.INI lives: beside the executable (exeFolder) when a Velk.INI stands there, whatever
+// it is and whether or not that folder is writable (it is read there, and written back there
+// when it may be), or when that folder takes a new file; otherwise configHome +
+// "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config (passed in). The folder of
+// the second form is created on save.
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome);
-// The same with the folder test given (tests): writableFolder(exeFolder).
+// The same with the machine's answers given (tests): entryExists(exeFolder + "/Velk.INI"), any
+// entry, a dangling link too; takesNewFile(exeFolder).
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
-                         const std::function<bool(const std::string&)>& writableFolder);
+                         const std::function<bool(const std::string&)>& entryExists,
+                         const std::function<bool(const std::string&)>& takesNewFile);
 
 }  // namespace app

@@ -346,6 +346,41 @@ TEST(SaveSettings, RefusesWhatItMayNotReplaceAndChangesNothing) {
         GTEST_SKIP() << "without root: the device and planted-link cases were not run";
 }
 
+// A Velk.INI beside the program in a folder that takes no new file: read there, written back
+// there in place while the user may write it, refused with the message once it is read-only.
+TEST(SettingsPath, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
+    if (const std::string why = app_test::SecondUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempFolder exe, home;
+    chmod(exe.Path().c_str(), 0755);
+    chmod(home.Path().c_str(), 0777);
+    const std::string ini = exe / "Velk.INI";
+    WriteFile(ini, "[POS]\r\nTOP=9\r\n");
+    chmod(ini.c_str(), 0666);
+    EXPECT_TRUE(app_test::AsNobody([&] {
+        const std::string path = app::SettingsPath(exe.Path(), home / "config");
+        if (path != ini || app::LoadSettings(path, FakeEnvironment({}, {})).WindowTop != 9)
+            return false;
+        MainSettings s = Sample();
+        s.WindowTop = 21;
+        app::SaveSettings(path, s);
+        return true;
+    }));
+    EXPECT_EQ(app::LoadSettings(ini, FakeEnvironment({}, {})).WindowTop, 21);
+
+    chmod(ini.c_str(), 0644);  // now read-only for nobody
+    EXPECT_TRUE(app_test::AsNobody([&] {
+        try {
+            app::SaveSettings(app::SettingsPath(exe.Path(), home / "config"), Sample());
+        } catch (const EVelkError& e) {
+            return e.Message() == CannotWrite(ini);
+        }
+        return false;
+    }));
+    EXPECT_EQ(app::LoadSettings(ini, FakeEnvironment({}, {})).WindowTop, 21);
+    EXPECT_FALSE(std::filesystem::exists(home / "config")) << "~/.config was not used";
+}
+
 // Files may grow to `bytes` at most while it lives: a full disk that even root meets.
 class FileSizeLimit {
 public:
@@ -412,13 +447,26 @@ TEST(CorrectWindowPosition, TheFourCorrectionsInTheirOrder) {
     EXPECT_EQ(left, 50);
 }
 
-TEST(SettingsPath, BesideTheProgramWhenItsFolderIsWritable) {
-    const auto writable = [](const std::string& folder) { return folder == "/opt/velk"; };
-    EXPECT_EQ(app::SettingsPath("/opt/velk", "/home/u/.config", writable), "/opt/velk/Velk.INI");
-    EXPECT_EQ(app::SettingsPath("/usr/bin", "/home/u/.config", writable),
-              "/home/u/.config/velk/Velk.INI");
-    EXPECT_EQ(app::SettingsPath("/usr/bin/", "/home/u/.config/", writable),
-              "/home/u/.config/velk/Velk.INI");
+TEST(SettingsPath, BesideTheProgramWhenOneIsThereOrTheFolderTakesOne) {
+    struct Case {
+        const char* exe;
+        bool iniBeside, folderTakesFile;
+        const char* path;
+    } cases[] = {
+        {"/opt/velk", false, true, "/opt/velk/Velk.INI"},
+        {"/opt/velk", true, true, "/opt/velk/Velk.INI"},
+        {"/opt/velk", true, false, "/opt/velk/Velk.INI"},  // read-only folder, its own INI
+        {"/opt/velk/", true, false, "/opt/velk/Velk.INI"},
+        {"/usr/bin", false, false, "/home/u/.config/velk/Velk.INI"},
+        {"/usr/bin/", false, false, "/home/u/.config/velk/Velk.INI"},
+    };
+    for (const Case& c : cases) {
+        const auto exists = [&](const std::string& p) {
+            return c.iniBeside && p == "/opt/velk/Velk.INI";
+        };
+        const auto takes = [&](const std::string& f) { return c.folderTakesFile && f == c.exe; };
+        EXPECT_EQ(app::SettingsPath(c.exe, "/home/u/.config/", exists, takes), c.path) << c.exe;
+    }
 
     TempFolder dir;
     EXPECT_EQ(app::SettingsPath(dir.Path(), "/c"), dir / "Velk.INI");
