@@ -1,4 +1,6 @@
 // velk-tally: the tally run from the command line; see kTallyUsage.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/saved_report.h"
 #include "engine/tally_run.h"
 #include "engine/texts.h"
+#include "files/replace_file.h"
 #include "regex/awkstr.h"
 #include "regex/scanner.h"
 #include "sjis/convert.h"
@@ -25,11 +28,19 @@ void PrintFileError(const std::string& cp932Format, const std::string& path) {
                  path.c_str(), sjis::Cp932ToUtf8(cp932Format.substr(at + 2)).c_str());
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+// The log that is the very file -o names ("standard input" for "-"), or empty: the report
+// would replace the log it was made from.
+std::string LogThatIsOutput(const cli::TallyOptions& opt) {
+    struct stat out;
+    if (opt.output.empty() || stat(opt.output.c_str(), &out) != 0) return {};
+    for (size_t i = 0; i < opt.logs.size(); ++i) {
+        const bool isStdin = static_cast<int>(i) == opt.stdinLog;
+        struct stat log;
+        const bool known = isStdin ? fstat(0, &log) == 0 : stat(opt.logs[i].c_str(), &log) == 0;
+        if (known && log.st_dev == out.st_dev && log.st_ino == out.st_ino)
+            return isStdin ? "standard input" : opt.logs[i];
+    }
+    return {};
 }
 
 }  // namespace
@@ -53,6 +64,11 @@ int main(int argc, char** argv) {
     }
     if (opt.logs.empty()) {
         cli::PrintError(engine::text::NothingChecked());
+        return 2;
+    }
+    if (const std::string log = LogThatIsOutput(opt); !log.empty()) {
+        std::fprintf(stderr, "velk-tally: -o %s is the log %s itself\n\n%s", opt.output.c_str(),
+                     log.c_str(), cli::kTallyUsage);
         return 2;
     }
 
@@ -103,7 +119,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    if (!opt.output.empty() && !WriteFile(opt.output, engine::SavedReport(lines))) {
+    // Through a new file beside it, as the window saves: a failed write leaves the old file.
+    if (!opt.output.empty() && !files::WriteFileReplacing(opt.output, engine::SavedReport(lines))) {
         PrintFileError(engine::text::CannotCreate(), opt.output);
         return 1;
     }
