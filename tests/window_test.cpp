@@ -17,9 +17,12 @@
 #include <QButtonGroup>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <chrono>
+#include <future>
 #include <memory>
 
 #include "app/fonts.h"
@@ -620,9 +623,34 @@ private slots:
         app::TSingleInstance second(runtime.path() + "/velk", "Dyggr9147");
         QCOMPARE(second.GetRole(), app::TSingleInstance::Role::Second);
         const QList<QByteArray> paths{"/tmp/a.log", QByteArray("/tmp/\xff\xfe.log")};
-        QVERIFY(second.Hand(paths));
+        // The later start waits for the first's answer, which this thread's event loop gives.
+        auto handing = std::async(std::launch::async, [&] { return second.Hand(paths); });
         QTRY_COMPARE(got, paths);
+        QTRY_VERIFY(handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(handing.get(), app::TSingleInstance::HandResult::Delivered);
         QCOMPARE(app::TSingleInstance("", "Dyggr9147").GetRole(), app::TSingleInstance::Role::Unguarded);
+    }
+
+    // A first busy longer than any fixed wait (a long run): a later start with 10,000 paths
+    // waits, and every path arrives in order once the first reads again.
+    void singleInstanceWaitsForABusyFirst() {
+        QTemporaryDir runtime;
+        app::TSingleInstance first(runtime.path() + "/velk", "Dyggr9147");
+        first.Listen();
+        QList<QByteArray> got;
+        connect(&first, &app::TSingleInstance::PathsReceived, this,
+                [&got](const QList<QByteArray>& paths) { got += paths; });
+        app::TSingleInstance second(runtime.path() + "/velk", "Dyggr9147");
+        QList<QByteArray> paths;
+        for (int i = 0; i < 10000; ++i)
+            paths << QByteArray("/logs/forum/") + QByteArray::number(i) + "/MES_01.LOG";
+        auto handing = std::async(std::launch::async, [&] { return second.Hand(paths); });
+        QThread::sleep(3);  // busy: no event is handled
+        QVERIFY(handing.wait_for(std::chrono::seconds(0)) == std::future_status::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        QCOMPARE(handing.get(), app::TSingleInstance::HandResult::Delivered);
+        QCOMPARE(got, paths);
     }
 };
 
