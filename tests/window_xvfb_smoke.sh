@@ -43,9 +43,10 @@ grep -q "^LOGFILE01=$LOG" "$ini" || { echo "FAIL: the second start's path is not
 # its grace the start says so on stderr and ends with status 1, instead of 0 with the paths lost.
 mkdir -m 700 "$TMP/run/velk" 2>/dev/null || chmod 700 "$TMP/run/velk"
 rm -f "$TMP/run/velk/Dyggr9147.handover"
-sh -c 'exec 9>"$1"; flock 9; exec sleep 30' sh "$TMP/run/velk/Dyggr9147.lock" >/dev/null 2>&1 &
+lock="$TMP/run/velk/Dyggr9147.lock"
+sh -c 'exec 9>"$1"; flock 9; exec sleep 30' sh "$lock" >/dev/null 2>&1 &
 holder=$!
-sleep 0.5
+for _ in $(seq 1 100); do flock -n "$lock" true || break; sleep 0.1; done
 XDG_RUNTIME_DIR="$TMP/run" HOME="$TMP/home" timeout 20 "$TMP/bin/velk" -platform offscreen "$LOG" \
     >"$TMP/out" 2>"$TMP/err"
 status=$?
