@@ -199,23 +199,27 @@ TEST(InstanceLock, AFirstThatHangsUpFailsTheHandOver) {
 // a start after that hands its paths to it.
 TEST(InstanceLock, WhenTheFirstEndsTheWaitingStartTakesItsPlace) {
     TempFolder dir;
+    // Declared so that, should a check fail, the first ends before the hand-over is waited for
+    // (it then returns) and the second outlives it.
+    std::unique_ptr<TInstanceLock> second;
+    std::string why;
+    std::future<HandResult> handing;
     auto first = std::make_unique<TInstanceLock>(dir / "velk", "Dyggr9147");
     const int busyListener = first->TakeListener();
-    TInstanceLock second(dir / "velk", "Dyggr9147");
-    ASSERT_EQ(second.GetRole(), Role::Second);
-    std::string why;
-    auto handing = std::async(std::launch::async, [&] { return second.Hand({"/a.log"}, why); });
+    second = std::make_unique<TInstanceLock>(dir / "velk", "Dyggr9147");
+    ASSERT_EQ(second->GetRole(), Role::Second);
+    handing = std::async(std::launch::async, [&] { return second->Hand({"/a.log"}, why); });
     EXPECT_EQ(handing.wait_for(std::chrono::milliseconds(700)), std::future_status::timeout)
         << "it waits for a first that lives";
     close(busyListener);
     first.reset();
     ASSERT_EQ(handing.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(handing.get(), HandResult::BecameFirst) << why;
-    EXPECT_EQ(second.GetRole(), Role::First);
+    EXPECT_EQ(second->GetRole(), Role::First);
 
     TInstanceLock third(dir / "velk", "Dyggr9147");
     ASSERT_EQ(third.GetRole(), Role::Second);
-    ServedSocket served(second.TakeListener(), false);
+    ServedSocket served(second->TakeListener(), false);
     EXPECT_EQ(third.Hand({"/c.log"}, why), HandResult::Delivered) << why;
     EXPECT_EQ(served.Paths(), std::vector<std::string>{"/c.log"});
 }

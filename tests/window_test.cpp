@@ -614,17 +614,21 @@ private slots:
 
     void singleInstanceHandsPathsToTheFirst() {
         QTemporaryDir runtime;
+        // Declared in this order so that, should a check fail, the first ends before the
+        // hand-over is waited for (it then returns) and the second outlives it.
+        std::unique_ptr<app::TSingleInstance> second;
+        std::future<app::TSingleInstance::HandResult> handing;
         app::TSingleInstance first(runtime.path() + "/velk", "Dyggr9147");
         QCOMPARE(first.GetRole(), app::TSingleInstance::Role::First);
         first.Listen();
         QList<QByteArray> got;
         connect(&first, &app::TSingleInstance::PathsReceived, this,
                 [&got](const QList<QByteArray>& paths) { got = paths; });
-        app::TSingleInstance second(runtime.path() + "/velk", "Dyggr9147");
-        QCOMPARE(second.GetRole(), app::TSingleInstance::Role::Second);
+        second = std::make_unique<app::TSingleInstance>(runtime.path() + "/velk", "Dyggr9147");
+        QCOMPARE(second->GetRole(), app::TSingleInstance::Role::Second);
         const QList<QByteArray> paths{"/tmp/a.log", QByteArray("/tmp/\xff\xfe.log")};
         // The later start waits for the first's answer, which this thread's event loop gives.
-        auto handing = std::async(std::launch::async, [&] { return second.Hand(paths); });
+        handing = std::async(std::launch::async, [&] { return second->Hand(paths); });
         QTRY_COMPARE(got, paths);
         QTRY_VERIFY(handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QCOMPARE(handing.get(), app::TSingleInstance::HandResult::Delivered);
@@ -635,16 +639,18 @@ private slots:
     // waits, and every path arrives in order once the first reads again.
     void singleInstanceWaitsForABusyFirst() {
         QTemporaryDir runtime;
+        std::unique_ptr<app::TSingleInstance> second;  // the order as above
+        std::future<app::TSingleInstance::HandResult> handing;
         app::TSingleInstance first(runtime.path() + "/velk", "Dyggr9147");
         first.Listen();
         QList<QByteArray> got;
         connect(&first, &app::TSingleInstance::PathsReceived, this,
                 [&got](const QList<QByteArray>& paths) { got += paths; });
-        app::TSingleInstance second(runtime.path() + "/velk", "Dyggr9147");
+        second = std::make_unique<app::TSingleInstance>(runtime.path() + "/velk", "Dyggr9147");
         QList<QByteArray> paths;
         for (int i = 0; i < 10000; ++i)
             paths << QByteArray("/logs/forum/") + QByteArray::number(i) + "/MES_01.LOG";
-        auto handing = std::async(std::launch::async, [&] { return second.Hand(paths); });
+        handing = std::async(std::launch::async, [&] { return second->Hand(paths); });
         QThread::sleep(3);  // busy: no event is handled
         QVERIFY(handing.wait_for(std::chrono::seconds(0)) == std::future_status::timeout);
         QTRY_VERIFY_WITH_TIMEOUT(
