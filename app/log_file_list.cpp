@@ -2,6 +2,7 @@
 #include "app/log_file_list.h"
 
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 namespace app {
@@ -22,12 +23,16 @@ bool SortsBefore(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-TLogFileList::TLogFileList(SameFileFn sameFile) : sameFile_(std::move(sameFile)) {}
+TLogFileList::TLogFileList(IdentifyFn identify) : identify_(std::move(identify)) {}
 
 bool TLogFileList::AddLogFile(const std::string& path) {
-    for (const LogFileEntry& entry : entries_)
-        if (sameFile_(entry.Path, path)) return false;
+    FileKey key = identify_(path);
+    if (cleanPaths_.count(key.CleanPath) > 0) return false;
+    if (key.Exists && inodes_.count({key.Device, key.Inode}) > 0) return false;
+    cleanPaths_.insert(key.CleanPath);
+    if (key.Exists) inodes_.insert({key.Device, key.Inode});
     entries_.push_back(LogFileEntry{path, false});
+    keys_.push_back(std::move(key));
     return true;
 }
 
@@ -64,16 +69,32 @@ void TLogFileList::UncheckAll() {
 
 void TLogFileList::DeleteSelected() {
     if (selected_ < 0) return;
+    const FileKey& key = keys_[static_cast<size_t>(selected_)];
+    cleanPaths_.erase(key.CleanPath);
+    if (key.Exists) inodes_.erase({key.Device, key.Inode});
     entries_.erase(entries_.begin() + selected_);
+    keys_.erase(keys_.begin() + selected_);
     selected_ = -1;
     if (topRow_ >= Count()) topRow_ = std::max(0, Count() - 1);
 }
 
 void TLogFileList::Sort() {
-    // Selection and top row are row numbers and stay as they are.
-    std::stable_sort(
-        entries_.begin(), entries_.end(),
-        [](const LogFileEntry& a, const LogFileEntry& b) { return SortsBefore(a.Path, b.Path); });
+    // Selection and top row are row numbers and stay as they are; each key moves with its entry.
+    std::vector<size_t> order(entries_.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+        return SortsBefore(entries_[a].Path, entries_[b].Path);
+    });
+    std::vector<LogFileEntry> entries;
+    std::vector<FileKey> keys;
+    entries.reserve(order.size());
+    keys.reserve(order.size());
+    for (const size_t i : order) {
+        entries.push_back(std::move(entries_[i]));
+        keys.push_back(std::move(keys_[i]));
+    }
+    entries_ = std::move(entries);
+    keys_ = std::move(keys);
 }
 
 std::vector<std::string> TLogFileList::CheckedPaths() const {

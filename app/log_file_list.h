@@ -1,12 +1,17 @@
 // LogFileList: the model behind the window's check list of log files.
 //
-// Paths are the file system's bytes as given. No two entries name the same file (same device
-// and inode when both exist, else the same cleaned absolute path). New entries are unchecked and
-// appended; the list is never kept sorted.
+// Paths are the file system's bytes as given. No two entries name the same file: the same
+// cleaned absolute path, or the same device and inode when both paths named an existing file as
+// they were added (a file's identity is taken once, when its path is added). New entries are
+// unchecked and appended; the list is never kept sorted. Adding looks the path up in two
+// indexes (path and identity), so adding n paths costs n identity look-ups, not n².
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -16,10 +21,19 @@ struct LogFileEntry {
     bool Checked = false;
 };
 
+// What tells two paths apart: the lexically cleaned absolute path always, the device and inode
+// when the path named an existing file.
+struct FileKey {
+    std::string CleanPath;
+    bool Exists = false;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+};
+
 class TLogFileList {
 public:
-    using SameFileFn = std::function<bool(const std::string&, const std::string&)>;
-    explicit TLogFileList(SameFileFn sameFile);
+    using IdentifyFn = std::function<FileKey(const std::string&)>;
+    explicit TLogFileList(IdentifyFn identify);
 
     // Appends path unchecked unless an entry names the same file; true when appended.
     bool AddLogFile(const std::string& path);
@@ -50,8 +64,17 @@ public:
     std::vector<std::string> FirstTen() const;
 
 private:
-    SameFileFn sameFile_;
+    struct InodeHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
+            return std::hash<uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+        }
+    };
+
+    IdentifyFn identify_;
     std::vector<LogFileEntry> entries_;
+    std::vector<FileKey> keys_;  // keys_[i] was taken when entries_[i] was added
+    std::unordered_set<std::string> cleanPaths_;
+    std::unordered_set<std::pair<uint64_t, uint64_t>, InodeHash> inodes_;
     int selected_ = -1;
     int topRow_ = 0;
 };

@@ -1,5 +1,6 @@
 // velk: the window. Start-up takes the single-instance lock before any window or settings I/O;
-// a later start hands its command-line paths to the running copy and ends without a word.
+// a later start hands its command-line paths to the running copy and ends without a word, or
+// says on stderr that it could not and ends with status 1.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -79,8 +80,17 @@ int main(int argc, char** argv) {
     TGuardedApplication application(argc, argv);  // takes Qt's own options out of argv
     const QList<QByteArray> paths = CommandLinePaths(argc, argv);
     if (instance.GetRole() == app::TSingleInstance::Role::Second) {
-        instance.Hand(paths);
-        return 0;
+        QString why;
+        switch (instance.Hand(paths, &why)) {
+            case app::TSingleInstance::HandResult::Delivered:
+                return 0;
+            case app::TSingleInstance::HandResult::Failed:
+                std::fprintf(stderr, "velk: the running window did not take %lld path(s): %s\n",
+                             static_cast<long long>(paths.size()), why.toLocal8Bit().constData());
+                return 1;
+            case app::TSingleInstance::HandResult::BecameFirst:
+                break;  // it ended meanwhile: this start opens the window
+        }
     }
 
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -33,11 +33,11 @@
 #include "app/period_dialog.h"
 #include "app/result_view.h"
 #include "app/run_busy.h"
-#include "app/safe_write.h"
 #include "app/tally_request.h"
 #include "engine/errors.h"
 #include "engine/tally_run.h"
 #include "engine/texts.h"
+#include "files/replace_file.h"
 #include "sjis/convert.h"
 
 namespace app {
@@ -134,7 +134,7 @@ MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvi
       desktop_(desktop),
       settingsPath_(std::move(settingsPath)),
       env_(std::move(env)),
-      list_(env_.SameFile) {
+      list_(env_.Identify) {
     saveState_.DefaultSuffix = QStringLiteral("TXT");
     BuildControls();
     BuildMenu();
@@ -604,6 +604,9 @@ void MainWindow::OnSaveClicked() {
         true};
     if (!desktop_.ChooseFile(this, request, saveState_)) return;
     const std::string path = PathBytes(saveState_.FilePath);
+    // Read-only, not a regular file, or reached through another user's link: refused before
+    // any question.
+    if (!files::MayReplace(path)) throw engine::EFileError(engine::text::CannotCreate(), path);
     if (QFileInfo::exists(saveState_.FilePath)) {
         // The filter "*.log" puts the source logs one click away: replace only when asked.
         const QString question =
@@ -611,7 +614,8 @@ void MainWindow::OnSaveClicked() {
         if (!desktop_.Ask(this, question)) return;
     }
     const std::string bytes = resultView->SavedBytes();
-    if (!WriteFileReplacing(path, bytes)) throw engine::EFileError(engine::text::CannotCreate(), path);
+    if (!files::WriteFileReplacing(path, bytes))
+        throw engine::EFileError(engine::text::CannotCreate(), path);
 }
 
 void MainWindow::CenterDialog(QWidget* dialog) const {

@@ -8,17 +8,16 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
 #include "app/app_texts.h"
 #include "app/ini_file.h"
-#include "app/safe_write.h"
 #include "engine/date_time.h"
 #include "engine/errors.h"
 #include "engine/texts.h"
+#include "files/replace_file.h"
+#include "files/small_file.h"
 #include "sjis/convert.h"
 #include "sjis/error.h"
 
@@ -29,6 +28,8 @@ VELK_CP932_TEXT(DefaultPatternText, "^[ 　]*[>|＞｜》〉≫].*$")
 
 constexpr const char* kIniName = "Velk.INI";
 constexpr int kLogFileKeys = 10;
+// Far above any real settings file (ten paths and a pattern); a bigger one is no settings file.
+constexpr size_t kMaxIniBytes = size_t{1} << 20;
 
 std::string LogFileKey(int n) {
     char key[16];
@@ -90,11 +91,22 @@ std::string CleanAbsolute(const std::string& path) {
     return clean;
 }
 
+FileKey SystemFileKey(const std::string& path) {
+    FileKey key;
+    key.CleanPath = CleanAbsolute(path);
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        key.Exists = true;
+        key.Device = st.st_dev;
+        key.Inode = st.st_ino;
+    }
+    return key;
+}
+
 bool SystemSameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    return CleanAbsolute(a) == CleanAbsolute(b);
+    const FileKey ka = SystemFileKey(a), kb = SystemFileKey(b);
+    if (ka.Exists && kb.Exists) return ka.Device == kb.Device && ka.Inode == kb.Inode;
+    return ka.CleanPath == kb.CleanPath;
 }
 
 std::string SystemToday() {
@@ -107,13 +119,6 @@ std::string SystemToday() {
     return text;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // A value that holds a line end cannot stand on one INI line; it is written empty, which loads
 // as the key's default.
 std::string_view Storable(const std::string& value) {
@@ -121,8 +126,13 @@ std::string_view Storable(const std::string& value) {
                                                             : std::string_view();
 }
 
-bool IsWritableFolder(const std::string& folder) {
-    return StatIs(folder, S_IFDIR) && access(folder.c_str(), W_OK) == 0;
+bool TakesNewFile(const std::string& folder) {
+    return StatIs(folder, S_IFDIR) && access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool EntryExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
 }
 
 }  // namespace
@@ -136,13 +146,16 @@ SettingsEnvironment SystemEnvironment() {
     env.FileExists = [](const std::string& path) { return StatIs(path, S_IFREG); };
     env.FolderExists = [](const std::string& path) { return StatIs(path, S_IFDIR); };
     env.SameFile = SystemSameFile;
+    env.Identify = SystemFileKey;
     env.Today = SystemToday;
     return env;
 }
 
 MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env) {
+    // Anything but a readable regular file of sane size (a FIFO, /dev/zero, a folder, a link
+    // another user planted) is no settings file: the defaults, at once.
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) bytes.clear();
+    files::ReadSmallFile(path, kMaxIniBytes, bytes);
     const TIniFile ini = TIniFile::Parse(bytes);
 
     MainSettings s;
@@ -180,8 +193,11 @@ void SaveSettings(const std::string& path, const MainSettings& settings) {
         return EVelkError(engine::text::Substitute(text::CannotWrite(), fullPath));
     };
 
+    // The lines we do not write are kept, so a file we could not read whole is not ours to
+    // replace: refused rather than lost.
     std::string bytes;
-    if (!ReadWholeFile(fullPath, bytes)) bytes.clear();
+    const files::ReadOutcome old = files::ReadSmallFile(fullPath, kMaxIniBytes, bytes);
+    if (old != files::ReadOutcome::Read && old != files::ReadOutcome::Missing) throw refused();
     TIniFile ini = TIniFile::Parse(bytes);
 
     ini.Write("POS", "TOP", std::to_string(settings.WindowTop));
@@ -205,7 +221,7 @@ void SaveSettings(const std::string& path, const MainSettings& settings) {
         std::filesystem::create_directories(folder, ec);
         if (ec) throw refused();
     }
-    if (!WriteFileReplacing(fullPath, ini.Bytes())) throw refused();
+    if (!files::WriteFileReplacing(fullPath, ini.Bytes())) throw refused();
 }
 
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
@@ -217,16 +233,18 @@ void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int
 }
 
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome) {
-    return SettingsPath(exeFolder, configHome, IsWritableFolder);
+    return SettingsPath(exeFolder, configHome, EntryExists, TakesNewFile);
 }
 
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
-                         const std::function<bool(const std::string&)>& writableFolder) {
+                         const std::function<bool(const std::string&)>& entryExists,
+                         const std::function<bool(const std::string&)>& takesNewFile) {
     const auto join = [](std::string folder, const std::string& name) {
         if (folder.empty() || folder.back() != '/') folder += '/';
         return folder + name;
     };
-    if (writableFolder(exeFolder)) return join(exeFolder, kIniName);
+    const std::string beside = join(exeFolder, kIniName);
+    if (entryExists(beside) || takesNewFile(exeFolder)) return beside;
     return join(join(configHome, "velk"), kIniName);
 }
 

@@ -1,15 +1,18 @@
 // MainSettings: the values kept between runs in Velk.INI, and moving them to and from the file.
 //
 // Texts stay bytes: QUOTE and the ranges are CP932 (an INI copied from an old PC still works),
-// AC97 and LOGFILEnn are the file system's own bytes. Loading never fails; saving raises
-// EVelkError "%s に書き込めません" with the full path when the file cannot be written whole, and
-// the previous file is then left untouched.
+// AC97 and LOGFILEnn are the file system's own bytes. Loading never fails, and never waits:
+// anything but a readable regular file of at most 1 MiB is no settings file. Saving raises
+// EVelkError "%s に書き込めません" with the full path when the file cannot be written whole or
+// may not be written (see files/replace_file.h), and the previous file is then left untouched.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "app/log_file_list.h"
 
 namespace app {
 
@@ -33,6 +36,8 @@ struct SettingsEnvironment {
     // Whether two paths name the same file: the same device and inode when both exist, else
     // the same cleaned absolute path.
     std::function<bool(const std::string&, const std::string&)> SameFile;
+    // What SameFile compares, taken once per path: the log list's index keys.
+    std::function<FileKey(const std::string&)> Identify;
     std::function<std::string()> Today;  // the local date as "yyyy/mm/dd"
 };
 // The real file system and clock.
@@ -42,14 +47,18 @@ SettingsEnvironment SystemEnvironment();
 // longer than two characters, else signed decimal, 0 when unreadable), AC97 dropped unless a
 // folder, LOGFILE01..10 kept when a file and not the same file as one already taken, QUOTE the
 // default when missing or empty, the four ranges their defaults when missing or empty. The
-// position is NOT corrected here (see CorrectWindowPosition). A missing or unreadable file gives
-// all defaults.
+// position is NOT corrected here (see CorrectWindowPosition). A missing or unreadable file, and
+// anything but a regular file of at most 1 MiB (a FIFO, a device, a folder, a link another user
+// owns), gives all defaults.
 MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env);
 
 // Writes every key in the order POS TOP, LEFT; ENV AC97, QUOTE, LOGFILE01..LOGFILE10 (the first
 // ten files, the rest of the ten keys written empty); DATE FROM, TO; NUMBER FROM, TO — into the
 // existing file's text (unknown lines kept), then replaces the file whole. A value holding CR or
 // LF (a path may) cannot stand on an INI line and is written empty. A missing folder is created.
+// Refused, with nothing changed: a target that is not a regular file, a file the user may not
+// write, one larger than 1 MiB or unreadable (its other lines would be lost), a path through a
+// link another user owns.
 void SaveSettings(const std::string& path, const MainSettings& settings);
 
 // The four corrections in their order: top > screenHeight → 50; top < 0 → 50;
@@ -57,14 +66,16 @@ void SaveSettings(const std::string& path, const MainSettings& settings);
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
                            int32_t windowWidth);
 
-// Where Velk.INI lives: beside the executable (exeFolder) when that folder is writable;
-// otherwise configHome + "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config
-// (passed in). The folder of the second form is created on save. A writable Velk.INI in a folder
-// that refuses new files does not count: the save goes through a new file beside it, which that
-// folder would refuse at every exit.
+// Where Velk.INI lives: beside the executable (exeFolder) when a Velk.INI stands there, whatever
+// it is and whether or not that folder is writable (it is read there, and written back there
+// when it may be), or when that folder takes a new file; otherwise configHome +
+// "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config (passed in). The folder of
+// the second form is created on save.
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome);
-// The same with the folder test given (tests): writableFolder(exeFolder).
+// The same with the machine's answers given (tests): entryExists(exeFolder + "/Velk.INI"), any
+// entry, a dangling link too; takesNewFile(exeFolder).
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
-                         const std::function<bool(const std::string&)>& writableFolder);
+                         const std::function<bool(const std::string&)>& entryExists,
+                         const std::function<bool(const std::string&)>& takesNewFile);
 
 }  // namespace app

@@ -1,91 +1,85 @@
 #include "app/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDataStream>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <memory>
+
+#include "app/handover_message.h"
 
 namespace app {
 
-TSingleInstance::TSingleInstance(const QString& folder, const QString& uniqueName) {
-    if (folder.isEmpty()) return;
-    const QByteArray dir = QFile::encodeName(folder);
-    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) return;
-    socketPath_ = folder + QLatin1Char('/') + uniqueName + QStringLiteral(".sock");
-    const QByteArray lockPath = QFile::encodeName(folder + QLatin1Char('/') + uniqueName + QStringLiteral(".lock"));
-    lockFd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lockFd_ < 0) return;
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-        role_ = Role::First;
-    } else if (errno == EWOULDBLOCK) {
-        role_ = Role::Second;
-    } else {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
-}
+TSingleInstance::TSingleInstance(const QString& folder, const QString& uniqueName)
+    : lock_(QFile::encodeName(folder).toStdString(), QFile::encodeName(uniqueName).toStdString()) {}
 
 TSingleInstance::~TSingleInstance() {
     if (server_ != nullptr) server_->close();
-    if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 QString TSingleInstance::DefaultFolder() {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty()) return QString();
-    return QFile::decodeName(runtime) + QStringLiteral("/velk");
+    return QFile::decodeName(QByteArray::fromStdString(DefaultInstanceFolder()));
 }
 
 void TSingleInstance::Listen() {
-    if (role_ != Role::First) return;
-    // We hold the lock, so a socket file left here belongs to a process that has ended.
-    QLocalServer::removeServer(socketPath_);
+    if (GetRole() != Role::First || server_ != nullptr) return;
+    const int fd = lock_.TakeListener();
+    if (fd < 0) return;
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath_)) return;
+    if (!server_->listen(static_cast<qintptr>(fd))) {
+        ::close(fd);
+        return;
+    }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_->nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                // One message: a list of byte strings in a QDataStream, sent whole before the sender
-                // closes; wait for all of it.
-                QDataStream in(socket);
-                in.startTransaction();
-                QList<QByteArray> paths;
-                in >> paths;
-                if (!in.commitTransaction()) return;
-                emit PathsReceived(paths);
-                socket->disconnectFromServer();
-            });
+            // Qt's own buffer stays small too: what a sender pushes waits in the kernel.
+            socket->setReadBufferSize(64 * 1024);
+            auto reader = std::make_shared<handover::TMessageReader>();
+            connect(socket, &QLocalSocket::readyRead, this,
+                    [this, guarded = QPointer(socket), reader] {
+                        QLocalSocket* socket = guarded.data();
+                        if (socket == nullptr) return;
+                        // The reader holds no more than what arrived, and refuses a message whose
+                        // length prefix is over the limit before keeping any of it.
+                        const QByteArray data = socket->readAll();
+                        std::string_view rest(data.constData(), static_cast<size_t>(data.size()));
+                        while (!rest.empty()) {
+                            size_t used = 0;
+                            const auto state = reader->Feed(rest, used);
+                            rest.remove_prefix(used);
+                            if (state == handover::TMessageReader::State::Refused) {
+                                socket->abort();
+                                return;
+                            }
+                            if (state != handover::TMessageReader::State::Complete) continue;
+                            QList<QByteArray> paths;
+                            for (const std::string& path : reader->TakePaths())
+                                paths.append(QByteArray::fromStdString(path));
+                            emit PathsReceived(paths);
+                            // A message box shown meanwhile runs the event loop, which may have
+                            // deleted a socket that closed.
+                            if (guarded.isNull()) return;
+                            // Taken: the later start may end now.
+                            socket->write(&handover::kAck, 1);
+                            socket->flush();
+                        }
+                    });
         }
     });
 }
 
-bool TSingleInstance::Hand(const QList<QByteArray>& paths, int timeoutMs) {
-    if (role_ != Role::Second) return false;
-    // One deadline for the whole exchange: a busy first instance never holds this start long.
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return false;
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << paths;
-    socket.write(message);
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) return false;
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        socket.waitForDisconnected(static_cast<int>(deadline.remainingTime()));
-    return true;
+TSingleInstance::HandResult TSingleInstance::Hand(const QList<QByteArray>& paths, QString* why,
+                                                  int connectGraceMs) {
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<size_t>(paths.size()));
+    for (const QByteArray& path : paths) bytes.push_back(path.toStdString());
+    std::string reason;
+    const HandResult result = lock_.Hand(bytes, reason, connectGraceMs);
+    if (why != nullptr) *why = QString::fromLocal8Bit(reason);
+    return result;
 }
 
 }  // namespace app

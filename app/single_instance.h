@@ -1,14 +1,15 @@
-// TSingleInstance: one running copy per user. The first process holds an flock on a file in
-// $XDG_RUNTIME_DIR/velk/ (the kernel drops it when that process ends, however it ends) and
-// listens on a local socket beside it. A second process hands its command-line paths to the
-// first, which adds them and comes to the front, and then ends without a message.
+// TSingleInstance: one running copy per user, for the window. The rule itself (the private
+// folder, the lock, the socket, the later start's hand-over) is TInstanceLock's; this adds the
+// first instance's side of the hand-over on Qt's event loop: each message from a later start
+// becomes PathsReceived, and is acknowledged once its paths are in.
 #pragma once
 
-#include <QObject>
-#include <QString>
 #include <QByteArray>
 #include <QList>
-#include <memory>
+#include <QObject>
+#include <QString>
+
+#include "app/instance_lock.h"
 
 class QLocalServer;
 
@@ -17,32 +18,33 @@ namespace app {
 class TSingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { First, Second, Unguarded };
+    using Role = TInstanceLock::Role;
+    using HandResult = TInstanceLock::HandResult;
 
     // Takes the lock named uniqueName in folder (created 0700 when missing). Role Unguarded when
-    // there is no folder or the lock cannot be made: the program then starts normally.
+    // the folder is empty or not the user's private folder, or the lock cannot be made: the
+    // program then starts on its own.
     TSingleInstance(const QString& folder, const QString& uniqueName);
     ~TSingleInstance() override;
 
-    Role GetRole() const { return role_; }
+    Role GetRole() const { return lock_.GetRole(); }
 
-    // First instance: starts listening; each message from a later start emits PathsReceived.
-    // Needs the application object.
+    // First instance: serves the socket taken with the lock; each message from a later start
+    // emits PathsReceived. Needs the application object.
     void Listen();
-    // Second instance: hands paths (absolute, file-system bytes) to the first; waits at most timeoutMs in all. False when no
-    // first instance answered.
-    bool Hand(const QList<QByteArray>& paths, int timeoutMs = 1500);
+    // Second instance: hands paths (absolute, file-system bytes) to the first, waiting as long
+    // as it lives and its socket accepts (see TInstanceLock::Hand). On Failed, why says why.
+    HandResult Hand(const QList<QByteArray>& paths, QString* why = nullptr,
+                    int connectGraceMs = 5000);
 
-    // $XDG_RUNTIME_DIR/velk, or empty.
+    // The folder of DefaultInstanceFolder().
     static QString DefaultFolder();
 
 signals:
     void PathsReceived(const QList<QByteArray>& paths);
 
 private:
-    QString socketPath_;
-    int lockFd_ = -1;
-    Role role_ = Role::Unguarded;
+    TInstanceLock lock_;
     QLocalServer* server_ = nullptr;
 };
 

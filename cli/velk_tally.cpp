@@ -1,4 +1,6 @@
 // velk-tally: the tally run from the command line; see kTallyUsage.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <new>
 #include <string>
@@ -11,6 +13,7 @@
 #include "engine/tally_run.h"
 #include "engine/texts.h"
 #include "exports/exports.h"
+#include "files/replace_file.h"
 #include "regex/awkstr.h"
 #include "regex/scanner.h"
 #include "sjis/convert.h"
@@ -39,11 +42,19 @@ exports::TExportFormat ExportFormat(cli::TallyOptions::Format format) {
     return exports::TExportFormat::Text;
 }
 
-bool WriteFile(const std::string& path, const std::string& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+// The log that is the very file -o names ("standard input" for "-"), or empty: the report
+// would replace the log it was made from.
+std::string LogThatIsOutput(const cli::TallyOptions& opt) {
+    struct stat out;
+    if (opt.output.empty() || stat(opt.output.c_str(), &out) != 0) return {};
+    for (size_t i = 0; i < opt.logs.size(); ++i) {
+        const bool isStdin = static_cast<int>(i) == opt.stdinLog;
+        struct stat log;
+        const bool known = isStdin ? fstat(0, &log) == 0 : stat(opt.logs[i].c_str(), &log) == 0;
+        if (known && log.st_dev == out.st_dev && log.st_ino == out.st_ino)
+            return isStdin ? "standard input" : opt.logs[i];
+    }
+    return {};
 }
 
 }  // namespace
@@ -67,6 +78,11 @@ int main(int argc, char** argv) {
     }
     if (opt.logs.empty()) {
         cli::PrintError(engine::text::NothingChecked());
+        return 2;
+    }
+    if (const std::string log = LogThatIsOutput(opt); !log.empty()) {
+        std::fprintf(stderr, "velk-tally: -o %s is the log %s itself\n\n%s", opt.output.c_str(),
+                     log.c_str(), cli::kTallyUsage);
         return 2;
     }
 
@@ -122,8 +138,9 @@ int main(int argc, char** argv) {
     const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis
                                                   ? exports::TCsvEncoding::Cp932
                                                   : exports::TCsvEncoding::Utf8Bom;
+    // Through a new file beside it, as the window saves: a failed write leaves the old file.
     if (!opt.output.empty() &&
-        !WriteFile(opt.output, exports::ExportBytes(result, format, csvEncoding))) {
+        !files::WriteFileReplacing(opt.output, exports::ExportBytes(result, format, csvEncoding))) {
         PrintFileError(engine::text::CannotCreate(), opt.output);
         return 1;
     }

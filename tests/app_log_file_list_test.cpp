@@ -1,5 +1,10 @@
-// The check list's model: adding by identity, the check buttons, delete, SORT.
+// The check list's model: adding by identity (and the index that makes it fast), the check
+// buttons, delete, SORT.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
 
 #include "app/log_file_list.h"
 #include "app/settings.h"
@@ -10,8 +15,9 @@ namespace {
 using app::TLogFileList;
 using app_test::J;
 
-bool SameBytes(const std::string& a, const std::string& b) {
-    return a == b;
+// Paths that are files of their own, compared by their bytes alone.
+app::FileKey SameBytes(const std::string& path) {
+    return app::FileKey{path, false, 0, 0};
 }
 
 // "path" or "path*" for a checked entry, in list order.
@@ -30,7 +36,7 @@ TEST(LogFileList, AddsUncheckedAtTheEndUnlessTheSameFileIsListed) {
     app_test::WriteFile(dir / "MES_01.LOG", "2");
     app_test::WriteFile(dir / J("ッ.log"), "3");
     app_test::WriteFile(dir / J("ア.log"), "4");
-    TLogFileList list(app::SystemEnvironment().SameFile);
+    TLogFileList list(app::SystemEnvironment().Identify);
 
     EXPECT_TRUE(list.AddLogFile(dir / "mes_01.log"));
     list.SetChecked(0, true);
@@ -46,6 +52,56 @@ TEST(LogFileList, AddsUncheckedAtTheEndUnlessTheSameFileIsListed) {
     EXPECT_EQ(Rows(list), (Strings{dir / "mes_01.log*", dir / "MES_01.LOG", dir / J("ッ.log"),
                                    dir / J("ア.log"), dir / "typed.log"}))
         << "the first entry keeps its check mark";
+}
+
+// The indexes against the rule itself, pair by pair, over random adds, deletes and sorts: a
+// path is refused exactly when a listed entry has its cleaned path, or when both named an
+// existing file with the same device and inode as they were added.
+TEST(LogFileList, TheIndexAgreesWithComparingEveryPair) {
+    // 40 names: a few cleaned paths shared by two spellings, files shared by two names (hard
+    // links and symbolic links), names of no file, two devices with the same inode numbers.
+    std::map<std::string, app::FileKey> world;
+    for (int i = 0; i < 40; ++i) {
+        app::FileKey key;
+        const std::string name = "/l/" + std::to_string(i);
+        key.CleanPath = i % 7 == 3 ? "/l/" + std::to_string(i - 1) : name;
+        key.Exists = i % 5 != 0;
+        key.Device = i % 2;
+        key.Inode = static_cast<uint64_t>(i % 13);
+        world[name] = key;
+    }
+    const auto identify = [&world](const std::string& path) { return world.at(path); };
+    const auto same = [](const app::FileKey& a, const app::FileKey& b) {
+        return a.CleanPath == b.CleanPath ||
+               (a.Exists && b.Exists && a.Device == b.Device && a.Inode == b.Inode);
+    };
+
+    std::mt19937 rng(16);
+    for (int round = 0; round < 50; ++round) {
+        TLogFileList list(identify);
+        std::vector<std::string> model;
+        for (int step = 0; step < 200; ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 7) {
+                const std::string path = "/l/" + std::to_string(rng() % 40);
+                bool listed = false;
+                for (const std::string& m : model) listed = listed || same(world[m], world[path]);
+                ASSERT_EQ(list.AddLogFile(path), !listed) << path;
+                if (!listed) model.push_back(path);
+            } else if (op < 9 && !model.empty()) {
+                const int row = static_cast<int>(rng() % model.size());
+                list.Select(row);
+                list.DeleteSelected();
+                model.erase(model.begin() + row);
+            } else {
+                list.Sort();
+                std::stable_sort(model.begin(), model.end());  // "/l/N" sorts by bytes here
+            }
+            std::vector<std::string> rows;
+            for (const app::LogFileEntry& e : list.Entries()) rows.push_back(e.Path);
+            ASSERT_EQ(rows, model) << "round " << round << " step " << step;
+        }
+    }
 }
 
 TEST(LogFileList, CheckButtonsAndDeleteActOnTheSelection) {

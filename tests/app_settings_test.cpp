@@ -4,13 +4,13 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
 #include "app/app_texts.h"
-#include "app/safe_write.h"
 #include "app/settings.h"
 #include "app_test_util.h"
 #include "engine/texts.h"
@@ -39,6 +39,13 @@ SettingsEnvironment FakeEnvironment(std::set<std::string> files, std::set<std::s
     };
     env.Today = [] { return std::string("2026/12/13"); };
     return env;
+}
+
+bool AllDefaults(const MainSettings& s) {
+    return s.WindowTop == 0 && s.WindowLeft == 0 && s.AirCraftFolder.empty() &&
+           s.LogFiles.empty() && s.QuotePattern == app::DefaultQuotePattern() &&
+           s.DateFrom == "1987/04/01" && s.DateTo == "2026/12/13" && s.NumberFrom == "00001" &&
+           s.NumberTo == "65000";
 }
 
 MainSettings LoadText(const std::string& ini, const SettingsEnvironment& env) {
@@ -135,6 +142,40 @@ TEST(LoadSettings, LongValuesReloadWhole) {
     const MainSettings back = app::LoadSettings(dir / "Velk.INI", FakeEnvironment({longPath}, {}));
     EXPECT_EQ(back.QuotePattern, s.QuotePattern);
     EXPECT_EQ(back.LogFiles, s.LogFiles);
+}
+
+// Whatever stands under the name, the start goes on at once with the defaults: a FIFO does not
+// hang it, a link to /dev/zero does not eat memory, a folder does not half-load it.
+TEST(LoadSettings, AnythingButASmallRegularFileGivesTheDefaultsAtOnce) {
+    TempFolder dir, shared;
+    const std::string settings = "[POS]\r\nTOP=7\r\n[NUMBER]\r\nTO=00007\r\n";
+    ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0666), 0);
+    ASSERT_EQ(symlink("/dev/zero", (dir / "zero.ini").c_str()), 0);
+    std::filesystem::create_directory(dir / "folder.ini");
+    WriteFile(dir / "huge.ini", settings + std::string((1 << 20) + 1 - settings.size(), ';'));
+    WriteFile(dir / "capped.ini", settings + std::string((1 << 20) - settings.size(), ';'));
+    WriteFile(dir / "mine.ini", settings);
+    std::vector<std::string> paths = {dir / "fifo.ini", dir / "zero.ini", dir / "folder.ini",
+                                      dir / "huge.ini"};
+    const std::string why = app_test::SecondUserUnavailable();
+    if (why.empty()) {
+        chmod(shared.Path().c_str(), 01777);
+        ASSERT_TRUE(app_test::AsNobody([&] {
+            return symlink((dir / "mine.ini").c_str(), (shared / "Velk.INI").c_str()) == 0;
+        }));
+        paths.push_back(shared / "Velk.INI");
+    }
+    for (const std::string& path : paths) {
+        EXPECT_TRUE(app_test::InChild(
+            [&] { return AllDefaults(app::LoadSettings(path, FakeEnvironment({}, {}))); },
+            std::chrono::seconds(5)))
+            << path;
+    }
+    // Up to the cap it is a settings file.
+    const MainSettings capped = app::LoadSettings(dir / "capped.ini", FakeEnvironment({}, {}));
+    EXPECT_EQ(capped.WindowTop, 7);
+    EXPECT_EQ(capped.NumberTo, "00007");
+    if (!why.empty()) GTEST_SKIP() << why << ": the planted link was not tried";
 }
 
 MainSettings Sample() {
@@ -255,6 +296,91 @@ TEST(SaveSettings, ARefusedWriteNamesTheFullPath) {
     EXPECT_EQ(ReadFile(dir / "plain"), "not a folder");
 }
 
+// At exit, a target that is not a regular file, a read-only file, one too big to be a settings
+// file (its other lines would be lost), or a link another user planted is refused with the
+// message, and nothing under the name or behind it changes.
+TEST(SaveSettings, RefusesWhatItMayNotReplaceAndChangesNothing) {
+    TempFolder dir, elsewhere;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0666), 0);
+    std::filesystem::create_directory(dir / "folder");
+    const bool device = mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_EQ(symlink((dir / "null").c_str(), (dir / "to-null").c_str()), 0);
+    WriteFile(dir / "readonly", "[POS]\r\nTOP=1\r\n");
+    chmod((dir / "readonly").c_str(), 0444);
+    WriteFile(dir / "huge", std::string((1 << 20) + 1, ';'));
+    const std::string victim = elsewhere / "notes.txt";
+    WriteFile(victim, "mine\n");
+    std::vector<std::string> names = {"fifo", "folder", "readonly", "huge"};
+    if (device) {
+        names.push_back("null");
+        names.push_back("to-null");
+    }
+    const bool secondUser = app_test::SecondUserUnavailable().empty();
+    if (secondUser) {
+        chmod(dir.Path().c_str(), 01777);
+        ASSERT_TRUE(app_test::AsNobody(
+            [&] { return symlink(victim.c_str(), (dir / "planted").c_str()) == 0; }));
+        names.push_back("planted");
+    }
+    const auto state = [&] {
+        std::string all;
+        for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
+            struct stat st;
+            lstat(e.path().c_str(), &st);
+            all += e.path().filename().string() + ":" + std::to_string(st.st_mode) + ":" +
+                   std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + "\n";
+        }
+        return all + ReadFile(victim) + ReadFile(dir / "readonly");
+    };
+    const std::string before = state();
+    for (const std::string& name : names) {
+        try {
+            app::SaveSettings(dir / name, Sample());
+            ADD_FAILURE() << name << ": no error";
+        } catch (const EVelkError& e) {
+            EXPECT_EQ(e.Message(), CannotWrite(dir / name)) << name;
+        }
+    }
+    EXPECT_EQ(state(), before);
+    if (!device || !secondUser)
+        GTEST_SKIP() << "without root: the device and planted-link cases were not run";
+}
+
+// A Velk.INI beside the program in a folder that takes no new file: read there, written back
+// there in place while the user may write it, refused with the message once it is read-only.
+TEST(SettingsPath, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
+    if (const std::string why = app_test::SecondUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempFolder exe, home;
+    chmod(exe.Path().c_str(), 0755);
+    chmod(home.Path().c_str(), 0777);
+    const std::string ini = exe / "Velk.INI";
+    WriteFile(ini, "[POS]\r\nTOP=9\r\n");
+    chmod(ini.c_str(), 0666);
+    EXPECT_TRUE(app_test::AsNobody([&] {
+        const std::string path = app::SettingsPath(exe.Path(), home / "config");
+        if (path != ini || app::LoadSettings(path, FakeEnvironment({}, {})).WindowTop != 9)
+            return false;
+        MainSettings s = Sample();
+        s.WindowTop = 21;
+        app::SaveSettings(path, s);
+        return true;
+    }));
+    EXPECT_EQ(app::LoadSettings(ini, FakeEnvironment({}, {})).WindowTop, 21);
+
+    chmod(ini.c_str(), 0644);  // now read-only for nobody
+    EXPECT_TRUE(app_test::AsNobody([&] {
+        try {
+            app::SaveSettings(app::SettingsPath(exe.Path(), home / "config"), Sample());
+        } catch (const EVelkError& e) {
+            return e.Message() == CannotWrite(ini);
+        }
+        return false;
+    }));
+    EXPECT_EQ(app::LoadSettings(ini, FakeEnvironment({}, {})).WindowTop, 21);
+    EXPECT_FALSE(std::filesystem::exists(home / "config")) << "~/.config was not used";
+}
+
 // Files may grow to `bytes` at most while it lives: a full disk that even root meets.
 class FileSizeLimit {
 public:
@@ -300,46 +426,6 @@ TEST(SaveSettings, AFullDiskLeavesTheOldFileWhole) {
     EXPECT_EQ(entries, 1u);
 }
 
-TEST(WriteFileReplacing, KeepsPermissionsAndWritesThroughLinks) {
-    TempFolder dir;
-    const std::string target = dir / "real.ini";
-    WriteFile(target, "old");
-    chmod(target.c_str(), 0640);
-    ASSERT_TRUE(app::WriteFileReplacing(target, "new"));
-    struct stat st;
-    ASSERT_EQ(stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadFile(target), "new");
-
-    // Through a relative link: the link stays a link, its file gets the bytes.
-    std::filesystem::create_directory(dir / "sub");
-    const std::string link = dir / "sub/link.ini";
-    ASSERT_EQ(symlink("../real.ini", link.c_str()), 0);
-    ASSERT_TRUE(app::WriteFileReplacing(link, "via link"));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFile(target), "via link");
-
-    // A new file: 0666 less the umask.
-    const mode_t mask = umask(022);
-    ASSERT_TRUE(app::WriteFileReplacing(dir / "new.ini", ""));
-    umask(mask);
-    ASSERT_EQ(stat((dir / "new.ini").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(ReadFile(dir / "new.ini"), "");
-}
-
-TEST(WriteFileReplacing, FailsOnATargetThatCannotBeReplaced) {
-    TempFolder dir;
-    std::filesystem::create_directories(dir / "full/inside");
-    EXPECT_FALSE(app::WriteFileReplacing(dir / "full", "x")) << "a non-empty folder";
-    EXPECT_FALSE(app::WriteFileReplacing(dir / "missing/f", "x")) << "no such folder";
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "full/inside"));
-    size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Path()))
-        ++entries;
-    EXPECT_EQ(entries, 1u) << "no new file left behind";
-}
-
 TEST(CorrectWindowPosition, TheFourCorrectionsInTheirOrder) {
     struct Case {
         int32_t top, left, wantTop, wantLeft;
@@ -361,13 +447,26 @@ TEST(CorrectWindowPosition, TheFourCorrectionsInTheirOrder) {
     EXPECT_EQ(left, 50);
 }
 
-TEST(SettingsPath, BesideTheProgramWhenItsFolderIsWritable) {
-    const auto writable = [](const std::string& folder) { return folder == "/opt/velk"; };
-    EXPECT_EQ(app::SettingsPath("/opt/velk", "/home/u/.config", writable), "/opt/velk/Velk.INI");
-    EXPECT_EQ(app::SettingsPath("/usr/bin", "/home/u/.config", writable),
-              "/home/u/.config/velk/Velk.INI");
-    EXPECT_EQ(app::SettingsPath("/usr/bin/", "/home/u/.config/", writable),
-              "/home/u/.config/velk/Velk.INI");
+TEST(SettingsPath, BesideTheProgramWhenOneIsThereOrTheFolderTakesOne) {
+    struct Case {
+        const char* exe;
+        bool iniBeside, folderTakesFile;
+        const char* path;
+    } cases[] = {
+        {"/opt/velk", false, true, "/opt/velk/Velk.INI"},
+        {"/opt/velk", true, true, "/opt/velk/Velk.INI"},
+        {"/opt/velk", true, false, "/opt/velk/Velk.INI"},  // read-only folder, its own INI
+        {"/opt/velk/", true, false, "/opt/velk/Velk.INI"},
+        {"/usr/bin", false, false, "/home/u/.config/velk/Velk.INI"},
+        {"/usr/bin/", false, false, "/home/u/.config/velk/Velk.INI"},
+    };
+    for (const Case& c : cases) {
+        const auto exists = [&](const std::string& p) {
+            return c.iniBeside && p == "/opt/velk/Velk.INI";
+        };
+        const auto takes = [&](const std::string& f) { return c.folderTakesFile && f == c.exe; };
+        EXPECT_EQ(app::SettingsPath(c.exe, "/home/u/.config/", exists, takes), c.path) << c.exe;
+    }
 
     TempFolder dir;
     EXPECT_EQ(app::SettingsPath(dir.Path(), "/c"), dir / "Velk.INI");

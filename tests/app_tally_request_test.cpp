@@ -11,7 +11,7 @@ namespace {
 using app_test::J;
 
 TEST(TallyRequest, BuiltFromTheListTheRadiosTheRangesAndTheMatcher) {
-    app::TLogFileList list([](const std::string& a, const std::string& b) { return a == b; });
+    app::TLogFileList list([](const std::string& p) { return app::FileKey{p, false, 0, 0}; });
     for (const char* p : {"/l/c.log", "/l/a.log", "/l/b.log"}) list.AddLogFile(p);
     list.SetChecked(0, true);
     list.SetChecked(2, true);

@@ -104,6 +104,67 @@ check "invalid date in a log" 1 "" "'98/02/29 10:00:00' は日付または時刻
     "$LOG" "$TMP/baddate.log"
 check "cannot create the file" 1 "" "ﾌｧｲﾙ $TMP/none/r.txt を作成できません" \
     -o "$TMP/none/r.txt" "$LOG"
+# -o names one of the logs (directly, through a link, or as standard input): a usage error
+# before anything is read or written, and the log stays.
+cp "$LOG" "$TMP/self.log"
+ln -s "$TMP/self.log" "$TMP/self-link.txt"
+for out in "$TMP/self.log" "$TMP/self-link.txt"; do
+    "$TALLY" -o "$out" "$LOG" "$TMP/self.log" >"$TMP/out" 2>"$TMP/err"
+    status=$?
+    if [ $status = 2 ] && [ ! -s "$TMP/out" ] && grep -q "^velk-tally: -o $out is the log $TMP/self.log itself" "$TMP/err" &&
+        cmp -s "$TMP/self.log" "$LOG"; then ok; else fail "-o $out is a log: status $status, $(head -1 "$TMP/err")"; fi
+done
+"$TALLY" -o "$TMP/self.log" - <"$TMP/self.log" >"$TMP/out" 2>"$TMP/err"
+if [ $? = 2 ] && grep -q "is the log standard input itself" "$TMP/err" && cmp -s "$TMP/self.log" "$LOG"; then ok
+else fail "-o is standard input's file"; fi
+
+# A failed write leaves the old file whole (a file size limit stands in for a full disk), and
+# leaves no new file beside it.
+mkdir "$TMP/keep"
+printf 'old report\r\n' >"$TMP/keep/r.txt"
+(trap '' XFSZ; ulimit -f 1; exec "$TALLY" -o "$TMP/keep/r.txt" "$LOG" "$LOG" "$LOG") >"$TMP/out" 2>"$TMP/err"
+status=$?
+if [ $status = 1 ] && [ "$(cat "$TMP/keep/r.txt")" = "$(printf 'old report\r')" ] &&
+    [ "$(ls -A "$TMP/keep")" = r.txt ] && grep -q "ﾌｧｲﾙ $TMP/keep/r.txt を作成できません" "$TMP/err"; then ok
+else fail "full disk: status $status, $(ls -A "$TMP/keep" | tr '\n' ' ')"; fi
+
+# Nothing but a regular file is written over (a FIFO would also hang the write), nor a file made
+# read-only.
+mkfifo "$TMP/fifo.txt"
+printf 'read only\r\n' >"$TMP/ro.txt"
+chmod 444 "$TMP/ro.txt"
+for out in "$TMP/fifo.txt" "$TMP/ro.txt"; do
+    timeout 10 "$TALLY" -o "$out" "$LOG" >"$TMP/out" 2>"$TMP/err"
+    status=$?
+    if [ $status = 1 ] && grep -q "ﾌｧｲﾙ $out を作成できません" "$TMP/err"; then ok; else fail "-o $out: status $status"; fi
+done
+[ -p "$TMP/fifo.txt" ] && [ "$(cat "$TMP/ro.txt")" = "$(printf 'read only\r')" ] && ok || fail "FIFO or read-only file changed"
+
+# As another local user: a link that user planted is not written through, and a file the user
+# may write in a folder that takes no new files is written in place.
+if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- true 2>/dev/null &&
+    runuser -u nobody -- test -x "$TALLY"; then
+    shared=$(mktemp -d)
+    chmod 1777 "$shared"
+    printf 'mine\n' >"$TMP/victim.txt"
+    runuser -u nobody -- ln -s "$TMP/victim.txt" "$shared/report.txt"
+    "$TALLY" -o "$shared/report.txt" "$LOG" >"$TMP/out" 2>"$TMP/err"
+    if [ $? = 1 ] && [ "$(cat "$TMP/victim.txt")" = mine ] && [ -L "$shared/report.txt" ]; then ok
+    else fail "written through another user's link"; fi
+    closed=$(mktemp -d)
+    chmod 755 "$closed"
+    cp "$LOG" "$closed/log"
+    printf 'old\r\n' >"$closed/r.txt"
+    chmod 666 "$closed/r.txt"
+    chmod 644 "$closed/log"
+    runuser -u nobody -- "$TALLY" -o "$closed/r.txt" "$closed/log" >"$TMP/out" 2>"$TMP/err"
+    if [ $? = 0 ] && cmp -s "$closed/r.txt" "$TMP/bychars.saved"; then ok
+    else fail "in place in a read-only folder: $(cat "$TMP/err")"; fi
+    rm -rf "$shared" "$closed"
+else
+    echo "SKIP: no second local user (needs root and runuser): the link and in-place cases were not run"
+fi
+
 "$TALLY" --quote '[abc' "$LOG" >"$TMP/out" 2>"$TMP/err"
 if [ $? = 1 ] && [ ! -s "$TMP/out" ] && grep -q '(position [0-9]*)$' "$TMP/err"; then ok
 else fail "malformed pattern: $(cat "$TMP/err")"; fi

@@ -25,12 +25,15 @@
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "app/fonts.h"
@@ -451,6 +454,23 @@ private slots:
         QTest::mouseClick(w->saveButton, Qt::LeftButton);
         QCOMPARE(desktop_.Messages.back().first,
                  QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(dir_->filePath("no/such/folder/r.txt")));
+    }
+
+    // A file made read-only is not replaced, not even after the question: it is refused with the
+    // usual message before any is asked.
+    void saveRefusesAReadOnlyFileBeforeAsking() {
+        auto w = NewWindow();
+        w->resultView->Append("report line");
+        const QString target = dir_->filePath("kept.txt");
+        WriteAll(target, "kept\r\n");
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        desktop_.Choices.push_back({target, 0});
+        desktop_.Answers.push_back(true);
+        w->saveButton->click();
+        QVERIFY(desktop_.Questions.isEmpty());
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("ﾌｧｲﾙ %1 を作成できません.").arg(target));
+        QCOMPARE(ReadAll(target), QByteArray("kept\r\n"));
     }
 
     void resultViewKeys() {
@@ -1133,18 +1153,49 @@ private slots:
 
     void singleInstanceHandsPathsToTheFirst() {
         QTemporaryDir runtime;
+        // Declared in this order so that, should a check fail, the first ends before the
+        // hand-over is waited for (it then returns) and the second outlives it.
+        std::unique_ptr<app::TSingleInstance> second;
+        std::future<app::TSingleInstance::HandResult> handing;
         app::TSingleInstance first(runtime.path() + "/velk", "Dyggr9147");
         QCOMPARE(first.GetRole(), app::TSingleInstance::Role::First);
         first.Listen();
         QList<QByteArray> got;
         connect(&first, &app::TSingleInstance::PathsReceived, this,
                 [&got](const QList<QByteArray>& paths) { got = paths; });
-        app::TSingleInstance second(runtime.path() + "/velk", "Dyggr9147");
-        QCOMPARE(second.GetRole(), app::TSingleInstance::Role::Second);
+        second = std::make_unique<app::TSingleInstance>(runtime.path() + "/velk", "Dyggr9147");
+        QCOMPARE(second->GetRole(), app::TSingleInstance::Role::Second);
         const QList<QByteArray> paths{"/tmp/a.log", QByteArray("/tmp/\xff\xfe.log")};
-        QVERIFY(second.Hand(paths));
+        // The later start waits for the first's answer, which this thread's event loop gives.
+        handing = std::async(std::launch::async, [&] { return second->Hand(paths); });
         QTRY_COMPARE(got, paths);
+        QTRY_VERIFY(handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(handing.get(), app::TSingleInstance::HandResult::Delivered);
         QCOMPARE(app::TSingleInstance("", "Dyggr9147").GetRole(), app::TSingleInstance::Role::Unguarded);
+    }
+
+    // A first busy longer than any fixed wait (a long run): a later start with 10,000 paths
+    // waits, and every path arrives in order once the first reads again.
+    void singleInstanceWaitsForABusyFirst() {
+        QTemporaryDir runtime;
+        std::unique_ptr<app::TSingleInstance> second;  // the order as above
+        std::future<app::TSingleInstance::HandResult> handing;
+        app::TSingleInstance first(runtime.path() + "/velk", "Dyggr9147");
+        first.Listen();
+        QList<QByteArray> got;
+        connect(&first, &app::TSingleInstance::PathsReceived, this,
+                [&got](const QList<QByteArray>& paths) { got += paths; });
+        second = std::make_unique<app::TSingleInstance>(runtime.path() + "/velk", "Dyggr9147");
+        QList<QByteArray> paths;
+        for (int i = 0; i < 10000; ++i)
+            paths << QByteArray("/logs/forum/") + QByteArray::number(i) + "/MES_01.LOG";
+        handing = std::async(std::launch::async, [&] { return second->Hand(paths); });
+        QThread::sleep(3);  // busy: no event is handled
+        QVERIFY(handing.wait_for(std::chrono::seconds(0)) == std::future_status::timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            handing.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        QCOMPARE(handing.get(), app::TSingleInstance::HandResult::Delivered);
+        QCOMPARE(got, paths);
     }
 };
 

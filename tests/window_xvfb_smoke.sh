@@ -1,7 +1,8 @@
 #!/bin/sh
 # The real velk under Xvfb (the xcb platform): it starts and shows its window; a second start
 # hands its path to the first and ends by itself; SIGTERM closes the window as its close box
-# does, and Velk.INI, beside the program, holds the handed path.
+# does, and Velk.INI, beside the program, holds the handed path. Then, without a display: a
+# start that finds the lock held by a process that takes no paths says so and fails.
 # usage: window_xvfb_smoke.sh VELK LOG
 set -u
 VELK=$1
@@ -38,4 +39,19 @@ XDG_RUNTIME_DIR="$TMP/run" HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" 
 ini="$TMP/bin/Velk.INI"
 [ -f "$ini" ] || { echo "FAIL: Velk.INI was not written beside the program"; exit 1; }
 grep -q "^LOGFILE01=$LOG" "$ini" || { echo "FAIL: the second start's path is not in Velk.INI:"; cat "$ini"; exit 1; }
-echo "1 passed, 0 failed"
+# The lock held, nothing listening (flock(1) stands in for a copy that lost its socket): after
+# its grace the start says so on stderr and ends with status 1, instead of 0 with the paths lost.
+mkdir -m 700 "$TMP/run/velk" 2>/dev/null || chmod 700 "$TMP/run/velk"
+rm -f "$TMP/run/velk/Dyggr9147.handover"
+lock="$TMP/run/velk/Dyggr9147.lock"
+sh -c 'exec 9>"$1"; flock 9; exec sleep 30' sh "$lock" >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 1 100); do flock -n "$lock" true || break; sleep 0.1; done
+XDG_RUNTIME_DIR="$TMP/run" HOME="$TMP/home" timeout 20 "$TMP/bin/velk" -platform offscreen "$LOG" \
+    >"$TMP/out" 2>"$TMP/err"
+status=$?
+kill "$holder" 2>/dev/null
+[ "$status" = 1 ] || { echo "FAIL: a start that could not hand its path ended with status $status"; exit 1; }
+grep -q "^velk: the running window did not take 1 path(s): no running window answers" "$TMP/err" ||
+    { echo "FAIL: the start did not say why:"; cat "$TMP/err"; exit 1; }
+echo "2 passed, 0 failed"
