@@ -165,7 +165,7 @@ inline std::string FileItem(const FileItemFields& f) {
 
 // The item ids of a local path ("C:\a\b.exe") as Wine writes them: My Computer, the drive, and
 // each name with its long form in the extension block and its primary name in the ANSI code
-// page, here one without Japanese characters (`?` for them), followed by an empty short name.
+// page, here one without Japanese characters (`?` for them), ended by one NUL (no short name).
 inline std::vector<std::string> WineIdList(std::u16string_view path) {
     std::vector<std::string> items = {RootFolderItem(), DriveItem(static_cast<char>(path[0]))};
     path.remove_prefix(3);
@@ -175,7 +175,7 @@ inline std::vector<std::string> WineIdList(std::u16string_view path) {
         FileItemFields f;
         f.longName = name;
         for (char16_t c : name) f.primary += c < 0x80 ? static_cast<char>(c) : '?';
-        f.primary.append(2, '\0');
+        f.primary += '\0';
         f.folder = cut != std::u16string_view::npos;
         items.push_back(FileItem(f));
         if (cut == std::u16string_view::npos) break;
