@@ -3,11 +3,17 @@
 // The lines imitate log bodies: CP932 Japanese text of 40-80 bytes, about 15% of them quoted
 // with a mark after optional blanks. Both engines must pick the same lines with the same spans;
 // the run prints MB/s for each and their ratio, and the time to compile the default pattern.
+//
+// Compile time of hostile patterns (classes of thousands of overlapping ranges, alternations of
+// thousands of characters) is printed against the smallest of each family, so that its growth
+// with the pattern's size shows whatever the machine's speed.
 #include <benchmark/benchmark.h>
 #include <oniguruma.h>
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,17 +165,99 @@ void BM_CompileDefaultPattern(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileDefaultPattern)->Unit(benchmark::kMicrosecond);
 
-// Keeps the throughput of each run so the ratio can be printed after the table.
+// n ranges of 0x2001 codes, each starting 7 codes after the one before: every range overlaps
+// the next thousand or so. Written as "\xLLLL-\xHHHH", 13 bytes a range.
+std::string OverlappingRanges(int64_t n) {
+    std::string items;
+    char buf[16];
+    for (int64_t i = 0; i < n; ++i) {
+        const unsigned lo = 0x1000 + 7 * static_cast<unsigned>(i);
+        std::snprintf(buf, sizeof buf, "\\x%04x-\\x%04x", lo, lo + 0x2000);
+        items += buf;
+    }
+    return items;
+}
+
+// Compiles pattern in a fresh component; whether it is refused is the benchmark's label.
+void CompileInFreshComponent(benchmark::State& state, const std::string& pattern) {
+    bool refused = false;
+    for (auto _ : state) {
+        TAWKStr awk;
+        try {
+            awk.SetRegExp(pattern);
+        } catch (const ERegExpParser&) {
+            refused = true;
+        }
+        benchmark::DoNotOptimize(awk.CurrentDFA().States.size());
+    }
+    state.SetLabel(std::to_string(pattern.size()) + " bytes, " +
+                   (refused ? "refused" : "compiled"));
+}
+
+// A class of overlapping ranges: each range is the alternation of the many pieces the others
+// cut it into, too many for the automaton, so the pattern is refused.
+void BM_CompileOverlappingClass(benchmark::State& state) {
+    CompileInFreshComponent(state, "[" + OverlappingRanges(state.range(0)) + "]");
+}
+BENCHMARK(BM_CompileOverlappingClass)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+
+// The same ranges negated: what is left of '.' is two ranges, a small automaton.
+void BM_CompileOverlappingNegatedClass(benchmark::State& state) {
+    CompileInFreshComponent(state, "[^" + OverlappingRanges(state.range(0)) + "]");
+}
+BENCHMARK(BM_CompileOverlappingNegatedClass)
+    ->Arg(500)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
+
+// An alternation of n distinct characters and '.', whose widest range they cut into n + 2 pieces.
+void BM_CompileCharsAndDot(benchmark::State& state) {
+    std::string pattern;
+    char buf[16];
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        std::snprintf(buf, sizeof buf, "\\x%04x|", 0x100 + static_cast<unsigned>(i));
+        pattern += buf;
+    }
+    CompileInFreshComponent(state, pattern + ".");
+}
+BENCHMARK(BM_CompileCharsAndDot)->Arg(2500)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Keeps the throughput and CPU time of each run so that ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
             auto it = r.counters.find("bytes_per_second");
             if (it != r.counters.end()) mbps[r.benchmark_name()] = it->second / 1e6;
+            cpuSeconds[r.benchmark_name()] =
+                r.cpu_accumulated_time / static_cast<double>(r.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> mbps;
+    // CPU time per iteration: on a machine others are busy on it says more than wall time.
+    std::map<std::string, double> cpuSeconds;
+
+    // How compile time grows with the size of a family's pattern, against its smallest size.
+    void PrintGrowth(const std::string& family, int64_t base,
+                     std::initializer_list<int64_t> sizes) {
+        const double t0 = cpuSeconds[family + "/" + std::to_string(base)];
+        if (t0 <= 0) return;
+        std::printf("%s: CPU time against %lld items:", family.c_str(),
+                    static_cast<long long>(base));
+        for (int64_t n : sizes) {
+            const double t = cpuSeconds[family + "/" + std::to_string(n)];
+            if (t > 0)
+                std::printf("  %lld items %.1fx (linear %.0fx)", static_cast<long long>(n), t / t0,
+                            static_cast<double>(n) / static_cast<double>(base));
+        }
+        std::printf("\n");
+    }
 };
 
 bool SameLinesAndSpans() {
@@ -206,6 +294,9 @@ int main(int argc, char** argv) {
     const double velk = reporter.mbps["BM_VelkQuoteLines"], onig = reporter.mbps["BM_OnigurumaQuoteLines"];
     if (velk > 0 && onig > 0)
         std::printf("\nvelk %.0f MB/s, oniguruma %.0f MB/s, ratio %.2fx (goal: at least 5x)\n", velk, onig, velk / onig);
+    reporter.PrintGrowth("BM_CompileOverlappingClass", 500, {2000, 4000});
+    reporter.PrintGrowth("BM_CompileOverlappingNegatedClass", 500, {2000, 4000});
+    reporter.PrintGrowth("BM_CompileCharsAndDot", 2500, {10000, 20000});
     benchmark::Shutdown();
     return 0;
 }

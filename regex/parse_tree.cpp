@@ -5,6 +5,8 @@
 #include "regex/parse_tree.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 // Groups nested deeper than this are refused: the parser recurses once per group.
@@ -61,11 +63,6 @@ void TREParseTree::ToUnion(TRENode* leaf, TRENode* left, TRENode* right) {
     Leaves.erase(Leaves.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void TREParseTree::RemoveLeaf(size_t index) {
-    byBounds_.erase(Key(Leaves[index]->lo, Leaves[index]->hi));
-    Leaves.erase(Leaves.begin() + static_cast<std::ptrdiff_t>(index));
-}
-
 void TREParseTree::Clear() {
     Root = nullptr;
     Nodes.clear();
@@ -73,43 +70,125 @@ void TREParseTree::Clear() {
     byBounds_.clear();
 }
 
-bool TREParseTree::SplitOverlap(TRENode* a, TRENode* b) {
-    if (a->lo > b->lo) std::swap(a, b);
-    if (b->lo > a->hi || (a->lo == b->lo && a->hi == b->hi)) return false;
-    const uint16_t m = std::min(a->hi, b->hi);
-    const uint16_t M = std::max(a->hi, b->hi);
-    const uint16_t alo = a->lo, ahi = a->hi, blo = b->lo;
-    TRENode* p1 = alo < blo ? MakeCharRange(alo, static_cast<uint16_t>(blo - 1)) : nullptr;
-    TRENode* p2 = MakeCharRange(blo, m);
-    TRENode* p3 = m < M ? MakeCharRange(static_cast<uint16_t>(m + 1), M) : nullptr;
-    if (p1 == nullptr) {
-        if (ahi == M)
-            ToUnion(a, p2, p3);  // p2 is b itself
-        else
-            ToUnion(b, p2, p3);  // p2 is a itself
-    } else if (p3 == nullptr) {
-        ToUnion(a, p1, p2);  // same end: p2 is b
-    } else if (ahi == M) {
-        ToUnion(a, MakeNode(nk_Union, p1, p2), p3);  // b lies inside a
-    } else {
-        ToUnion(a, p1, p2);  // partial overlap: p2 is shared by both
-        ToUnion(b, p2, p3);
+// The bounds of all leaves (every lo and hi + 1) cut the codes into elementary pieces, and each
+// leaf is a run of them. A leaf of one piece stays as it is; any other becomes in place the
+// alternation of its pieces, read left to right in ascending order, which is the order in which
+// the automaton builder lists their transitions. The alternations are nodes of a segment tree
+// over the pieces, made when first needed and shared: a leaf costs a few nodes per level however
+// many pieces it spans, so n overlapping ranges take O(n log n) here. What the leaves then stand
+// for may still be too big to build; the automaton builder's bounds refuse that.
+namespace {
+
+class PieceTree {
+public:
+    PieceTree(TREParseTree& tree, std::vector<TRENode*> pieces)
+        : tree_(tree), pieces_(std::move(pieces)), made_(4 * pieces_.size(), nullptr) {}
+
+    // Left and right side of the alternation of pieces [s, t), t - s >= 2, that leaf becomes.
+    std::pair<TRENode*, TRENode*> Sides(TRENode* leaf, size_t s, size_t t) {
+        parts_.clear();
+        Collect(1, 0, pieces_.size(), s, t);
+        if (parts_.size() == 1) {  // one node of the segment tree: the leaf can stand for it
+            const Part p = parts_[0];
+            const size_t mid = (p.a + p.b) / 2;
+            TRENode* left = Node(2 * p.k, p.a, mid);
+            TRENode* right = Node(2 * p.k + 1, mid, p.b);
+            if (made_[p.k] == nullptr) made_[p.k] = leaf;
+            return {left, right};
+        }
+        TRENode* left = Node(parts_[0]);
+        for (size_t i = 1; i + 1 < parts_.size(); ++i)
+            left = tree_.MakeNode(nk_Union, left, Node(parts_[i]));
+        return {left, Node(parts_.back())};
     }
-    return true;
-}
+
+private:
+    struct Part {
+        size_t k, a, b;  // node k of the segment tree spans pieces [a, b)
+    };
+
+    TRENode* Node(const Part& p) { return Node(p.k, p.a, p.b); }
+    TRENode* Node(size_t k, size_t a, size_t b) {
+        if (b - a == 1) {
+            // Every piece inside a leaf is covered, so it was made.
+            if (pieces_[a] == nullptr) throw EVelkError(re_msg::TreeFatal());
+            return pieces_[a];
+        }
+        if (made_[k] == nullptr) {
+            const size_t mid = (a + b) / 2;
+            TRENode* left = Node(2 * k, a, mid);
+            TRENode* right = Node(2 * k + 1, mid, b);
+            made_[k] = tree_.MakeNode(nk_Union, left, right);
+        }
+        return made_[k];
+    }
+    // The nodes that together span [s, t), in ascending order.
+    void Collect(size_t k, size_t a, size_t b, size_t s, size_t t) {
+        if (t <= a || b <= s) return;
+        if (s <= a && b <= t) {
+            parts_.push_back({k, a, b});
+            return;
+        }
+        const size_t mid = (a + b) / 2;
+        Collect(2 * k, a, mid, s, t);
+        Collect(2 * k + 1, mid, b, s, t);
+    }
+
+    TREParseTree& tree_;
+    std::vector<TRENode*> pieces_;  // nullptr for a piece no leaf covers
+    std::vector<TRENode*> made_;    // node k -> its alternation, once made
+    std::vector<Part> parts_;
+};
+
+}  // namespace
 
 void TREParseTree::Normalize() {
-    size_t i = 0;
-    while (i < Leaves.size()) {
-        bool changed = false;
-        for (size_t j = i + 1; j < Leaves.size(); ++j) {
-            if (SplitOverlap(Leaves[j].get(), Leaves[i].get())) {
-                changed = true;
-                break;
-            }
-        }
-        if (!changed) ++i;
+    const size_t count = Leaves.size();
+    if (count < 2) return;
+    std::vector<uint32_t> cuts;
+    cuts.reserve(2 * count);
+    for (const auto& leaf : Leaves) {
+        cuts.push_back(leaf->lo);
+        cuts.push_back(uint32_t{leaf->hi} + 1);
     }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    auto pieceAt = [&](uint32_t code) {
+        return static_cast<size_t>(std::lower_bound(cuts.begin(), cuts.end(), code) - cuts.begin());
+    };
+
+    // Each leaf's pieces [first, end), and, by a running sum, how many leaves cover each piece.
+    std::vector<std::pair<size_t, size_t>> span(count);
+    std::vector<int32_t> opened(cuts.size(), 0);
+    for (size_t i = 0; i < count; ++i) {
+        span[i] = {pieceAt(Leaves[i]->lo), pieceAt(uint32_t{Leaves[i]->hi} + 1)};
+        ++opened[span[i].first];
+        --opened[span[i].second];
+    }
+    // Every covered piece as a leaf: a leaf of one piece is found, the others are appended.
+    std::vector<TRENode*> pieces(cuts.size() - 1, nullptr);
+    int32_t covering = 0;
+    for (size_t p = 0; p < pieces.size(); ++p) {
+        covering += opened[p];
+        if (covering > 0)
+            pieces[p] = MakeCharRange(static_cast<uint16_t>(cuts[p]),
+                                      static_cast<uint16_t>(cuts[p + 1] - 1));
+    }
+
+    PieceTree segments(*this, std::move(pieces));
+    bool split = false;
+    for (size_t i = 0; i < count; ++i) {
+        if (span[i].second - span[i].first < 2) continue;
+        TRENode* leaf = Leaves[i].get();
+        const auto [left, right] = segments.Sides(leaf, span[i].first, span[i].second);
+        byBounds_.erase(Key(leaf->lo, leaf->hi));
+        leaf->Kind = nk_Union;
+        leaf->Left = left;
+        leaf->Right = right;
+        Nodes.push_back(std::move(Leaves[i]));
+        split = true;
+    }
+    if (split) std::erase_if(Leaves, [](const std::unique_ptr<TRENode>& leaf) { return !leaf; });
 }
 
 // ---- parser ------------------------------------------------------------------------------
@@ -228,34 +307,70 @@ TRENode* TREParser::ParseCharClass(TREParseTree& tree) {
     return node;
 }
 
+namespace {
+
+struct CodeRange {
+    uint16_t lo, hi;
+};
+
+// What is left of the disjoint ranges `from` once each range of `taken` is taken away, one after
+// the other. A range that a taken one overlaps is replaced by what is left of it on the left and
+// then on the right, put after all the others (ranges that one taken range overlaps are replaced
+// in their order), so the order of the result depends on the order of `taken`; its ranges are
+// the same either way. Indexed by lo, each taken range finds what it overlaps at once.
+std::vector<CodeRange> Remainder(const std::vector<std::unique_ptr<TRENode>>& from,
+                                 const std::vector<std::unique_ptr<TRENode>>& taken) {
+    struct Rest {
+        uint16_t hi;
+        uint32_t order;
+    };
+    std::map<uint16_t, Rest> rest;  // by lo
+    uint32_t next = 0;
+    for (const auto& r : from) rest.emplace(r->lo, Rest{r->hi, next++});
+    std::vector<std::pair<uint32_t, uint16_t>> overlapped;  // order and lo
+    for (const auto& x : taken) {
+        overlapped.clear();
+        for (auto it = rest.upper_bound(x->hi); it != rest.begin();) {
+            --it;
+            if (it->second.hi < x->lo) break;
+            overlapped.emplace_back(it->second.order, it->first);
+        }
+        std::sort(overlapped.begin(), overlapped.end());
+        for (const auto& [order, lo] : overlapped) {
+            const auto it = rest.find(lo);
+            const uint16_t hi = it->second.hi;
+            rest.erase(it);
+            if (lo < x->lo) rest.emplace(lo, Rest{static_cast<uint16_t>(x->lo - 1), next++});
+            if (x->hi < hi) rest.emplace(static_cast<uint16_t>(x->hi + 1), Rest{hi, next++});
+        }
+    }
+    std::vector<std::pair<uint32_t, CodeRange>> ordered;
+    ordered.reserve(rest.size());
+    for (const auto& [lo, r] : rest) ordered.push_back({r.order, CodeRange{lo, r.hi}});
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<CodeRange> out;
+    out.reserve(ordered.size());
+    for (const auto& o : ordered) out.push_back(o.second);
+    return out;
+}
+
+}  // namespace
+
 TRENode* TREParser::ParseNegCharClass() {
     TREParseTree listed;
     ParseCharClass(listed);
     listed.Normalize();
-    TREParseTree remainder;
-    remainder.MakeAnyChar();
-    for (const auto& x : listed.Leaves) SubtractRange(remainder, *x);
+    TREParseTree any;
+    any.MakeAnyChar();
+    const std::vector<CodeRange> rest = Remainder(any.Leaves, listed.Leaves);
 
-    if (remainder.Leaves.empty()) return Tree.MakeNode(nk_Nothing, nullptr, nullptr);
-    TRENode* node = Tree.MakeCharRange(remainder.Leaves[0]->lo, remainder.Leaves[0]->hi);
-    for (size_t i = 1; i < remainder.Leaves.size(); ++i) {
-        TRENode* next = Tree.MakeCharRange(remainder.Leaves[i]->lo, remainder.Leaves[i]->hi);
+    if (rest.empty()) return Tree.MakeNode(nk_Nothing, nullptr, nullptr);
+    TRENode* node = Tree.MakeCharRange(rest[0].lo, rest[0].hi);
+    for (size_t i = 1; i < rest.size(); ++i) {
+        TRENode* next = Tree.MakeCharRange(rest[i].lo, rest[i].hi);
         node = Tree.MakeNode(nk_Union, node, next);
         CheckSize(Tree);
     }
     return node;
-}
-
-void TREParser::SubtractRange(TREParseTree& u, const TRENode& x) {
-    size_t i = 0;
-    while (i < u.Leaves.size()) {
-        const uint16_t lo = u.Leaves[i]->lo, hi = u.Leaves[i]->hi;
-        if (lo > x.hi || x.lo > hi) {
-            ++i;
-            continue;
-        }
-        if (lo < x.lo) u.MakeCharRange(lo, static_cast<uint16_t>(x.lo - 1));
-        if (x.hi < hi) u.MakeCharRange(static_cast<uint16_t>(x.hi + 1), hi);
-        u.RemoveLeaf(i);
-    }
 }

@@ -4,7 +4,8 @@
 //
 // The tree is a directed acyclic graph: a leaf may be reached from several parents and the
 // operand of '+' is reached twice. Nothing is reference-counted; the two lists own every node.
-// Leaves are kept in list order because that order decides how ranges are split.
+// Leaves are kept in list order: a negated class takes its leaves away from '.' in that order,
+// which decides the order of what is left.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +52,9 @@ public:
     // Turns an existing leaf in place into Union(left, right), so every parent that reached the
     // leaf now reaches the alternation.
     void ToUnion(TRENode* leaf, TRENode* left, TRENode* right);
-    // Removes a leaf from Leaves and frees it; only for trees whose leaves have no parents.
-    void RemoveLeaf(size_t index);
+    // Makes the leaves pairwise disjoint: a leaf that others cut becomes, in place, the
+    // alternation of its pieces in ascending order. Leaves that no bound cuts keep their order,
+    // the new pieces follow in ascending order.
     void Normalize();
     void Clear();
 
@@ -61,7 +63,6 @@ public:
     std::vector<std::unique_ptr<TRENode>> Leaves;  // every nk_Char leaf, no two with equal bounds
 
 private:
-    bool SplitOverlap(TRENode* a, TRENode* b);
     static uint32_t Key(uint16_t lo, uint16_t hi) { return (uint32_t{lo} << 16) | hi; }
     size_t LeafIndex(const TRENode* leaf) const;
 
@@ -91,7 +92,6 @@ private:
     TRENode* ParsePrimary();
     TRENode* ParseCharClass(TREParseTree& tree);
     TRENode* ParseNegCharClass();
-    static void SubtractRange(TREParseTree& u, const TRENode& x);
     [[noreturn]] void Fail(const std::string& message) const;
     void CheckSize(const TREParseTree& tree) const;
 

@@ -1,6 +1,9 @@
 // The quote pattern in force: apply with restore, and the stored pattern at start-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/quote_pattern.h"
 #include "app/settings.h"
 #include "app_test_util.h"
@@ -69,14 +72,24 @@ TEST(QuotePattern, LoadPutsTheDefaultInForceForARejectedStoredPattern) {
 }
 
 TEST(QuotePattern, AStoredPatternTooComplexToBuildGivesWayToTheDefault) {
-    // Tens of thousands of alternatives once exhausted the stack at every start.
-    std::string huge = "a";
-    for (int i = 1; i < 100000; ++i) huge += "|a";
-    app::TQuotePattern p;
-    EXPECT_EQ(p.Load(huge), J("正規表現が複雑すぎます"));
-    EXPECT_EQ(p.QuotePattern(), app::DefaultQuotePattern());
-    EXPECT_EQ(p.Matcher().Match(J("＞引用")), 1);
-    EXPECT_EQ(p.Matcher().Match("a"), 0);
+    // Tens of thousands of alternatives once exhausted the stack at every start; a class of
+    // thousands of overlapping ranges took half a minute to split before it was refused.
+    std::string alternatives = "a";
+    for (int i = 1; i < 100000; ++i) alternatives += "|a";
+    std::string ranges = "[";
+    char buf[16];
+    for (unsigned i = 0; i < 4000; ++i) {
+        std::snprintf(buf, sizeof buf, "\\x%04x-\\x%04x", 0x1000 + 7 * i, 0x3000 + 7 * i);
+        ranges += buf;
+    }
+    ranges += "]";
+    for (const std::string& huge : {alternatives, ranges}) {
+        app::TQuotePattern p;
+        EXPECT_EQ(p.Load(huge), J("正規表現が複雑すぎます")) << huge.substr(0, 20);
+        EXPECT_EQ(p.QuotePattern(), app::DefaultQuotePattern());
+        EXPECT_EQ(p.Matcher().Match(J("＞引用")), 1);
+        EXPECT_EQ(p.Matcher().Match("a"), 0);
+    }
 }
 
 TEST(QuotePattern, TheDefaultPatternMarksItsSevenQuoteSigns) {

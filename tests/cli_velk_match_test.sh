@@ -50,6 +50,11 @@ run '61\n' --hex '82';      check "--hex: pattern ends in a lead byte" 2 "" "不
 
 run 'x\n' '(ab';           check "malformed pattern" 2 "" "右(閉じ)括弧が必要です (position 4)"
 run 'x\n' '[z-a]';         check "malformed class" 2 "" "不正なキャラクタ範囲です (position 5)"
+# 4,000 ranges, each overlapping the next thousand or so: splitting them must not take long.
+ranges=$(awk 'BEGIN { for (i = 0; i < 4000; i++) printf "\\x%04x-\\x%04x", 4096 + 7 * i, 12288 + 7 * i }')
+run 'a\n' "[$ranges]";    check "overlapping ranges, too many pieces" 2 "" "正規表現が複雑すぎます (position 52003)"
+run 'a\n亜\n' "[^$ranges]"; check "overlapping ranges negated" 0 "1 1
+0 0" ""
 run 'x\n';                 check "no pattern" 2 "" ""
 run 'x\n' --bogus a;       check "unknown option" 2 "" ""
 run 'x\n' a b;             check "two patterns" 2 "" ""

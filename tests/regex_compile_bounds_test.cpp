@@ -6,7 +6,10 @@
 // fuzz/regressions/, where the fuzzer's timeout replays them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "regex/awkstr.h"
 #include "regex_test_util.h"
@@ -117,6 +120,65 @@ TEST(CompileBounds, DeepTreesWithinTheBoundsCompile) {
         EXPECT_EQ(awk.Match(c.text, start, length), c.start)
             << c.pattern.substr(0, 20) << "... on " << c.text;
         EXPECT_EQ(awk.MatchByLists(c.text, start, length), c.start);
+    }
+}
+
+// n ranges of 0x2001 codes, each starting 7 codes after the one before ("\x1000-\x3000",
+// "\x1007-\x3007", ...), as class items or, with between = "]|[", as alternatives. Together they
+// cover 0x1000 to 0x2FFF + 7n without a gap; each overlaps the next thousand or so.
+std::string OverlappingRanges(int n, const std::string& between = "") {
+    std::string p;
+    char buf[16];
+    for (int i = 0; i < n; ++i) {
+        const unsigned lo = 0x1000 + 7 * static_cast<unsigned>(i);
+        std::snprintf(buf, sizeof buf, "\\x%04x-\\x%04x", lo, lo + 0x2000);
+        p += (i ? between : "") + buf;
+    }
+    return p;
+}
+
+TEST(CompileBounds, ThousandsOfOverlappingRangesOrOfCharactersCompileOrAreRefused) {
+    // Splitting such ranges into disjoint pieces once took time cubic in their number (35 s of
+    // CPU for 4,000), a QUOTE that froze the window at every start.
+    std::string chars = "(";  // 20,000 characters from 0x8140 on
+    char buf[16];
+    for (unsigned c = 0x8140; c < 0x8140 + 20000; ++c) {
+        std::snprintf(buf, sizeof buf, "\\x%04x|", c);
+        chars += buf;
+    }
+    chars.back() = ')';
+    // Codes 889F (inside the ranges and the characters), 9D59 and 9D5A (the last code the ranges
+    // cover and the first after them), E040 (after the characters).
+    const std::string in = S("亜"), last = "\x9d\x59", after = "\x9d\x5a", high = "\xe0\x40";
+    struct Case {
+        std::string pattern;
+        bool refused;
+        std::vector<std::pair<std::string, int32_t>> matches;  // text and start
+    } cases[] = {
+        // Each range is the alternation of thousands of pieces: too big for the automaton.
+        {"[" + OverlappingRanges(4000) + "]", true, {}},
+        {"[" + OverlappingRanges(4000, "]|[") + "]", true, {}},
+        // What is left of '.' is 1-9, 11-12, 14-0xFFF and 0x9D5A-0xFCFC.
+        {"[^" + OverlappingRanges(4000) + "]",
+         false,
+         {{"a", 1}, {in, 0}, {last, 0}, {after, 1}, {in + after, 3}, {in + last + "a", 5}}},
+        {chars + "x|.y",
+         false,
+         {{in + "x", 1}, {in + "y", 1}, {in + "z", 0}, {high + "x", 0}, {"-" + high + "y", 2}}},
+    };
+    for (const Case& c : cases) {
+        TAWKStr awk;
+        const std::string error = ErrorOf([&] { awk.SetRegExp(c.pattern); });
+        EXPECT_EQ(error, c.refused
+                             ? "正規表現が複雑すぎます@" + std::to_string(c.pattern.size() + 1)
+                             : "no error")
+            << c.pattern.substr(0, 30) << "... of " << c.pattern.size() << " bytes";
+        for (const auto& [text, start] : c.matches) {
+            int32_t s, length;
+            EXPECT_EQ(awk.Match(text, s, length), start)
+                << c.pattern.substr(0, 30) << " on " << text;
+            EXPECT_EQ(awk.MatchByLists(text, s, length), start);
+        }
     }
 }
 

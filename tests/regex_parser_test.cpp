@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <utility>
 
@@ -106,10 +107,11 @@ TEST(Parser, TreeShapes) {
     }
 }
 
-TEST(Parser, NormalizeSplitsOverlapsInListOrder) {
+TEST(Parser, NormalizeKeepsUncutLeavesInOrderThenAddsPiecesInAscendingOrder) {
     TREParser p("[a-z]x[m]");
     p.Run();
-    EXPECT_EQ(LeafList(p.Tree), (std::vector<Range>{{'x', 'x'}, {'m', 'm'}, {'y', 'z'}, {'a', 'l'}, {'n', 'w'}}));
+    EXPECT_EQ(LeafList(p.Tree),
+              (std::vector<Range>{{'x', 'x'}, {'m', 'm'}, {'a', 'l'}, {'n', 'w'}, {'y', 'z'}}));
     // The class still covers a-z; the other two references still mean x and m.
     const TRENode* cls = p.Tree.Root->Left->Left;
     std::set<Range> covered;
@@ -123,6 +125,81 @@ TEST(Parser, NormalizeSplitsOverlapsInListOrder) {
     std::vector<Range> leaves = LeafList(q.Tree);
     std::sort(leaves.begin(), leaves.end());
     EXPECT_EQ(leaves, (std::vector<Range>{{'a', 'a'}, {'b', 'c'}, {'d', 'd'}}));
+}
+
+// The leaves a node stands for, left to right: the order in which the automaton builder meets
+// them.
+void InOrder(const TRENode* n, std::vector<Range>& out) {
+    if (n->Kind == nk_Char) {
+        out.emplace_back(n->lo, n->hi);
+    } else if (n->Kind == nk_Union) {
+        InOrder(n->Left, out);
+        InOrder(n->Right, out);
+    } else {
+        ADD_FAILURE() << "not a class: kind " << int(n->Kind);
+    }
+}
+
+std::vector<Range> InOrder(const TRENode* n) {
+    std::vector<Range> out;
+    InOrder(n, out);
+    return out;
+}
+
+TEST(Parser, NormalizeMakesEveryRangeItsPiecesInAscendingOrder) {
+    // Ranges that overlap, nest, touch and repeat, near the bottom of the codes and at the very
+    // top (where hi + 1 is past 16 bits). A range's pieces are found here code by code: a new
+    // piece starts wherever some range starts or the one before ended.
+    std::mt19937 rng(2612);
+    for (int round = 0; round < 400; ++round) {
+        const unsigned base = round % 2 ? 0xFFC0 : 0x20;
+        std::vector<Range> ranges(1 + rng() % 12);
+        for (Range& r : ranges) {
+            const unsigned length = static_cast<unsigned>(rng() % 3 ? rng() % 6 : rng() % 40);
+            r.first = base + static_cast<unsigned>(rng() % 48);
+            r.second = std::min(r.first + length, 0xFFFFu);
+        }
+        TREParseTree tree;
+        std::vector<TRENode*> made;
+        for (const Range& r : ranges)
+            made.push_back(tree.MakeCharRange(static_cast<uint16_t>(r.first),
+                                              static_cast<uint16_t>(r.second)));
+        std::set<unsigned> starts;
+        for (const Range& r : ranges) {
+            starts.insert(r.first);
+            starts.insert(r.second + 1);
+        }
+        std::vector<std::vector<Range>> pieces;
+        std::set<Range> allPieces;
+        for (const Range& r : ranges) {
+            std::vector<Range> own;
+            unsigned from = r.first;
+            for (unsigned c = r.first + 1; c <= r.second; ++c) {
+                if (starts.count(c)) {
+                    own.emplace_back(from, c - 1);
+                    from = c;
+                }
+            }
+            own.emplace_back(from, r.second);
+            allPieces.insert(own.begin(), own.end());
+            pieces.push_back(own);
+        }
+
+        tree.Normalize();
+
+        for (size_t i = 0; i < ranges.size(); ++i)
+            EXPECT_EQ(InOrder(made[i]), pieces[i]) << "round " << round << " range " << i;
+        // Leaves no bound cuts keep their order; the other pieces follow in ascending order.
+        std::vector<Range> leaves;
+        for (size_t i = 0; i < ranges.size(); ++i)
+            if (pieces[i].size() == 1 &&
+                std::find(leaves.begin(), leaves.end(), ranges[i]) == leaves.end())
+                leaves.push_back(ranges[i]);
+        for (const Range& piece : allPieces)
+            if (std::find(leaves.begin(), leaves.end(), piece) == leaves.end())
+                leaves.push_back(piece);
+        EXPECT_EQ(LeafList(tree), leaves) << "round " << round;
+    }
 }
 
 TEST(Parser, LeavesArePairwiseDisjointAfterNormalize) {
@@ -151,6 +228,26 @@ TEST(Parser, NegatedClasses) {
         {S("[^あ]"), {{1, 9}, {11, 12}, {14, 0x829F}, {0x82A1, top}}},
     };
     for (const Case& c : cases) EXPECT_EQ(RootRanges(c.pattern), c.ranges) << c.pattern;
+}
+
+TEST(Parser, NegatedClassLeavesWhatIsLeftInTheOrderOfTheCuts) {
+    // Each listed item, in order, cuts what it overlaps of 11-12, 1-9, 14-0xFCFC; what is left
+    // of a cut range goes to the end, its left part first.
+    const unsigned top = 0xFCFC;
+    struct Case {
+        std::string pattern;
+        std::vector<Range> ranges;
+    } cases[] = {
+        {"[^ca]", {{11, 12}, {1, 9}, {0x64, top}, {14, 0x60}, {0x62, 0x62}}},
+        {"[^\\x0b]", {{1, 9}, {14, top}, {12, 12}}},
+        {"[^a-c\\x05]", {{11, 12}, {14, 0x60}, {0x64, top}, {1, 4}, {6, 9}}},
+        {"[^\\x05-\\x20]", {{1, 4}, {0x21, top}}},
+    };
+    for (const Case& c : cases) {
+        TREParser p(c.pattern);
+        p.Run();
+        EXPECT_EQ(InOrder(p.Tree.Root), c.ranges) << c.pattern;
+    }
 }
 
 TEST(Parser, NegatedClassOfEverythingMatchesNothing) {

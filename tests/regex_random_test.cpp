@@ -128,6 +128,48 @@ TEST(RandomMatch, AgreesWithTreeReference) {
     }
 }
 
+// A character's CP932 bytes.
+std::string Char(uint16_t code) {
+    return code < 256 ? std::string(1, static_cast<char>(code))
+                      : std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
+TEST(RandomMatch, ClassesOfOverlappingRangesMatchTheirItems) {
+    // Classes and negated classes of ranges that overlap, nest and touch, checked character by
+    // character against the items as written: whatever the ranges are cut into, a class must
+    // match exactly the characters its items list, and a negated one those of '.' it does not.
+    std::vector<uint16_t> codes;  // the characters tried; ranges start and end on them
+    for (uint16_t c = 1; c < 0x80; ++c) codes.push_back(c);
+    for (uint16_t c = 0xA0; c < 0xE0; c += 3) codes.push_back(c);
+    for (uint16_t c : {0x8140, 0x8141, 0x829F, 0x82A0, 0x82F1, 0x889F, 0x9FFC, 0xE040, 0xFCFC})
+        codes.push_back(c);
+    std::mt19937 rng(977);
+    TAWKStr awk;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<std::pair<uint16_t, uint16_t>> items(1 + rng() % 10);
+        std::string written;
+        char buf[32];
+        for (auto& [lo, hi] : items) {
+            const size_t at = rng() % codes.size();
+            const size_t length = rng() % 2 ? rng() % 4 : rng() % 60;
+            lo = codes[at];
+            hi = codes[std::min(at + length, codes.size() - 1)];
+            std::snprintf(buf, sizeof buf, "\\x%04x-\\x%04x", lo, hi);
+            written += buf;
+        }
+        for (const bool negated : {false, true}) {
+            const std::string pattern = (negated ? "[^" : "[") + written + "]";
+            awk.SetRegExp(pattern);
+            for (uint16_t c : codes) {
+                bool listed = false;
+                for (const auto& [lo, hi] : items) listed = listed || (lo <= c && c <= hi);
+                const bool want = negated ? !listed && c != 10 && c != 13 : listed;
+                ASSERT_EQ(awk.Match(Char(c)), want ? 1 : 0) << pattern << " on code " << c;
+            }
+        }
+    }
+}
+
 TEST(RandomMatch, ArbitraryBytesNeverCrashAndBothWalksAgree) {
     std::mt19937 rng(1213);
     static const char* const tokens[] = {"^", "$", "(", ")", "[", "]", "[^", "|", "*", "+", "?", ".", "\\",
