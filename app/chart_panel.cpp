@@ -409,7 +409,8 @@ double PictureHeight(const exports::TChartData& data, TChartKind kind) {
         case TChartKind::Heatmap:
             return 340;
         default:
-            return NeededHeight(data, kind) + 50;
+            // Room for the title, the legend and the axis below the bars, however few.
+            return std::max(240, NeededHeight(data, kind) + 90);
     }
 }
 
@@ -470,6 +471,8 @@ QByteArray ChartPicture(const exports::TChartData& data, TChartKind kind, TPictu
         QSvgGenerator svg;
         svg.setOutputDevice(&buffer);
         svg.setSize(size.toSize());
+        // The size is written in millimetres: at 96 dots an inch they are the CSS pixels'.
+        svg.setResolution(96);
         svg.setViewBox(area);
         svg.setTitle(ChartTitle(data, kind));
         QPainter painter(&svg);

@@ -768,8 +768,10 @@ private slots:
         }
         ChartShots(*w, QStringLiteral("samples"));
 
-        // A year of a busy room: a log generated with a post every 1 to 360 minutes.
-        const QString year = dir_->filePath("year.log");
+        // A year of a busy room: a log generated with a post every 1 to 360 minutes, alone in
+        // the list.
+        QVERIFY(QDir().mkpath(dir_->filePath("Log/FTEST")));
+        const QString year = dir_->filePath("Log/FTEST/MES_01.LOG");
         {
             QFile log(year);
             QVERIFY(log.open(QIODevice::WriteOnly));
@@ -781,9 +783,13 @@ private slots:
             });
         }
         w->lowerTabs->setCurrentIndex(0);
-        QTest::mouseClick(w->uncheckAllButton, Qt::LeftButton);
+        for (int row = 1; row >= 0; --row) {
+            w->logList->setCurrentRow(row);
+            QTest::mouseClick(w->deleteButton, Qt::LeftButton);
+        }
+        QCOMPARE(w->logList->count(), 0);
         w->OnFilesDropped({QFile::encodeName(year)});
-        w->logList->item(2)->setCheckState(Qt::Checked);
+        w->logList->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(w->runButton, Qt::LeftButton);
         QVERIFY(WaitForRun(w.get()));
         const exports::TActivityChart& activity = w->chartPanel->Data().Activity;
@@ -1541,7 +1547,8 @@ private slots:
         const QByteArray svgBytes = ReadAll(svg);
         QVERIFY(svgBytes.startsWith("<?xml"));
         QVERIFY(svgBytes.contains("<svg"));
-        QVERIFY(svgBytes.contains("width=\"960"));
+        QVERIFY(svgBytes.contains("width=\"254mm\""));  // 960 pixels at 96 an inch
+        QVERIFY(svgBytes.contains("viewBox=\"0 0 960 "));
         QVERIFY(svgBytes.contains(QStringLiteral("メンバー別の文字数（引用外・引用）").toUtf8()));
         QVERIFY(svgBytes.contains(QStringLiteral("ひばり").toUtf8()));
         QCOMPARE(desktop_.Dialogs.back().Filters,
