@@ -796,6 +796,12 @@ private slots:
         QVERIFY(activity.Periods.size() >= 40);
         QCOMPARE(activity.Posts.size(), size_t(9));  // eight members and その他
         ChartShots(*w, QStringLiteral("year"));
+        // Grown: every control where it belongs, the chart filling the lower area.
+        w->resize(1000, w->menuBar()->height() + 640);
+        QTest::qWait(20);
+        const QPixmap grown = w->grab();
+        QCOMPARE(grown.size(), w->size());
+        if (!out.isEmpty()) QVERIFY(grown.save(QFile::decodeName(out) + "/window-grown.png"));
     }
 
     void logFolderDialogAddsTheChosenRoom() {
