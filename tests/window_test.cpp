@@ -1576,6 +1576,33 @@ private slots:
         QVERIFY(desktop_.Messages.empty());
     }
 
+    // A run without a counted post: the charts that have nothing to draw say so and cannot be
+    // saved; the logs' chart shows its zero.
+    void chartsWithoutPostsSaySo() {
+        const QString log = dir_->filePath("deleted.log");
+        WriteAll(log, "00013/00999 ********  " + QByteArray(16, ' ') + " " + Sjis("削除") +
+                          "\r\n( 3)   98/04/03 00:01\r\nxxxxx\r\n");
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(desktop_.Messages.empty());
+        app::TChartPanel* panel = w->chartPanel;
+        w->lowerTabs->setCurrentWidget(panel);
+        QCOMPARE(panel->chooser->itemText(0), QStringLiteral("発言の推移"));
+        for (int k = 0; k < app::kChartKinds; ++k) {
+            panel->chooser->setCurrentIndex(k);
+            const bool empty = k != 3;
+            QCOMPARE(panel->view->chart()->series().isEmpty(), empty);
+            QCOMPARE(panel->saveButton->isEnabled(), !empty);
+            if (empty) {
+                w->OnSaveChartClicked();
+                QVERIFY(desktop_.Dialogs.empty());
+            }
+        }
+    }
+
     // Esc or キャンセル during a long run: the view stays empty, the last run's charts and result
     // are gone, and nothing else changes; the controls and the focus come back.
     void cancelLeavesTheViewEmptyAndChangesNothingElse() {
