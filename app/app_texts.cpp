@@ -14,6 +14,7 @@ VELK_CP932_TEXT(NoHelpViewer, "ﾍﾙﾌﾟﾌｧｲﾙ %s を表示するﾌﾟ
 VELK_CP932_TEXT(ReportFontMissing,
                 "ﾌｫﾝﾄ IPAGothic がありません (ﾊﾟｯｹｰｼﾞ fonts-ipafont-gothic)\r\n"
                 "集計結果の桁が揃いません")
+VELK_CP932_TEXT(NoRunResult, "CSV・JSON・HTML は実行した集計の結果から書き出します")
 
 std::string WithClosingDot(const std::string& cp932Message) {
     if (!cp932Message.empty() && static_cast<unsigned char>(cp932Message.back()) > '.')

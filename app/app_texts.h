@@ -12,6 +12,7 @@ const std::string& AppTitle();         // "Velk Tarnel Ver 0.02": captions every
 const std::string& AboutText();        // "Ｖｅｌｋ Tarnel for AirCraft 97" CR LF "  Ver 0.02"
 const std::string& NoHelpViewer();     // F1 when the desktop has nothing to show the help file
 const std::string& ReportFontMissing();  // once at start when IPAGothic is not installed
+const std::string& NoRunResult();        // CSV, JSON or HTML asked for when no run has a result
 
 // The general error handler's rule: a "." is appended when the message's last byte compares
 // greater than "." (as every message ending in a Japanese character or a letter does).

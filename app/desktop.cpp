@@ -38,13 +38,8 @@ int FilterIndexOf(const QStringList& filters, const QString& shown) {
     return -1;
 }
 
-QString SaveTypeSuffix(int filterIndex) {
-    switch (filterIndex) {
-        case 0: return QStringLiteral("TXT");
-        case 1: return QStringLiteral("LOG");
-        case 2: return QStringLiteral("LST");
-        default: return QString();
-    }
+QString SaveTypeSuffix(const FileDialogRequest& request, int filterIndex) {
+    return request.Suffixes.value(filterIndex);
 }
 
 bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
@@ -68,11 +63,11 @@ bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
         // The window asks before replacing a file itself, in one place for every route.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(state.DefaultSuffix);
-        QObject::connect(
-            &dialog, &QFileDialog::filterSelected, &dialog,
-            [&dialog, &request](const QString& filter) {
-                dialog.setDefaultSuffix(SaveTypeSuffix(FilterIndexOf(request.Filters, filter)));
-            });
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, &request](const QString& filter) {
+                             dialog.setDefaultSuffix(
+                                 SaveTypeSuffix(request, FilterIndexOf(request.Filters, filter)));
+                         });
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         // A typed name of a file that does not exist is accepted and listed like any other.

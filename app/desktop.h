@@ -17,6 +17,9 @@ struct FileDialogRequest {
     QString Title;
     QStringList Filters;  // "Description (*.a *.b)"
     bool Save = false;
+    // Save: the extension added to a name typed without one while each filter is chosen, in
+    // the filters' order; empty for none.
+    QStringList Suffixes;
 };
 struct FileDialogState {
     int FilterIndex = 0;    // the type last chosen
@@ -73,8 +76,8 @@ public:
 // shows in its place (the masks hidden); -1 when none matches.
 int FilterIndexOf(const QStringList& filters, const QString& shown);
 
-// The default extension the save dialog takes while type index (0-based) is chosen: "TXT",
-// "LOG", "LST", or none.
-QString SaveTypeSuffix(int filterIndex);
+// The default extension the save dialog takes while type index (0-based) of request is chosen;
+// empty for none.
+QString SaveTypeSuffix(const FileDialogRequest& request, int filterIndex);
 
 }  // namespace app

@@ -114,7 +114,9 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &app::TSingleInstance::PathsReceived, &window,
                      [&window](const QList<QByteArray>& received) {
                          window.Guard([&] { window.OnFilesDropped(received); });
-                         window.showNormal();
+                         // Back from the task bar, but a maximised window stays so.
+                         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+                         window.show();
                          window.raise();
                          window.activateWindow();
                      });

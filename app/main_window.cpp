@@ -4,28 +4,33 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <iterator>
 #include <new>
 
 #include "app/app_texts.h"
+#include "app/chart_panel.h"
 #include "app/fonts.h"
 #include "app/log_folder_dialog.h"
 #include "app/path_display.h"
@@ -37,6 +42,7 @@
 #include "engine/errors.h"
 #include "engine/tally_run.h"
 #include "engine/texts.h"
+#include "exports/exports.h"
 #include "files/replace_file.h"
 #include "sjis/convert.h"
 
@@ -136,6 +142,8 @@ MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvi
       env_(std::move(env)),
       list_(env_.Identify) {
     saveState_.DefaultSuffix = QStringLiteral("TXT");
+    chartSaveState_.DefaultSuffix = QStringLiteral("png");
+    runMatcher_ = TTallyJob::PatternMatcher();
     BuildControls();
     BuildMenu();
     // The two dialogs are made once, hidden: the log folder dialog first, then the period dialog.
@@ -151,7 +159,10 @@ MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvi
     runButton->setFocus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The run's thread ends before anything it reports to.
+    StopRun();
+}
 
 void MainWindow::Connect(QPushButton* button, void (MainWindow::*handler)()) {
     connect(button, &QPushButton::clicked, this, [this, handler] { Guard([this, handler] { (this->*handler)(); }); });
@@ -161,8 +172,9 @@ void MainWindow::BuildControls() {
     setWindowTitle(QStringLiteral("Ｖｅｌｋ  Tarnel"));
     setFont(ProportionalFont());
     auto* client = new QWidget(this);
-    client->setFixedSize(632, 367);
+    client->setMinimumSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
+    client->installEventFilter(this);
     QStyle* st = style();
 
     auto button = [client](const QString& caption, const QRect& geometry, const QString& hint) {
@@ -274,8 +286,26 @@ void MainWindow::BuildControls() {
     numberCaption->adjustSize();
     numberRangeLabel = sunken(QRect(272, 104, 105, 17), QStringLiteral("番号指定期間集計の範囲"));
 
-    resultView = new TResultView(client);
-    resultView->setGeometry(0, 125, 632, 242);
+    // The lower area: the report and the charts.
+    lowerTabs = new QTabWidget(client);
+    lowerTabs->setGeometry(0, 125, 632, 242);
+    lowerTabs->setDocumentMode(true);
+    // Its tab bar is the tab stop, in the order below; the tab widget itself is none (as a
+    // stop of its own, through its proxy, it would stand where it was made).
+    lowerTabs->setFocusProxy(nullptr);
+    lowerTabs->setFocusPolicy(Qt::NoFocus);
+    lowerTabs->tabBar()->setFocusPolicy(Qt::TabFocus);
+    resultView = new TResultView;
+    lowerTabs->addTab(resultView, QStringLiteral("集計結果"));
+    chartPanel = new TChartPanel;
+    lowerTabs->addTab(chartPanel, QStringLiteral("グラフ"));
+    lowerTabs->setCornerWidget(chartPanel->corner, Qt::TopRightCorner);
+    chartPanel->corner->setVisible(false);
+    connect(lowerTabs, &QTabWidget::currentChanged, this, [this](int index) {
+        chartPanel->corner->setVisible(lowerTabs->widget(index) == chartPanel);
+    });
+    connect(chartPanel, &TChartPanel::SaveRequested, this,
+            [this] { Guard([this] { OnSaveChartClicked(); }); });
     resultView->setFont(FixedFont());
     resultView->setTabStopDistance(8 *
                                    QFontMetricsF(FixedFont()).horizontalAdvance(QLatin1Char(' ')));
@@ -285,7 +315,8 @@ void MainWindow::BuildControls() {
     resultView->SetBeep([this] { desktop_.Beep(); });
 
     // Tab order as designed: 実行, the two radio groups, the list, the two image buttons, the
-    // five list buttons, the view, 保存, the pattern box, 日付, 番号, 閉じる, OK. Tab enters a
+    // five list buttons, the lower area (its tabs, then the view or the chart's chooser and
+    // button, whichever shows), 保存, the pattern box, 日付, 番号, 閉じる, OK. Tab enters a
     // radio group at its checked button; the arrow keys move within it.
     QWidget* order[] = {runButton,
                         kindButtons->button(0),
@@ -301,7 +332,10 @@ void MainWindow::BuildControls() {
                         uncheckAllButton,
                         deleteButton,
                         sortButton,
+                        lowerTabs->tabBar(),
                         resultView,
+                        chartPanel->chooser,
+                        chartPanel->saveButton,
                         saveButton,
                         patternEdit,
                         datesButton,
@@ -309,6 +343,50 @@ void MainWindow::BuildControls() {
                         closeButton,
                         patternApplyButton};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+    // Growing with the window: the right-hand column keeps to the right edge, the list widens
+    // and takes a quarter of the extra height, the rows below it go down with it, and the lower
+    // area takes the rest.
+    const auto anchor = [this](QWidget* widget, int anchors) {
+        placements_.push_back({widget, widget->geometry(), anchors});
+    };
+    for (QWidget* right : {static_cast<QWidget*>(kindGroup), static_cast<QWidget*>(periodGroup),
+                           static_cast<QWidget*>(runButton), static_cast<QWidget*>(saveButton),
+                           static_cast<QWidget*>(datesButton), static_cast<QWidget*>(numbersButton),
+                           static_cast<QWidget*>(closeButton)})
+        anchor(right, kRight);
+    anchor(logList, kWiden | kTaller);
+    for (QWidget* below :
+         {static_cast<QWidget*>(logFolderButton), static_cast<QWidget*>(openFileButton),
+          static_cast<QWidget*>(patternLabel), static_cast<QWidget*>(dateCaption),
+          static_cast<QWidget*>(dateRangeLabel), static_cast<QWidget*>(numberCaption),
+          static_cast<QWidget*>(numberRangeLabel)})
+        anchor(below, kDown);
+    anchor(patternEdit, kDown | kWiden);
+    anchor(patternApplyButton, kDown | kRight);
+    anchor(lowerTabs, kLower);
+
+    // While a run lasts: how far it has read, and a way to stop it. A child of the window, not
+    // of the client area, so that greying the controls leaves it alone.
+    progressPanel = new QFrame(this);
+    progressPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    progressPanel->setAutoFillBackground(true);
+    auto* progressRow = new QHBoxLayout(progressPanel);
+    progressRow->setContentsMargins(10, 8, 10, 8);
+    progressBar = new QProgressBar(progressPanel);
+    progressBar->setRange(0, kProgressSteps);
+    progressBar->setMinimumWidth(280);
+    cancelButton = new QPushButton(QStringLiteral("キャンセル"), progressPanel);
+    cancelButton->setAutoDefault(false);
+    // A click stops the run without moving the focus, which goes back where it was afterwards.
+    cancelButton->setFocusPolicy(Qt::NoFocus);
+    progressRow->addWidget(progressBar);
+    progressRow->addWidget(cancelButton);
+    progressPanel->hide();
+    connect(cancelButton, &QPushButton::clicked, this, [this] { CancelRun(); });
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
 
     Connect(logFolderButton, &MainWindow::OnLogFolderClicked);
     Connect(runButton, &MainWindow::OnRunClicked);
@@ -392,17 +470,20 @@ void MainWindow::BuildMenu() {
     helpAction->setShortcut(Qt::Key_F1);
     add(help, QStringLiteral("About(&A)"), [this] { OnAbout(); });
 
-    // The client area stays 632 x 367 below the menu bar; the window is not resizable.
-    setFixedSize(632, menuBar()->sizeHint().height() + 367);
-    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
-                    Qt::WindowCloseButtonHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint) &
-                   ~Qt::WindowMaximizeButtonHint);
+    // The client area below the menu bar: 632 x 367 at first and at least; the window grows
+    // and maximises.
+    resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
 }
 
 void MainWindow::LoadStartSettings() {
     const MainSettings loaded = LoadSettings(settingsPath_, env_);
     int32_t top = loaded.WindowTop, left = loaded.WindowLeft;
+    int32_t clientWidth = loaded.WindowWidth, clientHeight = loaded.WindowHeight;
     const QRect screen = desktop_.ScreenGeometry();
+    const int menu = menuBar()->sizeHint().height();
+    CorrectWindowSize(clientWidth, clientHeight, kClientWidth, kClientHeight, screen.width(),
+                      screen.height(), 0, menu);
+    resize(clientWidth, menu + clientHeight);
     CorrectWindowPosition(top, left, screen.width(), screen.height(), width());
     move(left, top);
     settings_.AirCraftFolder = loaded.AirCraftFolder;
@@ -567,42 +648,129 @@ void MainWindow::OnLogFolderClicked() {
 }
 
 void MainWindow::OnRunClicked() {
-    if (running_) return;
+    if (job_) return;
     if (list_.CheckedPaths().empty()) {
         desktop_.Beep();
         ShowSimpleMessage(engine::text::NothingChecked());
         return;
     }
-    running_ = true;
-    const auto done = qScopeGuard([this] { running_ = false; });
     // The focus at 実行 decides how the report is shown: the caret's line in view when the view
     // had it, the report's top otherwise.
-    const bool viewFocused = resultView->hasFocus();
-    TRunBusy busy(this, {centralWidget(), menuBar()}, greyAfter_);
+    runViewFocused_ = resultView->hasFocus();
+    busy_ = std::make_unique<TRunBusy>(
+        this, std::vector<QWidget*>{centralWidget(), menuBar()}, greyAfter_, progressPanel,
+        [this] { CancelRun(); },
+        [this] {
+            PlaceProgress();
+            ShowProgress();
+            progressTimer_->start();
+        });
     resultView->Clear();
     resultView->repaint();
-    const TTickingMatcher matcher(pattern_.Matcher(), [&busy] { busy.Tick(); });
+    lastResult_.reset();
+    chartPanel->Clear();
     const engine::TallyRequest request = BuildTallyRequest(
-        list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, matcher);
-    std::vector<std::string> lines;
-    engine::MakeMesCount(request, [&lines](const std::string& line) { lines.push_back(line); });
-    resultView->AppendLines(lines);
-    if (viewFocused) {
-        resultView->ensureCursorVisible();
-    } else {
-        resultView->verticalScrollBar()->setValue(0);
-        resultView->horizontalScrollBar()->setValue(0);
+        list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, pattern_.Matcher());
+    // The job's end is heard on this thread, after this handler has returned.
+    try {
+        job_ = std::make_unique<TTallyJob>(request, pattern_.QuotePattern(), runMatcher_, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { OnRunFinished(); }, Qt::QueuedConnection);
+        });
+    } catch (...) {
+        busy_.reset();  // no thread to be had: the window is given back at once
+        throw;
     }
 }
+
+void MainWindow::CancelRun() {
+    if (job_) job_->Cancel();
+}
+
+void MainWindow::ShowProgress() {
+    if (!job_) return;
+    const uint64_t total = job_->BytesTotal(), read = std::min(job_->BytesRead(), total);
+    if (total == 0) {
+        progressBar->setRange(0, 0);  // nothing to measure by: a busy bar
+        return;
+    }
+    progressBar->setRange(0, kProgressSteps);
+    progressBar->setValue(static_cast<int>(read * kProgressSteps / total));
+}
+
+void MainWindow::PlaceProgress() {
+    const QSize size = progressPanel->sizeHint();
+    const QRect area(lowerTabs->mapTo(this, QPoint(0, 0)), lowerTabs->size());
+    progressPanel->setGeometry(
+        QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+}
+
+void MainWindow::OnRunFinished() {
+    if (!job_ || !job_->Finished()) return;
+    TTallyJob::TOutcome outcome = job_->TakeOutcome();
+    job_.reset();
+    progressTimer_->stop();
+    if (outcome.End == TTallyJob::TEnd::Done) {
+        resultView->AppendLines(outcome.Report);
+        if (runViewFocused_) {
+            resultView->ensureCursorVisible();
+        } else {
+            resultView->verticalScrollBar()->setValue(0);
+            resultView->horizontalScrollBar()->setValue(0);
+        }
+        lastResult_ = std::make_unique<engine::TTallyResult>(std::move(outcome.Result));
+        chartPanel->SetData(std::move(outcome.Charts));
+    }
+    // The controls come back before a failure is said, as the run's own end.
+    busy_.reset();
+    if (outcome.End == TTallyJob::TEnd::Failed)
+        Guard([&outcome] { std::rethrow_exception(outcome.Failure); });
+    emit RunFinished();
+}
+
+void MainWindow::StopRun() {
+    if (!job_) return;
+    job_->Cancel();
+    job_.reset();  // waits for the thread; the outcome goes with it
+    progressTimer_->stop();
+    busy_.reset();
+    emit RunFinished();
+}
+
+namespace {
+
+// The report's save types: the view as text under the first four, the last run's result in one
+// of the export formats under the rest.
+constexpr int kFirstExportType = 4;
+constexpr exports::TExportFormat kExportTypes[] = {
+    exports::TExportFormat::Csv, exports::TExportFormat::Json, exports::TExportFormat::Html};
+
+QString SuffixOf(exports::TExportFormat format) {
+    return QString::fromLatin1(exports::FormatSuffix(format).substr(1));
+}
+
+}  // namespace
 
 void MainWindow::OnSaveClicked() {
     if (resultView->LineCount() == 0) return;
     const FileDialogRequest request{
         QStringLiteral("名前を付けて集計結果を保存"),
         {QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.txt)"), QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.log)"),
-         QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.lst)"), QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")},
-        true};
+         QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.lst)"), QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)"),
+         QStringLiteral("CSVﾌｧｲﾙ(*.CSV) (*.csv)"), QStringLiteral("JSONﾌｧｲﾙ(*.JSON) (*.json)"),
+         QStringLiteral("HTMLﾌｧｲﾙ(*.HTML) (*.html)")},
+        true,
+        {QStringLiteral("TXT"), QStringLiteral("LOG"), QStringLiteral("LST"), QString(),
+         SuffixOf(kExportTypes[0]), SuffixOf(kExportTypes[1]), SuffixOf(kExportTypes[2])}};
     if (!desktop_.ChooseFile(this, request, saveState_)) return;
+    const int exportType = saveState_.FilterIndex - kFirstExportType;
+    const bool asExport = exportType >= 0 && exportType < static_cast<int>(std::size(kExportTypes));
+    if (asExport && !lastResult_) {
+        // Only a hand-typed view has lines without a run behind them.
+        desktop_.Beep();
+        ShowSimpleMessage(text::NoRunResult());
+        return;
+    }
     const std::string path = PathBytes(saveState_.FilePath);
     // Read-only, not a regular file, or reached through another user's link: refused before
     // any question.
@@ -613,8 +781,33 @@ void MainWindow::OnSaveClicked() {
             QStringLiteral("%1 は既にあります。\n置き換えますか?").arg(saveState_.FilePath);
         if (!desktop_.Ask(this, question)) return;
     }
-    const std::string bytes = resultView->SavedBytes();
+    // Text types save the view as it stands, hand edits included; the export formats the run.
+    const std::string bytes = asExport
+                                  ? exports::ExportBytes(*lastResult_, kExportTypes[exportType])
+                                  : resultView->SavedBytes();
     if (!files::WriteFileReplacing(path, bytes))
+        throw engine::EFileError(engine::text::CannotCreate(), path);
+}
+
+void MainWindow::OnSaveChartClicked() {
+    if (!chartPanel->HasData() || ChartIsEmpty(chartPanel->Data(), chartPanel->Shown())) return;
+    const FileDialogRequest request{
+        QStringLiteral("グラフを保存"),
+        {QStringLiteral("PNGﾌｧｲﾙ(*.PNG) (*.png)"), QStringLiteral("SVGﾌｧｲﾙ(*.SVG) (*.svg)")},
+        true,
+        {QStringLiteral("png"), QStringLiteral("svg")}};
+    if (!desktop_.ChooseFile(this, request, chartSaveState_)) return;
+    const std::string path = PathBytes(chartSaveState_.FilePath);
+    if (!files::MayReplace(path)) throw engine::EFileError(engine::text::CannotCreate(), path);
+    if (QFileInfo::exists(chartSaveState_.FilePath)) {
+        const QString question =
+            QStringLiteral("%1 は既にあります。\n置き換えますか?").arg(chartSaveState_.FilePath);
+        if (!desktop_.Ask(this, question)) return;
+    }
+    const TPictureFormat format =
+        chartSaveState_.FilterIndex == 1 ? TPictureFormat::Svg : TPictureFormat::Png;
+    const QByteArray bytes = ChartPicture(chartPanel->Data(), chartPanel->Shown(), format);
+    if (!files::WriteFileReplacing(path, bytes.toStdString()))
         throw engine::EFileError(engine::text::CannotCreate(), path);
 }
 
@@ -688,7 +881,8 @@ void MainWindow::OnOpenFileClicked() {
          QStringLiteral("AirCraft97 ﾛｸﾞﾌｧｲﾙ (MES_??.Log AR_*.LOG)"),
          QStringLiteral("NifTerm ﾛｸﾞﾌｧｲﾙ (Room??.TXT OR*.TXT)"),
          QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)")},
-        false};
+        false,
+        {}};
     if (!desktop_.ChooseFile(this, request, openState_)) return;
     const int count = list_.Count();
     list_.AddLogFile(PathBytes(QFileInfo(openState_.FilePath).absoluteFilePath()));
@@ -737,6 +931,17 @@ void MainWindow::SaveOnClose() {
     MainSettings out = settings_;
     out.WindowTop = pos().y();
     out.WindowLeft = pos().x();
+    out.WindowWidth = centralWidget()->width();
+    out.WindowHeight = centralWidget()->height();
+    if ((isMaximized() || isFullScreen()) && normalGeometry().isValid()) {
+        // Where the window goes back to: its frame's place and the client area then.
+        const QRect normal = normalGeometry();
+        const QPoint frame = geometry().topLeft() - pos();
+        out.WindowTop = normal.top() - frame.y();
+        out.WindowLeft = normal.left() - frame.x();
+        out.WindowWidth = normal.width();
+        out.WindowHeight = normal.height() - menuBar()->height();
+    }
     out.LogFiles = list_.FirstTen();
     out.QuotePattern = pattern_.QuotePattern();
     SaveSettings(settingsPath_, out);
@@ -753,8 +958,37 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // A run still going is stopped and waited for; its outcome goes with it.
+    StopRun();
     Guard([this] { SaveOnClose(); });
     event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) Relayout();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::Relayout() {
+    const QSize size = centralWidget()->size();
+    const int dx = std::max(0, size.width() - kClientWidth);
+    const int extra = std::max(0, size.height() - kClientHeight);
+    const int dy = extra / 4;
+    for (const TPlacement& p : placements_) {
+        QRect r = p.base;
+        if (p.anchors & kRight) r.translate(dx, 0);
+        if (p.anchors & kWiden) r.setWidth(r.width() + dx);
+        if (p.anchors & kDown) r.translate(0, dy);
+        if (p.anchors & kTaller) r.setHeight(r.height() + dy);
+        if (p.anchors & kLower)
+            r.setRect(r.x(), r.y() + dy, r.width() + dx, r.height() + extra - dy);
+        p.widget->setGeometry(r);
+    }
+    if (progressPanel->isVisible()) PlaceProgress();
+}
+
+void MainWindow::SetRunMatcher(TTallyJob::TMatcherFactory factory) {
+    runMatcher_ = std::move(factory);
 }
 
 }  // namespace app

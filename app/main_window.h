@@ -8,28 +8,39 @@
 #include <QList>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QRect>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "aircraft/log_folder_browser.h"
 #include "app/desktop.h"
 #include "app/log_file_list.h"
 #include "app/quote_pattern.h"
 #include "app/settings.h"
+#include "app/tally_job.h"
+#include "engine/tally_result.h"
 
 class QAction;
 class QButtonGroup;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QTabWidget;
+class QTimer;
 
 namespace app {
 
 class LogFolderDialog;
 class PeriodDialog;
+class TChartPanel;
 class TResultView;
+class TRunBusy;
 
 // The log list: a check list that also takes files dropped from a file manager.
 class TLogListWidget : public QListWidget {
@@ -63,8 +74,10 @@ public:
 
     // Handlers, reachable from tests as from the controls.
     void OnLogFolderClicked();
+    // Starts a run on a thread of its own and returns; RunFinished follows its end.
     void OnRunClicked();
     void OnSaveClicked();
+    void OnSaveChartClicked();
     void OnDatesClicked();
     void OnNumbersClicked();
     void OnOpenFileClicked();
@@ -74,8 +87,18 @@ public:
     // A drop, the command line and a later start's paths all come here.
     void OnFilesDropped(const QList<QByteArray>& paths);
 
-    // How long a run may hold the window before its controls are greyed (about 0.2 s).
+    // How long a run may go on before the controls are greyed and its progress shown (about
+    // 0.2 s).
     void SetGreyAfter(std::chrono::milliseconds delay) { greyAfter_ = delay; }
+    // Whether a run goes on.
+    bool Running() const { return job_ != nullptr; }
+    // Asks the run going on to stop (キャンセル, Esc): the view stays empty, the charts cleared.
+    void CancelRun();
+    // How later runs make their quote test (tests slow it down); the pattern component at first.
+    void SetRunMatcher(TTallyJob::TMatcherFactory factory);
+    // The last run's result, which CSV, JSON and HTML are written from; null before a run, and
+    // after a run that failed or was cancelled.
+    const engine::TTallyResult* LastResult() const { return lastResult_.get(); }
 
     // Saves the settings; done once, at the first close.
     void SaveOnClose();
@@ -109,13 +132,23 @@ public:
     QPushButton* patternApplyButton = nullptr;  // OK
     QLabel* dateRangeLabel = nullptr;
     QLabel* numberRangeLabel = nullptr;
+    QTabWidget* lowerTabs = nullptr;  // 集計結果 and グラフ
     TResultView* resultView = nullptr;
+    TChartPanel* chartPanel = nullptr;
+    QFrame* progressPanel = nullptr;  // shown while a run lasts
+    QProgressBar* progressBar = nullptr;
+    QPushButton* cancelButton = nullptr;  // キャンセル
     QAction* logFolderAction = nullptr;
     QAction* runAction = nullptr;
+
+signals:
+    // A run has ended: done, failed (after its message) or cancelled.
+    void RunFinished();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildControls();
@@ -132,6 +165,30 @@ private:
     void ShowSimpleMessage(const std::string& cp932Text);
     void ShowRangeTexts(bool dateSpaced, bool numberSpaced);
     void Connect(QPushButton* button, void (MainWindow::*handler)());
+    void OnRunFinished();
+    // Stops a run going on and waits for it, dropping what it found.
+    void StopRun();
+    void ShowProgress();
+    void PlaceProgress();
+    void Relayout();
+
+    // The client area's first and least size.
+    static constexpr int kClientWidth = 632;
+    static constexpr int kClientHeight = 367;
+    static constexpr int kProgressSteps = 1000;
+    // How a control follows the client area's growth beyond its least size.
+    enum TAnchor {
+        kRight = 1,   // moves with the right edge
+        kWiden = 2,   // widens with it
+        kDown = 4,    // moves down with the list's growth
+        kTaller = 8,  // grows with it (the list: a quarter of the extra height)
+        kLower = 16,  // the lower area: below the list, taking the rest
+    };
+    struct TPlacement {
+        QWidget* widget;
+        QRect base;
+        int anchors;
+    };
 
     TDesktop& desktop_;
     std::string settingsPath_;
@@ -141,10 +198,17 @@ private:
     TQuotePattern pattern_;
     FileDialogState openState_;
     FileDialogState saveState_;
+    FileDialogState chartSaveState_;
     LogFolderDialog* logFolderDialog_ = nullptr;
     PeriodDialog* periodDialog_ = nullptr;
     std::chrono::milliseconds greyAfter_{200};
-    bool running_ = false;
+    std::vector<TPlacement> placements_;
+    TTallyJob::TMatcherFactory runMatcher_;
+    std::unique_ptr<TTallyJob> job_;
+    std::unique_ptr<TRunBusy> busy_;
+    QTimer* progressTimer_ = nullptr;
+    bool runViewFocused_ = false;
+    std::unique_ptr<engine::TTallyResult> lastResult_;
     bool saved_ = false;
     bool fontChecked_ = false;
 };

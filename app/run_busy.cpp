@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QThread>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace app {
@@ -17,8 +17,6 @@ bool IsInput(QEvent::Type type) {
         case QEvent::Wheel:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
         case QEvent::ContextMenu:
         case QEvent::DragEnter:
         case QEvent::DragMove:
@@ -36,34 +34,31 @@ bool IsInput(QEvent::Type type) {
 }  // namespace
 
 TRunBusy::TRunBusy(QWidget* window, std::vector<QWidget*> controls,
-                   std::chrono::milliseconds greyAfter)
-    : window_(window), focus_(QApplication::focusWidget()), greyAfter_(greyAfter) {
+                   std::chrono::milliseconds greyAfter, QWidget* panel,
+                   std::function<void()> cancel, std::function<void()> greyed)
+    : window_(window),
+      panel_(panel),
+      focus_(QApplication::focusWidget()),
+      cancel_(std::move(cancel)),
+      greyedCall_(std::move(greyed)) {
     for (QWidget* control : controls) controls_.emplace_back(control);
     qApp->installEventFilter(this);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    clock_.start();
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Grey(); });
-    timer_.start(greyAfter_);
+    timer_.start(greyAfter);
 }
 
 TRunBusy::~TRunBusy() {
     timer_.stop();
-    QGuiApplication::restoreOverrideCursor();
-    // What was clicked or typed during the run arrives now and is swallowed, so none of it
-    // starts another run or acts on the new report.
-    QCoreApplication::processEvents();
     qApp->removeEventFilter(this);
+    QGuiApplication::restoreOverrideCursor();
+    if (panel_) panel_->hide();
     if (greyed_)
         for (const QPointer<QWidget>& control : controls_)
             if (control) control->setEnabled(true);
-    if (focus_ && focus_->isEnabled() && focus_->window() == window_) focus_->setFocus();
-}
-
-void TRunBusy::Tick() {
-    if (greyed_ || clock_.elapsed() < greyAfter_.count()) return;
-    if (QThread::currentThread() != qApp->thread()) return;
-    Grey();
+    if (focus_ && focus_->isEnabled() && focus_->isVisible() && focus_->window() == window_)
+        focus_->setFocus();
 }
 
 void TRunBusy::Grey() {
@@ -71,12 +66,27 @@ void TRunBusy::Grey() {
     greyed_ = true;
     for (const QPointer<QWidget>& control : controls_)
         if (control) control->setEnabled(false);
-    if (window_ != nullptr) window_->repaint();
+    if (panel_) {
+        panel_->show();
+        panel_->raise();
+    }
+    if (greyedCall_) greyedCall_();
 }
 
 bool TRunBusy::eventFilter(QObject* watched, QEvent* event) {
-    if (IsInput(event->type())) return true;
-    return QObject::eventFilter(watched, event);
+    const QEvent::Type type = event->type();
+    // Shortcuts go to actions, not widgets: none fires during a run.
+    if (type == QEvent::Shortcut || type == QEvent::ShortcutOverride) return true;
+    // Input reaches a window first and its widgets after; the widgets decide.
+    if (!IsInput(type) || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        if (cancel_) cancel_();
+        return true;
+    }
+    if (panel_ && panel_->isVisible() && (widget == panel_ || panel_->isAncestorOf(widget)))
+        return QObject::eventFilter(watched, event);
+    return true;
 }
 
 }  // namespace app

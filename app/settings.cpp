@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -161,6 +162,8 @@ MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& en
     MainSettings s;
     s.WindowTop = ReadPosition(ini.Read("POS", "TOP"));
     s.WindowLeft = ReadPosition(ini.Read("POS", "LEFT"));
+    s.WindowWidth = std::max(0, ReadPosition(ini.Read("POS", "WIDTH")));
+    s.WindowHeight = std::max(0, ReadPosition(ini.Read("POS", "HEIGHT")));
 
     s.AirCraftFolder = ini.Read("ENV", "AC97").value_or(std::string());
     if (!env.FolderExists(s.AirCraftFolder)) s.AirCraftFolder.clear();
@@ -202,6 +205,8 @@ void SaveSettings(const std::string& path, const MainSettings& settings) {
 
     ini.Write("POS", "TOP", std::to_string(settings.WindowTop));
     ini.Write("POS", "LEFT", std::to_string(settings.WindowLeft));
+    ini.Write("POS", "WIDTH", std::to_string(settings.WindowWidth));
+    ini.Write("POS", "HEIGHT", std::to_string(settings.WindowHeight));
     ini.Write("ENV", "AC97", Storable(settings.AirCraftFolder));
     ini.Write("ENV", "QUOTE", Storable(settings.QuotePattern));
     for (int n = 1; n <= kLogFileKeys; ++n) {
@@ -230,6 +235,17 @@ void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int
     if (top < 0) top = 50;
     if (static_cast<int64_t>(left) > static_cast<int64_t>(screenWidth) - windowWidth) left = 50;
     if (left < 0) left = 50;
+}
+
+void CorrectWindowSize(int32_t& width, int32_t& height, int32_t minWidth, int32_t minHeight,
+                       int32_t screenWidth, int32_t screenHeight, int32_t extraWidth,
+                       int32_t extraHeight) {
+    const auto fit = [](int32_t value, int32_t least, int64_t room) {
+        const int64_t most = std::max<int64_t>(least, room);
+        return static_cast<int32_t>(std::clamp<int64_t>(value, least, most));
+    };
+    width = fit(width, minWidth, int64_t{screenWidth} - extraWidth);
+    height = fit(height, minHeight, int64_t{screenHeight} - extraHeight);
 }
 
 std::string SettingsPath(const std::string& exeFolder, const std::string& configHome) {

@@ -19,6 +19,9 @@ namespace app {
 struct MainSettings {
     int32_t WindowTop = 0;
     int32_t WindowLeft = 0;
+    // The client area below the menu bar; 0 when not stored (the window takes its default).
+    int32_t WindowWidth = 0;
+    int32_t WindowHeight = 0;
     std::string AirCraftFolder;         // file-system bytes; empty when none
     std::vector<std::string> LogFiles;  // file-system bytes, list order
     std::string QuotePattern;           // CP932
@@ -43,8 +46,9 @@ struct SettingsEnvironment {
 // The real file system and clock.
 SettingsEnvironment SystemEnvironment();
 
-// The file's values with the defaults and drops of loading: TOP/LEFT as integers ("0x" hex when
-// longer than two characters, else signed decimal, 0 when unreadable), AC97 dropped unless a
+// The file's values with the defaults and drops of loading: TOP/LEFT and WIDTH/HEIGHT as
+// integers ("0x" hex when longer than two characters, else signed decimal, 0 when unreadable;
+// a size below 0 reads 0), AC97 dropped unless a
 // folder, LOGFILE01..10 kept when a file and not the same file as one already taken, QUOTE the
 // default when missing or empty, the four ranges their defaults when missing or empty. The
 // position is NOT corrected here (see CorrectWindowPosition). A missing or unreadable file, and
@@ -52,10 +56,11 @@ SettingsEnvironment SystemEnvironment();
 // owns), gives all defaults.
 MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env);
 
-// Writes every key in the order POS TOP, LEFT; ENV AC97, QUOTE, LOGFILE01..LOGFILE10 (the first
-// ten files, the rest of the ten keys written empty); DATE FROM, TO; NUMBER FROM, TO — into the
-// existing file's text (unknown lines kept), then replaces the file whole. A value holding CR or
-// LF (a path may) cannot stand on an INI line and is written empty. A missing folder is created.
+// Writes every key in the order POS TOP, LEFT, WIDTH, HEIGHT; ENV AC97, QUOTE, LOGFILE01..LOGFILE10
+// (the first ten files, the rest of the ten keys written empty); DATE FROM, TO; NUMBER FROM, TO —
+// into the existing file's text (unknown lines kept), then replaces the file whole. A value holding
+// CR or LF (a path may) cannot stand on an INI line and is written empty. A missing folder is
+// created.
 // Refused, with nothing changed: a target that is not a regular file, a file the user may not
 // write, one larger than 1 MiB or unreadable (its other lines would be lost), a path through a
 // link another user owns.
@@ -65,6 +70,13 @@ void SaveSettings(const std::string& path, const MainSettings& settings);
 // left > screenWidth - windowWidth → 50; left < 0 → 50.
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
                            int32_t windowWidth);
+
+// The client area's size at start: the stored one, at least the minimum (0, as stored when the
+// file has none, gives the minimum) and at most what the screen has room for beside the frame
+// and menu bar (extraWidth, extraHeight), but never below the minimum.
+void CorrectWindowSize(int32_t& width, int32_t& height, int32_t minWidth, int32_t minHeight,
+                       int32_t screenWidth, int32_t screenHeight, int32_t extraWidth,
+                       int32_t extraHeight);
 
 // Where Velk.INI lives: beside the executable (exeFolder) when a Velk.INI stands there, whatever
 // it is and whether or not that folder is writable (it is read there, and written back there

@@ -4,14 +4,15 @@
 // usage: velk-bench-window VELK_TALLY LOG [ROUNDS]
 //
 // Run: in turn, ROUNDS times, velk-tally LOG > /dev/null and the window's 実行 on LOG, timed from
-// the click to the report painted in the view. Prints the medians and their ratio, against the
-// goal of at most 1.2 x velk-tally.
+// the click to the report painted in the view (the run goes on its own thread meanwhile). Prints
+// the medians and their ratio, against the goal of at most 1.2 x velk-tally.
 //
 // List: the time of one click of 取消 (one row), 全選択 (every row) and one dropped file, with
 // 2,000 and 20,000 entries listed, and the ratio of the two: a change of one row costs the same
 // whatever the length, a change of every row grows with it.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QListWidget>
 #include <QProcess>
@@ -99,7 +100,11 @@ int main(int argc, char** argv) {
             p.waitForFinished(-1);
         }));
         window.push_back(Seconds([&] {
+            // The run goes on a thread of its own; the window's loop turns until it ends.
+            QEventLoop wait;
+            QObject::connect(w.get(), &app::MainWindow::RunFinished, &wait, &QEventLoop::quit);
             w->runButton->click();
+            if (w->Running()) wait.exec();
             w->resultView->viewport()->repaint();  // the report on the screen
         }));
     }

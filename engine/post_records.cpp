@@ -136,9 +136,11 @@ void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStre
     }
 }
 
-void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path) {
+void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path,
+                    const TLogStream::TBatchHook& onBlock) {
     TLogStream log(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
                    &LineKinds);
+    if (onBlock) log.OnBatch(onBlock);
     MakeMesListNew(matcher, sink, log);
 }
 

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-TTallyResult MakeTallyResult(const TallyRequest& request) {
+TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control) {
     TResultCollector collector(request);
     // Ranking stops at its first failure, as a ranking after the whole read would; the failure
     // stands only if every file reads cleanly.
@@ -23,15 +23,30 @@ TTallyResult MakeTallyResult(const TallyRequest& request) {
             rankFailure = std::current_exception();
         }
     };
+    // The bytes of the files done, and of the current one as far as read.
+    uint64_t filesDone = 0, fileRead = 0;
+    const bool watched = control.Progress || control.Cancel != nullptr;
+    const auto onBlock = [&](uint64_t read) {
+        fileRead = read;
+        if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
+            throw ERunCancelled();
+        if (control.Progress) control.Progress(filesDone + fileRead);
+    };
+    TLogStream::TBatchHook hook;
+    if (watched) hook = onBlock;
     for (; file < request.CheckedFiles.size(); ++file) {
+        if (watched) onBlock(0);
         const std::string& path = request.CheckedFiles[file];
         if (request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry)) {
             TLogStream log(0, path, TLogStream::kBlockSize, BestScanKind(),
                            TLogStream::TThreads::Auto, &LineKinds);
+            if (hook) log.OnBatch(hook);
             MakeMesListNew(request.QuoteMatcher, sink, log);
         } else {
-            MakeMesListNew(request.QuoteMatcher, sink, path);
+            MakeMesListNew(request.QuoteMatcher, sink, path, hook);
         }
+        filesDone += fileRead;
+        fileRead = 0;
     }
     if (rankFailure) std::rethrow_exception(rankFailure);
     return collector.Finish();

@@ -7,7 +7,15 @@
 // while ranking). Posts are ranked and aggregated as they are read, so memory holds one file's
 // blocks, the members and the aggregates, never the posts of the whole run; a bound error met
 // early is kept until every file is read.
+//
+// A run may be followed and stopped from another thread (TRunControl): both happen once per
+// block of lines read, never per line, so a run without them costs the same.
 #pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
 
 #include "engine/report.h"
 #include "engine/tally_request.h"
@@ -15,7 +23,21 @@
 
 namespace engine {
 
-TTallyResult MakeTallyResult(const TallyRequest& request);
+struct TRunControl {
+    // Called on the run's thread before each file and about once per block read, with the bytes
+    // of all the request's logs read so far (after the last block, every byte of them).
+    std::function<void(uint64_t bytesRead)> Progress;
+    // Looked at at the same points; once it is true the run ends with ERunCancelled.
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+// A run ended through TRunControl::Cancel. Not an EVelkError: there is nothing to tell the user.
+class ERunCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "tally run cancelled"; }
+};
+
+TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {});
 void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver);
 
 }  // namespace engine

@@ -175,6 +175,7 @@ void TLogStream::Produce() {
             }
             const bool more = Cut(b);
             b.end = !more;
+            b.read = readTotal_;
             {
                 std::unique_lock<std::mutex> lock(sh.mutex);
                 sh.changed.wait(lock, [&] { return sh.ready.size() < kMaxReady || sh.stop; });
@@ -202,10 +203,14 @@ bool TLogStream::NextBatch() {
     if (done_) return false;
     at_ = 0;
     if (!threaded_) {
-        if (Cut(batch_)) return true;
-        batch_.lines.clear();
-        done_ = true;
-        return false;
+        const bool more = Cut(batch_);
+        batch_.read = readTotal_;
+        if (!more) {
+            batch_.lines.clear();
+            done_ = true;
+        }
+        if (hook_) hook_(batch_.read);
+        return more;
     }
     TShared& sh = *shared_;
     TBuf* const old = batch_.buf;
@@ -225,6 +230,7 @@ bool TLogStream::NextBatch() {
         done_ = true;
         std::rethrow_exception(batch_.failure);
     }
+    if (hook_) hook_(batch_.read);
     if (batch_.end) {
         done_ = true;
         return false;
@@ -360,6 +366,7 @@ void TLogStream::ReadMore() {
         const ssize_t n = ::read(fd_, cur_->data.get() + len_, block_);
         if (n > 0) {
             len_ += static_cast<size_t>(n);
+            readTotal_ += static_cast<uint64_t>(n);
             return;
         }
         if (n == 0) {

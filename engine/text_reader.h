@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,11 @@ public:
         return true;
     }
     TLineTagger Tagger() const { return tagger_; }
+    // Called on the caller's thread each time it takes the next batch of lines (a block or
+    // less), and once after the last, with the bytes of the file read so far; what the hook
+    // throws comes out of Next. A run's progress and its cancellation ride on this.
+    using TBatchHook = std::function<void(uint64_t bytesRead)>;
+    void OnBatch(TBatchHook hook) { hook_ = std::move(hook); }
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
     // The bytes the buffers hold room for: a block and the longest line so far, as far as it is
@@ -102,6 +108,7 @@ private:
         std::vector<TLineRef> lines;
         bool end = false;            // no batch follows
         std::exception_ptr failure;  // raised after the lines
+        uint64_t read = 0;           // the file's bytes read when the batch was cut
     };
     struct TShared;
 
@@ -134,12 +141,14 @@ private:
     std::vector<uint32_t> ends_;
     std::vector<uint64_t> counts_;
     size_t stretch_ = 0, found_ = 0, taken_ = 0;
+    uint64_t readTotal_ = 0;
     // The caller's side.
     TBatch batch_;
     size_t at_ = 0;
     bool done_ = false;
     bool threaded_ = false;
     std::unique_ptr<TShared> shared_;
+    TBatchHook hook_;
 };
 
 class TTextLines {

@@ -167,6 +167,69 @@ TChartData MakeChartData(const engine::TTallyResult& result) {
     return {Activity(result), Heatmap(result), Members(result), Files(result)};
 }
 
+namespace {
+
+std::string Posts(int64_t n) {
+    return std::string(text::kPostsAxis) + " " + engine::FormatComma(n);
+}
+
+std::string Chars(int64_t n) {
+    return std::string(text::kCharsAxis) + " " + engine::FormatComma(n);
+}
+
+}  // namespace
+
+std::string ActivityTitle(const TActivityChart& chart) {
+    return chart.StepName.empty() ? chart.Title : chart.Title + "（" + chart.StepName + "）";
+}
+
+std::string ActivityPeriodTip(const TActivityChart& chart, size_t period) {
+    return chart.Periods[period] + ": " + Posts(chart.TotalPosts[period]) + ", " +
+           Chars(chart.Chars[period]);
+}
+
+std::string ActivitySeriesTip(const TActivityChart& chart, size_t series, size_t period) {
+    const TSeries& s = chart.Posts[series];
+    std::string name = s.Name;
+    if (!s.Detail.empty()) name += " (" + s.Detail + ")";
+    return chart.Periods[period] + " " + name + ": " + Posts(s.Values[period]);
+}
+
+std::string ActivityCharsTip(const TActivityChart& chart, size_t period) {
+    return chart.Periods[period] + ": " + Chars(chart.Chars[period]);
+}
+
+std::string HeatCellTip(const THeatmap& map, size_t weekday, size_t hour) {
+    return map.Weekdays[weekday] + " " + std::to_string(hour) + std::string(text::kHourUnit) +
+           ": " + Posts(map.Posts[weekday][hour]);
+}
+
+std::string MemberName(const TMemberBars& bars, size_t member) {
+    return bars.Names[member] + " (" + bars.Details[member] + ")";
+}
+
+std::string MemberTip(const TMemberBars& bars, size_t member) {
+    const int64_t own = bars.Own[member], quoted = bars.Quoted[member];
+    return MemberName(bars, member) + ": " + std::string(text::kOwnChars) + " " +
+           engine::FormatComma(own) + ", " + std::string(text::kQuotedChars) + " " +
+           engine::FormatComma(quoted) + ", " + std::string(text::kTotal) + " " +
+           engine::FormatComma(own + quoted) + " (" + bars.Ratios[member] + "%)";
+}
+
+std::string MemberOwnTip(const TMemberBars& bars, size_t member) {
+    return MemberName(bars, member) + ": " + std::string(text::kOwnChars) + " " +
+           engine::FormatComma(bars.Own[member]);
+}
+
+std::string MemberQuotedTip(const TMemberBars& bars, size_t member) {
+    return MemberName(bars, member) + ": " + std::string(text::kQuotedChars) + " " +
+           engine::FormatComma(bars.Quoted[member]);
+}
+
+std::string FileTip(const TFileBars& bars, size_t file) {
+    return bars.Paths[file] + ": " + Posts(bars.Posts[file]);
+}
+
 std::string HeatColour(int64_t posts, int64_t max) {
     if (posts <= 0 || max <= 0) return kHeatEmpty;
     auto channel = [](const char* hex, int at) {

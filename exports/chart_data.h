@@ -91,6 +91,29 @@ struct TChartData {
 
 TChartData MakeChartData(const engine::TTallyResult& result);
 
+// The exact figures behind each mark of a chart, as pointing at it shows them (the SVG's titles
+// and the window's tooltips say the same).
+//
+// The title with the period step: 発言の推移（月ごと）.
+std::string ActivityTitle(const TActivityChart& chart);
+// A period's bar: "1998-04: 発言数 6, 文字数 334".
+std::string ActivityPeriodTip(const TActivityChart& chart, size_t period);
+// One series' part of it: "1998-04 ひばり (MRB20001): 発言数 2".
+std::string ActivitySeriesTip(const TActivityChart& chart, size_t series, size_t period);
+// A point of the characters' line: "1998-04: 文字数 334".
+std::string ActivityCharsTip(const TActivityChart& chart, size_t period);
+// "月 9時: 発言数 2".
+std::string HeatCellTip(const THeatmap& map, size_t weekday, size_t hour);
+// "ひばり (MRB20001)".
+std::string MemberName(const TMemberBars& bars, size_t member);
+// "ひばり (MRB20001): 引用外 66, 引用 45, 計 111 (40.54%)".
+std::string MemberTip(const TMemberBars& bars, size_t member);
+// "ひばり (MRB20001): 引用外 66" and "ひばり (MRB20001): 引用 45".
+std::string MemberOwnTip(const TMemberBars& bars, size_t member);
+std::string MemberQuotedTip(const TMemberBars& bars, size_t member);
+// "/logs/cafe.log: 発言数 3".
+std::string FileTip(const TFileBars& bars, size_t file);
+
 // The colour of the heatmap cell with posts of max (a blend of kHeatLow and kHeatHigh; kHeatEmpty
 // for none).
 std::string HeatColour(int64_t posts, int64_t max);

@@ -235,8 +235,7 @@ std::string SvgDocument(std::string_view svg) {
 }
 
 std::string ActivitySvg(const TActivityChart& chart) {
-    const std::string title =
-        chart.StepName.empty() ? chart.Title : chart.Title + "（" + chart.StepName + "）";
+    const std::string title = ActivityTitle(chart);
     TSvg svg(title);
     svg.Heading(title);
     const size_t n = chart.Periods.size();
@@ -275,20 +274,15 @@ std::string ActivitySvg(const TActivityChart& chart) {
     const double scale = plotH / static_cast<double>(posts.Top());
     for (size_t i = 0; i < n; ++i) {
         const double x = left + slot * static_cast<double>(i) + (slot - barW) / 2;
-        svg.Open(chart.Periods[i] + ": " + std::string(text::kPostsAxis) + " " +
-                 Comma(chart.TotalPosts[i]) + ", " + std::string(text::kCharsAxis) + " " +
-                 Comma(chart.Chars[i]));
+        svg.Open(ActivityPeriodTip(chart, i));
         double y = bottom;
-        for (const TSeries& s : chart.Posts) {
+        for (size_t k = 0; k < chart.Posts.size(); ++k) {
+            const TSeries& s = chart.Posts[k];
             const int64_t v = s.Values[i];
             if (v <= 0) continue;
             const double h = static_cast<double>(v) * scale;
             y -= h;
-            std::string name = s.Name;
-            if (!s.Detail.empty()) name += " (" + s.Detail + ")";
-            svg.Rect(x, y, barW, h, s.Colour,
-                     chart.Periods[i] + " " + name + ": " + std::string(text::kPostsAxis) + " " +
-                         Comma(v));
+            svg.Rect(x, y, barW, h, s.Colour, ActivitySeriesTip(chart, k, i));
         }
         svg.CloseGroup();
     }
@@ -312,9 +306,7 @@ std::string ActivitySvg(const TActivityChart& chart) {
         const double cy = bottom - static_cast<double>(chart.Chars[i]) * charScale;
         svg.Raw("<circle cx=\"" + Num(cx) + "\" cy=\"" + Num(cy) + "\" r=\"" + Num(r) +
                 "\" fill=\"#000000\" stroke=\"#FFFFFF\" stroke-width=\"1\"><title>" +
-                XmlEscape(chart.Periods[i] + ": " + std::string(text::kCharsAxis) + " " +
-                          Comma(chart.Chars[i])) +
-                "</title></circle>\n");
+                XmlEscape(ActivityCharsTip(chart, i)) + "</title></circle>\n");
     }
 
     // Period labels, as many as fit side by side.
@@ -346,8 +338,7 @@ std::string HeatmapSvg(const THeatmap& map) {
             const int64_t v = map.Posts[w][static_cast<size_t>(h)];
             const double x = left + cellW * h;
             svg.Rect(x + 1, y + 1, cellW - 2, cellH - 2, HeatColour(v, map.Max),
-                     map.Weekdays[w] + " " + std::to_string(h) + std::string(text::kHourUnit) +
-                         ": " + std::string(text::kPostsAxis) + " " + Comma(v));
+                     HeatCellTip(map, w, static_cast<size_t>(h)));
             if (v > 0) {
                 const std::string label = Comma(v);
                 if (TextWidth(label, 10) <= cellW - 4) {
@@ -412,19 +403,15 @@ std::string MembersSvg(const TMemberBars& bars) {
     for (size_t i = 0; i < n; ++i) {
         const double y = top + rowH * static_cast<double>(i);
         const int64_t total = bars.Own[i] + bars.Quoted[i];
-        const std::string who = bars.Names[i] + " (" + bars.Details[i] + ")";
-        svg.Open(who + ": " + std::string(text::kOwnChars) + " " + Comma(bars.Own[i]) + ", " +
-                 std::string(text::kQuotedChars) + " " + Comma(bars.Quoted[i]) + ", " +
-                 std::string(text::kTotal) + " " + Comma(total) + " (" + bars.Ratios[i] + "%)");
+        svg.Open(MemberTip(bars, i));
         svg.Text(left - 8, y + rowH / 2 + 4, Fit(bars.Names[i], labelMax, 12), "end");
         const double ownW = static_cast<double>(bars.Own[i]) * scale;
         const double quotedW = static_cast<double>(bars.Quoted[i]) * scale;
         if (bars.Own[i] > 0)
-            svg.Rect(left, y + 4, ownW, rowH - 8, kOwnColour,
-                     who + ": " + std::string(text::kOwnChars) + " " + Comma(bars.Own[i]));
+            svg.Rect(left, y + 4, ownW, rowH - 8, kOwnColour, MemberOwnTip(bars, i));
         if (bars.Quoted[i] > 0)
             svg.Rect(left + ownW, y + 4, quotedW, rowH - 8, kQuotedColour,
-                     who + ": " + std::string(text::kQuotedChars) + " " + Comma(bars.Quoted[i]));
+                     MemberQuotedTip(bars, i));
         svg.Text(
             left + ownW + quotedW + 6, y + rowH / 2 + 4,
             Comma(total) + "（" + std::string(text::kQuotedChars) + " " + bars.Ratios[i] + "%）",
@@ -458,7 +445,7 @@ std::string FilesSvg(const TFileBars& bars) {
     }
     for (size_t i = 0; i < n; ++i) {
         const double y = top + rowH * static_cast<double>(i);
-        svg.Open(bars.Paths[i] + ": " + std::string(text::kPostsAxis) + " " + Comma(bars.Posts[i]));
+        svg.Open(FileTip(bars, i));
         svg.Text(left - 8, y + rowH / 2 + 4, Fit(bars.Names[i], labelMax, 12), "end");
         const double w = static_cast<double>(bars.Posts[i]) * scale;
         if (bars.Posts[i] > 0) svg.Rect(left, y + 4, w, rowH - 8, kFilesColour);

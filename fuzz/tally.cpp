@@ -14,6 +14,7 @@
 //   with every scanner variant the processor runs, blocks small enough to split anything (one
 //   size per input), and with and without its reader thread; keeping only a few bytes of each
 //   line (one length per input), it gives each line's head with the count of the whole line;
+//   its batch hook hears a count of bytes read that never goes back and ends at the log's size;
 // - a header's title counts as much as the line less the part before the title (what the post
 //   builder takes when the reader kept only the line's head);
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
@@ -26,7 +27,8 @@
 // - the run's result prints that report; its days, weekday-hour cells and files each add up to
 //   the members' totals, and each member's months to the member's figures; its CSV has a row per
 //   member, its JSON parses back with every member, and its HTML holds no byte that XML cannot
-//   carry and no script.
+//   carry and no script; a run that tells its progress gives the same result, and tells every
+//   byte of its logs by the end.
 #include <unistd.h>
 
 #include <cstdio>
@@ -277,6 +279,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             engine::TLogStream stream(
                 g_path, block, kind,
                 block % 2 ? engine::TLogStream::TThreads::Two : engine::TLogStream::TThreads::One);
+            uint64_t told = 0;
+            stream.OnBatch([&told, &log](uint64_t read) {
+                VELK_FUZZ_CHECK(read >= told && read <= log.size());
+                told = read;
+            });
             std::string_view line;
             int64_t chars = 0;
             size_t i = 0;
@@ -286,6 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 ++i;
             }
             VELK_FUZZ_CHECK(i == expected.size());
+            VELK_FUZZ_CHECK(told == log.size());
         }
         {
             const size_t block = kBlocks[(size / 5) % std::size(kBlocks)];
@@ -321,7 +329,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VELK_FUZZ_CHECK(streamed == listed);
     if (streamed.ok) {
         CheckFrame(request, streamed.lines);
-        CheckResult(engine::MakeTallyResult(request), streamed.lines);
+        uint64_t told = 0;
+        engine::TRunControl control;
+        control.Progress = [&told](uint64_t read) {
+            VELK_FUZZ_CHECK(read >= told);
+            told = read;
+        };
+        CheckResult(engine::MakeTallyResult(request, control), streamed.lines);
+        VELK_FUZZ_CHECK(told == log.size() * request.CheckedFiles.size());
     }
     return 0;
 }

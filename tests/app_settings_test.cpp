@@ -112,6 +112,24 @@ TEST(LoadSettings, PositionsReadAsHexOrSignedDecimal) {
     }
 }
 
+// WIDTH and HEIGHT read as the position does; a size below 0 is no size, nor is a missing key.
+TEST(LoadSettings, SizesReadAsPositionsAndNeverBelowZero) {
+    struct Case {
+        const char* ini;
+        int32_t width, height;
+    } cases[] = {
+        {"[POS]\r\nTOP=1\r\nLEFT=2\r\n", 0, 0},
+        {"[POS]\r\nWIDTH=800\r\nHEIGHT=0x200\r\n", 800, 512},
+        {"[pos]\r\nwidth=-5\r\nheight=abc\r\n", 0, 0},
+        {"[POS]\r\nWIDTH=0xFFFFFFFF\r\nHEIGHT=2147483647\r\n", 0, 2147483647},
+    };
+    for (const Case& c : cases) {
+        const MainSettings s = LoadText(c.ini, FakeEnvironment({}, {}));
+        EXPECT_EQ(s.WindowWidth, c.width) << c.ini;
+        EXPECT_EQ(s.WindowHeight, c.height) << c.ini;
+    }
+}
+
 TEST(LoadSettings, FoldersAndFilesThatAreGoneOrRepeatedAreDropped) {
     const MainSettings s = LoadText(
         "[ENV]\r\n"
@@ -182,6 +200,8 @@ MainSettings Sample() {
     MainSettings s;
     s.WindowTop = 120;
     s.WindowLeft = -3;
+    s.WindowWidth = 800;
+    s.WindowHeight = 500;
     s.AirCraftFolder = "/ac97/";
     s.QuotePattern = "^[;#]";
     s.LogFiles = {"/l/1.log", "/l/2.log"};
@@ -196,7 +216,7 @@ TEST(SaveSettings, AFreshFileHoldsEveryKeyInItsOrder) {
     TempFolder dir;
     app::SaveSettings(dir / "Velk.INI", Sample());
     EXPECT_EQ(ReadFile(dir / "Velk.INI"),
-              "[POS]\r\nTOP=120\r\nLEFT=-3\r\n"
+              "[POS]\r\nTOP=120\r\nLEFT=-3\r\nWIDTH=800\r\nHEIGHT=500\r\n"
               "[ENV]\r\nAC97=/ac97/\r\nQUOTE=^[;#]\r\n"
               "LOGFILE01=/l/1.log\r\nLOGFILE02=/l/2.log\r\nLOGFILE03=\r\nLOGFILE04=\r\n"
               "LOGFILE05=\r\nLOGFILE06=\r\nLOGFILE07=\r\nLOGFILE08=\r\nLOGFILE09=\r\n"
@@ -219,7 +239,7 @@ TEST(SaveSettings, AnExistingFileKeepsItsOtherLinesAndLosesOldPaths) {
               "LOGFILE01=/l/1.log\r\nLOGFILE02=/l/2.log\r\nLOGFILE03=/l/3.log\r\n"
               "LOGFILE04=/l/4.log\r\nLOGFILE05=/l/5.log\r\nLOGFILE06=/l/6.log\r\n"
               "LOGFILE07=/l/7.log\r\nLOGFILE08=/l/8.log\r\nLOGFILE09=/l/9.log\r\n"
-              "[POS]\r\nTOP=120\r\nLEFT=-3\r\n"
+              "[POS]\r\nTOP=120\r\nLEFT=-3\r\nWIDTH=800\r\nHEIGHT=500\r\n"
               "[DATE]\r\nFROM=1998/04/01\r\nTO=1998/04/30\r\n"
               "[NUMBER]\r\nFROM=00101\r\nTO=00200\r\n");
 
@@ -239,6 +259,8 @@ TEST(SaveSettings, WhatIsSavedLoadsBack) {
         app::LoadSettings(dir / "Velk.INI", FakeEnvironment({"/l/1.log", "/l/2.log"}, {"/ac97/"}));
     EXPECT_EQ(back.WindowTop, s.WindowTop);
     EXPECT_EQ(back.WindowLeft, s.WindowLeft);
+    EXPECT_EQ(back.WindowWidth, s.WindowWidth);
+    EXPECT_EQ(back.WindowHeight, s.WindowHeight);
     EXPECT_EQ(back.AirCraftFolder, s.AirCraftFolder);
     EXPECT_EQ(back.LogFiles, s.LogFiles);
     EXPECT_EQ(back.QuotePattern, s.QuotePattern);
@@ -445,6 +467,28 @@ TEST(CorrectWindowPosition, TheFourCorrectionsInTheirOrder) {
     int32_t top = 0, left = 0;
     app::CorrectWindowPosition(top, left, 600, 768, 632);
     EXPECT_EQ(left, 50);
+}
+
+// The stored client size on a 1024 x 768 screen with 10 pixels of frame across and 40 of frame
+// and menu bar down: the minimum 632 x 367 when none or less, what the screen holds at most.
+TEST(CorrectWindowSize, BetweenTheMinimumAndTheScreen) {
+    struct Case {
+        int32_t width, height, wantWidth, wantHeight;
+    } cases[] = {
+        {0, 0, 632, 367},       {100, 900, 632, 728},   {800, 500, 800, 500},
+        {1014, 728, 1014, 728}, {1015, 729, 1014, 728}, {INT32_MAX, INT32_MAX, 1014, 728},
+    };
+    for (const Case& c : cases) {
+        int32_t width = c.width, height = c.height;
+        app::CorrectWindowSize(width, height, 632, 367, 1024, 768, 10, 40);
+        EXPECT_EQ(width, c.wantWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(height, c.wantHeight) << c.width << "x" << c.height;
+    }
+    // A screen smaller than the minimum still gets the minimum.
+    int32_t width = 2000, height = 2000;
+    app::CorrectWindowSize(width, height, 632, 367, 600, 300, 10, 40);
+    EXPECT_EQ(width, 632);
+    EXPECT_EQ(height, 367);
 }
 
 TEST(SettingsPath, BesideTheProgramWhenOneIsThereOrTheFolderTakesOne) {

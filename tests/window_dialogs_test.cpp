@@ -12,13 +12,17 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "app/chart_panel.h"
 #include "app/desktop.h"
 #include "app/log_folder_dialog.h"
 #include "app/main_window.h"
@@ -147,6 +151,55 @@ private slots:
             QCOMPARE(ReadAll(folder + "/" + step.written), QByteArray("report line\r\n\r\n"));
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 6);
+    }
+
+    // After a run, the save dialog's export types add their extensions too and write the
+    // run's result; the chart's dialog adds .png or .svg.
+    void exportTypesAddTheirExtensions() {
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(QStringLiteral(VELK_SAMPLES "/cafe_1998-04.log"))});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QSignalSpy ended(w.get(), &app::MainWindow::RunFinished);
+        w->OnRunClicked();
+        QVERIFY(ended.wait(60000));
+        const QString folder = dir_->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        struct Step {
+            int pick;
+            const char* typed;
+            const char* written;
+            QByteArray head;  // how the file begins
+        };
+        const Step steps[] = {
+            {4, "data", "data.csv", "\xEF\xBB\xBF"},
+            {5, "data", "data.json", "{\n"},
+            {6, "page", "page.html", "<!DOCTYPE html>"},
+            {3, "plain", "plain", "\x81\x79"},  // 全てのﾌｧｲﾙ: the report as text
+        };
+        for (const Step& step : steps) {
+            WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+                QComboBox* types = TypeBox(dialog, QStringLiteral("Textﾌｧｲﾙ(*.TXT)"));
+                QVERIFY(types != nullptr);
+                QCOMPARE(types->count(), 7);
+                PickType(types, step.pick);
+                TypeNameAndAccept(dialog, folder, step.typed);
+            });
+            w->OnSaveClicked();
+            QVERIFY2(ReadAll(folder + "/" + step.written).startsWith(step.head), step.written);
+        }
+        w->lowerTabs->setCurrentWidget(w->chartPanel);
+        for (const auto& [pick, written] : {std::pair{1, "chart.svg"}, std::pair{0, "chart.png"}}) {
+            WhenModal<QFileDialog>([&, pick = pick](QFileDialog* dialog) {
+                QComboBox* types = TypeBox(dialog, QStringLiteral("PNGﾌｧｲﾙ(*.PNG)"));
+                QVERIFY(types != nullptr);
+                PickType(types, pick);
+                TypeNameAndAccept(dialog, folder, QStringLiteral("chart"));
+            });
+            w->chartPanel->saveButton->click();
+            QVERIFY2(QFileInfo::exists(folder + "/" + written), written);
+        }
+        QVERIFY(ReadAll(folder + "/chart.svg").contains("<svg"));
+        QVERIFY(ReadAll(folder + "/chart.png").startsWith("\x89PNG"));
     }
 
     // The open dialog opens again on the type last chosen.

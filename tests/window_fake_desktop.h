@@ -42,7 +42,7 @@ public:
         if (choice.Path.isEmpty()) return false;
         state.FilePath = choice.Path;
         state.FilterIndex = choice.FilterIndex;
-        if (request.Save) state.DefaultSuffix = app::SaveTypeSuffix(choice.FilterIndex);
+        if (request.Save) state.DefaultSuffix = app::SaveTypeSuffix(request, choice.FilterIndex);
         return true;
     }
     bool ChooseFolder(QWidget*, const QString&, QString& folder) override {

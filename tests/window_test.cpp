@@ -5,12 +5,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
 #include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,11 +26,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScatterSeries>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QStackedBarSeries>
 #include <QStyleOptionGroupBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QThread>
@@ -30,18 +44,26 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 
+#include "app/chart_panel.h"
 #include "app/fonts.h"
 #include "app/log_folder_dialog.h"
 #include "app/main_window.h"
 #include "app/period_dialog.h"
 #include "app/result_view.h"
 #include "app/single_instance.h"
+#include "app/tally_job.h"
+#include "bench/log_generator.h"
+#include "exports/chart_data.h"
 #include "sjis/convert.h"
 #include "window_fake_desktop.h"
 
@@ -122,15 +144,66 @@ void WriteManyMembersLog(const QString& path, int n) {
     WriteAll(path, log);
 }
 
-// Records every enabled/disabled change of the widgets it watches.
+// Waits for the window's run to end: it goes on a thread of its own.
+bool WaitForRun(app::MainWindow* w) {
+    if (!w->Running()) return true;
+    QSignalSpy ended(w, &app::MainWindow::RunFinished);
+    return ended.wait(60000);
+}
+
+// Records every enabled/disabled change of the widgets it watches, and every time one shows.
 class TEnabledSpy : public QObject {
 public:
     int Changes = 0;
+    int Shows = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::EnabledChange) ++Changes;
+        if (event->type() == QEvent::Show) ++Shows;
         return false;
     }
 };
+
+// Holds a run at its first quote test until opened: a run exactly as long as a test needs.
+class TGate {
+public:
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+class TGatedMatcher : public engine::TQuoteMatcher {
+public:
+    TGatedMatcher(TGate& gate, std::unique_ptr<engine::TQuoteMatcher> inner)
+        : gate_(gate), inner_(std::move(inner)) {}
+    int32_t Match(std::string_view line) const override {
+        gate_.Wait();
+        return inner_->Match(line);
+    }
+
+private:
+    TGate& gate_;
+    std::unique_ptr<engine::TQuoteMatcher> inner_;
+};
+
+// The window's own quote test behind gate.
+app::TTallyJob::TMatcherFactory GatedMatcher(TGate& gate) {
+    return [&gate](const std::string& pattern) -> std::unique_ptr<engine::TQuoteMatcher> {
+        return std::make_unique<TGatedMatcher>(gate, app::TTallyJob::PatternMatcher()(pattern));
+    };
+}
 
 // Types text as a keyboard layout that has its characters would: one key press per character.
 void TypeText(QWidget* target, const QString& text) {
@@ -165,6 +238,34 @@ class WindowTest : public QObject {
     }
     QString Sample(const char* name) { return QStringLiteral(VELK_SAMPLES "/") + name; }
 
+    // Each chart of the run in the window at its size, and as saved; written to
+    // $VELK_SCREENSHOTS when it is set. Every chart is drawn.
+    void ChartShots(app::MainWindow& w, const QString& name) {
+        const QByteArray out = qgetenv("VELK_SCREENSHOTS");
+        w.lowerTabs->setCurrentWidget(w.chartPanel);
+        for (int k = 0; k < app::kChartKinds; ++k) {
+            w.chartPanel->chooser->setCurrentIndex(k);
+            QVERIFY(!w.chartPanel->view->chart()->series().isEmpty());
+            QTest::qWait(20);  // the labels chosen for the chart's size are laid out
+            const QPixmap shown = w.grab();
+            const auto kind = static_cast<app::TChartKind>(k);
+            const QByteArray png =
+                app::ChartPicture(w.chartPanel->Data(), kind, app::TPictureFormat::Png);
+            QImage saved;
+            QVERIFY(saved.loadFromData(png, "PNG"));
+            QCOMPARE(saved.width(), 960);
+            if (out.isEmpty()) continue;
+            const QString base =
+                QFile::decodeName(out) + QStringLiteral("/chart-%1-%2").arg(name).arg(k);
+            QVERIFY(shown.save(base + "-window.png"));
+            QVERIFY(saved.save(base + "-saved.png"));
+            QFile svg(base + "-saved.svg");
+            QVERIFY(svg.open(QIODevice::WriteOnly));
+            svg.write(app::ChartPicture(w.chartPanel->Data(), kind, app::TPictureFormat::Svg));
+        }
+        w.chartPanel->chooser->setCurrentIndex(0);
+    }
+
 private slots:
     void init() {
         dir_ = std::make_unique<QTemporaryDir>();
@@ -191,12 +292,23 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Ｖｅｌｋ  Tarnel"));
         QCOMPARE(w->centralWidget()->size(), QSize(632, 367));
         QCOMPARE(w->logList->geometry(), QRect(64, 0, 313, 73));
-        QCOMPARE(w->resultView->geometry(), QRect(0, 125, 632, 242));
+        // The lower area where the view stood, the view and the charts its two tabs.
+        QCOMPARE(w->lowerTabs->geometry(), QRect(0, 125, 632, 242));
+        QCOMPARE(w->lowerTabs->count(), 2);
+        QCOMPARE(w->lowerTabs->tabText(0), QStringLiteral("集計結果"));
+        QCOMPARE(w->lowerTabs->tabText(1), QStringLiteral("グラフ"));
+        QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->resultView));
         QCOMPARE(w->runButton->text(), QStringLiteral("実行(&E)"));
+        QCOMPARE(w->cancelButton->text(), QStringLiteral("キャンセル"));
+        QVERIFY(!w->progressPanel->isVisible());
         QCOMPARE(w->uncheckButton->toolTip(), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
         QVERIFY(w->resultView->toolTip().isEmpty());
         QVERIFY(w->logFolderButton->isEnabled());
-        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        // Resizable from the default size up, and maximisable.
+        QVERIFY(!(w->windowFlags() & Qt::CustomizeWindowHint));
+        QCOMPARE(w->minimumSizeHint().width(), 632);
+        QCOMPARE(w->minimumSizeHint().height(), 367 + w->menuBar()->height());
+        QVERIFY(w->maximumWidth() > 4000);
         // First start: the defaults.
         QCOMPARE(w->patternEdit->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
         QCOMPARE(w->dateRangeLabel->text(), QStringLiteral("1987/04/01～1999/03/31"));
@@ -219,6 +331,7 @@ private slots:
             QCOMPARE(ListTexts(w->logList), (QStringList{cafe + "[ ]", gear + "[ ]"}));
             w->logList->item(1)->setCheckState(Qt::Checked);
             QTest::mouseClick(w->runButton, Qt::LeftButton);
+            QVERIFY(WaitForRun(w.get()));
             QVERIFY(desktop_.Messages.empty());
 
             QProcess tally;
@@ -241,9 +354,10 @@ private slots:
             w->close();
             savedIni = ReadAll(ini_);
         }
-        QByteArray expected = "[POS]\r\nTOP=0\r\nLEFT=0\r\n[ENV]\r\nAC97=\r\nQUOTE=" +
-                              Sjis("^[ 　]*[>|＞｜》〉≫].*$") + "\r\nLOGFILE01=" + QFile::encodeName(cafe) +
-                              "\r\nLOGFILE02=" + QFile::encodeName(gear) + "\r\n";
+        QByteArray expected =
+            "[POS]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=632\r\nHEIGHT=367\r\n[ENV]\r\nAC97=\r\nQUOTE=" +
+            Sjis("^[ 　]*[>|＞｜》〉≫].*$") + "\r\nLOGFILE01=" + QFile::encodeName(cafe) +
+            "\r\nLOGFILE02=" + QFile::encodeName(gear) + "\r\n";
         for (int n = 3; n <= 10; ++n) expected += QStringLiteral("LOGFILE%1=\r\n").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
         expected += "[DATE]\r\nFROM=1987/04/01\r\nTO=1999/03/31\r\n[NUMBER]\r\nFROM=00001\r\nTO=65000\r\n";
         QCOMPARE(savedIni, expected);
@@ -263,6 +377,7 @@ private slots:
         w->OnFilesDropped({QFile::encodeName(log)});
         w->logList->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
         QVERIFY(desktop_.Messages.empty());
 
         QProcess tally;
@@ -307,10 +422,12 @@ private slots:
         w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log"))});
         w->logList->item(0)->setCheckState(Qt::Checked);
         w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
         const QString report = w->resultView->toPlainText();
         QVERIFY(report.startsWith(QStringLiteral("【発言文字数順集計】")));
         QTest::mouseClick(w->uncheckAllButton, Qt::LeftButton);  // 全消去
         QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
         QCOMPARE(desktop_.Beeps, 1);
         QCOMPARE(desktop_.Messages.back().first, QStringLiteral("集計対象がチェックされていません"));
         QCOMPARE(w->resultView->toPlainText(), report);
@@ -323,6 +440,7 @@ private slots:
         w->OnFilesDropped({missing});
         w->logList->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
         QCOMPARE(desktop_.Messages.size(), size_t(1));
         QCOMPARE(desktop_.Messages[0].first,
                  QStringLiteral("ﾌｧｲﾙ %1 は開けません.").arg(QFile::decodeName(missing)));
@@ -644,6 +762,7 @@ private slots:
                            QFile::encodeName(Sample("gear_1998-05.log"))});
         QTest::mouseClick(w->checkAllButton, Qt::LeftButton);
         QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
         const QPixmap main = w->grab();
         QCOMPARE(main.size(), w->size());
         app::PeriodDialog* d = w->periodDialog();
@@ -667,6 +786,42 @@ private slots:
             QVERIFY(dialog.save(QFile::decodeName(out) + "/period-dialog.png"));
             QVERIFY(folders.save(QFile::decodeName(out) + "/log-folder-dialog.png"));
         }
+        ChartShots(*w, QStringLiteral("samples"));
+
+        // A year of a busy room: a log generated with a post every 1 to 360 minutes, alone in
+        // the list.
+        QVERIFY(QDir().mkpath(dir_->filePath("Log/FTEST")));
+        const QString year = dir_->filePath("Log/FTEST/MES_01.LOG");
+        {
+            QFile log(year);
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            bench::TLogShape shape;
+            shape.Bytes = 3'000'000;
+            shape.MaxGapMinutes = 360;
+            bench::GenerateLog(shape, [&log](const std::string& block) {
+                log.write(block.data(), static_cast<qint64>(block.size()));
+            });
+        }
+        w->lowerTabs->setCurrentIndex(0);
+        for (int row = 1; row >= 0; --row) {
+            w->logList->setCurrentRow(row);
+            QTest::mouseClick(w->deleteButton, Qt::LeftButton);
+        }
+        QCOMPARE(w->logList->count(), 0);
+        w->OnFilesDropped({QFile::encodeName(year)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
+        const exports::TActivityChart& activity = w->chartPanel->Data().Activity;
+        QVERIFY(activity.Periods.size() >= 40);
+        QCOMPARE(activity.Posts.size(), size_t(9));  // eight members and その他
+        ChartShots(*w, QStringLiteral("year"));
+        // Grown: every control where it belongs, the chart filling the lower area.
+        w->resize(1000, w->menuBar()->height() + 640);
+        QTest::qWait(20);
+        const QPixmap grown = w->grab();
+        QCOMPARE(grown.size(), w->size());
+        if (!out.isEmpty()) QVERIFY(grown.save(QFile::decodeName(out) + "/window-grown.png"));
     }
 
     void logFolderDialogAddsTheChosenRoom() {
@@ -770,6 +925,7 @@ private slots:
                                        w->uncheckAllButton,
                                        w->deleteButton,
                                        w->sortButton,
+                                       w->lowerTabs->tabBar(),
                                        w->resultView,
                                        w->saveButton,
                                        w->patternEdit,
@@ -786,9 +942,20 @@ private slots:
         w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log"))});
         w->logList->item(0)->setCheckState(Qt::Checked);
         QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
         QVERIFY(w->resultView->LineCount() > 0);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->runButton));
         QCOMPARE(w->kindButtons->checkedId(), 1);
+        // With グラフ shown, the chart's chooser and button stand where the view stood.
+        w->lowerTabs->setCurrentWidget(w->chartPanel);
+        w->sortButton->setFocus();
+        for (QWidget* next : {static_cast<QWidget*>(w->lowerTabs->tabBar()),
+                              static_cast<QWidget*>(w->chartPanel->chooser),
+                              static_cast<QWidget*>(w->chartPanel->saveButton),
+                              static_cast<QWidget*>(w->saveButton)}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
     }
 
     // A short run disables nothing that would be painted grey; a long one greys the controls,
@@ -803,12 +970,19 @@ private slots:
         for (QWidget* watched : {static_cast<QWidget*>(w->runButton), w->centralWidget(),
                                  static_cast<QWidget*>(w->menuBar())})
             watched->installEventFilter(&spy);
+        TEnabledSpy panelShown;
+        w->progressPanel->installEventFilter(&panelShown);
         struct Case {
             int greyAfterMs;
-            bool greys;
+            bool greys;  // the run is held until the controls are grey
         };
-        for (const Case c : {Case{3600 * 1000, false}, Case{0, true}}) {
+        for (const Case c : {Case{3600 * 1000, false}, Case{200, true}}) {
             spy.Changes = 0;
+            panelShown.Shows = 0;
+            TGate gate;
+            const auto release = qScopeGuard([&gate] { gate.Open(); });
+            if (c.greys) w->SetRunMatcher(GatedMatcher(gate));
+            QSignalSpy ended(w.get(), &app::MainWindow::RunFinished);
             w->SetGreyAfter(std::chrono::milliseconds(c.greyAfterMs));
             w->runButton->setFocus();
             // A click on 保存 that reaches the window while the run holds it.
@@ -822,13 +996,29 @@ private slots:
                 new QMouseEvent(QEvent::MouseButtonRelease, at, w->saveButton->mapToGlobal(at),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
             w->OnRunClicked();
+            if (c.greys) {
+                QTRY_VERIFY(w->progressPanel->isVisible());
+                QVERIFY(!w->centralWidget()->isEnabled());
+                QVERIFY(w->cancelButton->isEnabled());
+                // Neither a click nor the handler starts a second run.
+                QTest::mouseClick(w->runButton, Qt::LeftButton);
+                w->OnRunClicked();
+                gate.Open();
+            }
+            QVERIFY(WaitForRun(w.get()));
+            QTest::qWait(50);
+            QCOMPARE(ended.count(), 1);
+            QVERIFY(!w->Running());
             QVERIFY(w->resultView->LineCount() > 0);
             QCOMPARE(spy.Changes > 0, c.greys);
+            QCOMPARE(panelShown.Shows > 0, c.greys);
+            QVERIFY(!w->progressPanel->isVisible());
             QVERIFY(w->centralWidget()->isEnabled());
             QVERIFY(w->menuBar()->isEnabled());
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->runButton));
             QVERIFY(desktop_.Dialogs.empty());  // the click was dropped, not replayed
             QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+            w->SetRunMatcher(app::TTallyJob::PatternMatcher());
         }
     }
 
@@ -844,6 +1034,7 @@ private slots:
         connect(w->resultView->document(), &QTextDocument::contentsChange, this,
                 [&edits](int, int, int added) { edits += added > 1 ? 1 : 0; });
         w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
         QVERIFY(w->resultView->LineCount() > 200);
         QCOMPARE(edits, 1);
     }
@@ -859,12 +1050,14 @@ private slots:
         w->logList->item(0)->setCheckState(Qt::Checked);
         w->resultView->setFocus();
         w->runAction->trigger();
+        QVERIFY(WaitForRun(w.get()));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->resultView));
         QVERIFY(w->resultView->verticalScrollBar()->value() > 0);
         QVERIFY(w->resultView->viewport()->rect().contains(w->resultView->cursorRect()));
         QCOMPARE(w->resultView->horizontalScrollBar()->value(), 0);
         w->runButton->setFocus();
         w->runAction->trigger();
+        QVERIFY(WaitForRun(w.get()));
         QCOMPARE(w->resultView->verticalScrollBar()->value(), 0);
     }
 
@@ -962,6 +1155,7 @@ private slots:
                  QFile::decodeName(folder) + QStringLiteral("/会議室.log"));
         w->logList->item(0)->setCheckState(Qt::Checked);
         w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
         QVERIFY2(desktop_.Messages.empty(),
                  qPrintable(desktop_.Messages.empty() ? QString() : desktop_.Messages[0].first));
         QVERIFY(w->resultView->toPlainText().contains(QStringLiteral("かもめ")));
@@ -1149,6 +1343,369 @@ private slots:
         fresh->OnNumbersClicked();
         QCOMPARE(from, QDate(1987, 4, 1));
         QCOMPARE(to, QDate(1999, 3, 31));
+    }
+
+    // The window grows from its default size, never below it; the list, the rows below it and
+    // the lower area follow. The size is kept in Velk.INI: as it is, or the size a maximised
+    // window goes back to; a stored size the screen has no room for is cut to it.
+    void windowGrowsAndKeepsItsSize() {
+        {
+            auto w = NewWindow();
+            const int menu = w->menuBar()->height();
+            w->resize(900, menu + 600);
+            QCOMPARE(w->centralWidget()->size(), QSize(900, 600));
+            const int dx = 900 - 632, extra = 600 - 367, dy = extra / 4;
+            QCOMPARE(w->logList->geometry(), QRect(64, 0, 313 + dx, 73 + dy));
+            QCOMPARE(w->runButton->geometry(), QRect(552 + dx, 0, 73, 25));
+            QCOMPARE(w->kindGroup->geometry(), QRect(384 + dx, 0, 161, 49));
+            QCOMPARE(w->uncheckButton->geometry(), QRect(8, 0, 49, 17));
+            QCOMPARE(w->patternEdit->geometry(), QRect(168, 80 + dy, 161 + dx, 20));
+            QCOMPARE(w->patternApplyButton->geometry(), QRect(336 + dx, 80 + dy, 41, 17));
+            QCOMPARE(w->dateRangeLabel->geometry(), QRect(88, 104 + dy, 145, 17));
+            QCOMPARE(w->openFileButton->geometry(), QRect(8, 102 + dy, 49, 21));
+            QCOMPARE(w->lowerTabs->geometry(), QRect(0, 125 + dy, 900, 242 + extra - dy));
+            w->resize(300, 200);
+            QCOMPARE(w->centralWidget()->size(), QSize(632, 367));
+            QCOMPARE(w->logList->geometry(), QRect(64, 0, 313, 73));
+            QCOMPARE(w->lowerTabs->geometry(), QRect(0, 125, 632, 242));
+            w->resize(700, menu + 420);
+            w->showMaximized();
+            QTRY_VERIFY(w->isMaximized() && w->centralWidget()->width() != 700);
+            w->close();
+        }
+        QVERIFY2(
+            ReadAll(ini_).startsWith("[POS]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=700\r\nHEIGHT=420\r\n"),
+            ReadAll(ini_).constData());
+        {
+            auto w = NewWindow();
+            QCOMPARE(w->centralWidget()->size(), QSize(700, 420));
+        }
+        WriteAll(ini_, "[POS]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=5000\r\nHEIGHT=0x1388\r\n");
+        auto w = NewWindow();
+        QCOMPARE(w->centralWidget()->size(), QSize(1024, 768 - w->menuBar()->height()));
+    }
+
+    // 保存 offers CSV, JSON and HTML after today's types, each adding its extension; they are
+    // written from the last run's result, byte for byte as velk-tally writes them, while the text
+    // types save the view with its hand edits. A typed view without a run has nothing to export.
+    void saveWritesTheExportsOfTheLastRun() {
+        const QString cafe = Sample("cafe_1998-04.log"), gear = Sample("gear_1998-05.log");
+        auto w = NewWindow();
+        w->resultView->Append("typed by hand");
+        const QString typed = dir_->filePath("typed.csv");
+        desktop_.Choices.push_back({typed, 4});
+        w->OnSaveClicked();
+        QCOMPARE(desktop_.Beeps, 1);
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("CSV・JSON・HTML は実行した集計の結果から書き出します"));
+        QVERIFY(!QFileInfo::exists(typed));
+
+        w->OnFilesDropped({QFile::encodeName(cafe), QFile::encodeName(gear)});
+        QTest::mouseClick(w->checkAllButton, Qt::LeftButton);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(w->LastResult() != nullptr);
+        const app::FileDialogRequest& asked = desktop_.Dialogs.back();
+        QCOMPARE(asked.Filters, (QStringList{QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.txt)"),
+                                             QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.log)"),
+                                             QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.lst)"),
+                                             QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)"),
+                                             QStringLiteral("CSVﾌｧｲﾙ(*.CSV) (*.csv)"),
+                                             QStringLiteral("JSONﾌｧｲﾙ(*.JSON) (*.json)"),
+                                             QStringLiteral("HTMLﾌｧｲﾙ(*.HTML) (*.html)")}));
+        QCOMPARE(asked.Suffixes, (QStringList{"TXT", "LOG", "LST", "", "csv", "json", "html"}));
+
+        struct Case {
+            int type;
+            const char* name;
+            const char* format;
+        };
+        for (const Case c : {Case{4, "r.csv", "csv"}, Case{5, "r.json", "json"},
+                             Case{6, "r.html", "html"}, Case{0, "r.txt", "text"}}) {
+            const QString saved = dir_->filePath(c.name), expected = dir_->filePath("cli.out");
+            desktop_.Choices.push_back({saved, c.type});
+            QTest::mouseClick(w->saveButton, Qt::LeftButton);
+            QProcess tally;
+            tally.start(VELK_TALLY, {"--format", c.format, "-o", expected, cafe, gear});
+            QVERIFY(tally.waitForFinished(30000));
+            QCOMPARE(tally.exitCode(), 0);
+            QVERIFY(!ReadAll(saved).isEmpty());
+            QCOMPARE(ReadAll(saved), ReadAll(expected));
+        }
+        // The type chosen last is where the dialog opens, with its extension.
+        desktop_.Choices.push_back({});
+        w->OnSaveClicked();
+        QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 0);
+        desktop_.Choices.push_back({dir_->filePath("again.json"), 5});
+        w->OnSaveClicked();
+        desktop_.Choices.push_back({});
+        w->OnSaveClicked();
+        QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 5);
+        QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("json"));
+
+        // A hand edit goes into the text, not into the exports.
+        const QByteArray csv = ReadAll(dir_->filePath("r.csv"));
+        app::TResultView* v = w->resultView;
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        v->moveCursor(QTextCursor::Start);
+        v->moveCursor(QTextCursor::EndOfBlock);
+        QTest::keyClick(v, Qt::Key_Exclam);
+        for (const Case c : {Case{0, "edited.txt", ""}, Case{4, "edited.csv", ""}}) {
+            desktop_.Choices.push_back({dir_->filePath(c.name), c.type});
+            w->OnSaveClicked();
+        }
+        QVERIFY(
+            ReadAll(dir_->filePath("edited.txt")).startsWith(Sjis("【発言文字数順集計】!\r\n")));
+        QCOMPARE(ReadAll(dir_->filePath("edited.csv")), csv);
+        QVERIFY(desktop_.Messages.size() == 1);
+    }
+
+    // グラフ: the run's four charts from its chart data, in its colours and the IPA face; the
+    // exact figures on pointing; each chart saved as PNG or SVG.
+    void chartTabDrawsTheRunAndSavesPictures() {
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log")),
+                           QFile::encodeName(Sample("gear_1998-05.log"))});
+        QTest::mouseClick(w->checkAllButton, Qt::LeftButton);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
+        app::TChartPanel* panel = w->chartPanel;
+        QVERIFY(panel->HasData());
+        QVERIFY(!panel->corner->isVisible());
+        w->lowerTabs->setCurrentWidget(panel);
+        QVERIFY(panel->corner->isVisible());
+        const exports::TChartData data = exports::MakeChartData(*w->LastResult());
+        QCOMPARE(panel->chooser->count(), 4);
+        QCOMPARE(panel->chooser->itemText(0),
+                 QString::fromStdString(exports::ActivityTitle(data.Activity)));
+        QVERIFY(panel->chooser->itemText(0).startsWith(QStringLiteral("発言の推移（")));
+        QCOMPARE(panel->chooser->itemText(1), QStringLiteral("曜日・時間帯別の発言数"));
+        QCOMPARE(panel->chooser->itemText(2), QStringLiteral("メンバー別の文字数（引用外・引用）"));
+        QCOMPARE(panel->chooser->itemText(3), QStringLiteral("ログファイル別の発言数"));
+
+        // Activity: a stacked set per member in the palette's colours, and the characters' line.
+        panel->chooser->setCurrentIndex(0);
+        QChart* chart = panel->view->chart();
+        QCOMPARE(chart->series().size(), 2);
+        auto* stack = qobject_cast<QStackedBarSeries*>(chart->series()[0]);
+        QVERIFY(stack != nullptr);
+        QCOMPARE(stack->count(), 4);  // four members, no その他
+        for (int s = 0; s < stack->count(); ++s) {
+            const exports::TSeries& series = data.Activity.Posts[static_cast<size_t>(s)];
+            QCOMPARE(stack->barSets()[s]->label(), QString::fromStdString(series.Name));
+            QCOMPARE(stack->barSets()[s]->color(), QColor(QString::fromStdString(series.Colour)));
+            for (size_t i = 0; i < series.Values.size(); ++i)
+                QCOMPARE(stack->barSets()[s]->at(static_cast<int>(i)), qreal(series.Values[i]));
+        }
+        for (QAbstractAxis* axis : chart->axes())
+            QCOMPARE(QFontInfo(axis->labelsFont()).family(), QStringLiteral("IPAPGothic"));
+        const size_t day = static_cast<size_t>(std::find_if(data.Activity.Posts[0].Values.begin(),
+                                                            data.Activity.Posts[0].Values.end(),
+                                                            [](int64_t v) { return v > 0; }) -
+                                               data.Activity.Posts[0].Values.begin());
+        emit stack->barSets()[0]->hovered(true, static_cast<int>(day));
+        QCOMPARE(panel->LastTip(),
+                 QString::fromStdString(exports::ActivitySeriesTip(data.Activity, 0, day) + "\n" +
+                                        exports::ActivityPeriodTip(data.Activity, day)));
+        QVERIFY(panel->LastTip().contains(QStringLiteral("ひばり (MRB20001): 発言数 ")));
+
+        // The heatmap: a cell per weekday and hour in the chart data's colours.
+        panel->chooser->setCurrentIndex(1);
+        auto* cells = qobject_cast<QScatterSeries*>(panel->view->chart()->series().value(0));
+        QVERIFY(cells != nullptr);
+        QCOMPARE(cells->count(), 7 * 24);
+        int coloured = 0;
+        for (size_t wd = 0; wd < 7; ++wd)
+            for (size_t h = 0; h < 24; ++h) {
+                const int i = static_cast<int>(wd * 24 + h);
+                const QColor colour = cells->pointConfiguration(i)
+                                          .value(QXYSeries::PointConfiguration::Color)
+                                          .value<QColor>();
+                QCOMPARE(colour, QColor(QString::fromStdString(exports::HeatColour(
+                                     data.Heatmap.Posts[wd][h], data.Heatmap.Max))));
+                if (data.Heatmap.Posts[wd][h] > 0) {
+                    ++coloured;
+                    emit cells->hovered(cells->at(i), true);
+                    QCOMPARE(panel->LastTip(),
+                             QString::fromStdString(exports::HeatCellTip(data.Heatmap, wd, h)));
+                }
+            }
+        QCOMPARE(coloured, 6);  // the six posts fall in six different hours
+
+        // Members: own and quoted characters stacked, in report order from the top (the
+        // categories count up from the axis).
+        panel->chooser->setCurrentIndex(2);
+        auto* members =
+            qobject_cast<QHorizontalStackedBarSeries*>(panel->view->chart()->series().value(0));
+        QVERIFY(members != nullptr);
+        QCOMPARE(members->barSets()[0]->color(), QColor(0x00, 0x72, 0xB2));
+        QCOMPARE(members->barSets()[1]->color(), QColor(0xE6, 0x9F, 0x00));
+        auto* handles =
+            qobject_cast<QBarCategoryAxis*>(panel->view->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(handles != nullptr);
+        QCOMPARE(handles->categories(),
+                 (QStringList{"うみねこ", "つばめ", "かもめ＠外出中", "ひばり"}));
+        QCOMPARE(members->barSets()[0]->at(3) + members->barSets()[1]->at(3), 111.0);
+        QCOMPARE(members->barSets()[1]->at(3), 45.0);
+        emit members->barSets()[1]->hovered(true, 3);
+        QCOMPARE(panel->LastTip(),
+                 QStringLiteral("ひばり (MRB20001): 引用 45\n"
+                                "ひばり (MRB20001): 引用外 66, 引用 45, 計 111 (40.54%)"));
+
+        // Files: posts per log, labelled with its name.
+        panel->chooser->setCurrentIndex(3);
+        auto* files = qobject_cast<QHorizontalBarSeries*>(panel->view->chart()->series().value(0));
+        QVERIFY(files != nullptr);
+        QCOMPARE(files->barSets()[0]->count(), 2);
+        auto* names =
+            qobject_cast<QBarCategoryAxis*>(panel->view->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(names != nullptr);
+        QCOMPARE(names->categories(), (QStringList{"gear_1998-05.log", "cafe_1998-04.log"}));
+        emit files->barSets()[0]->hovered(true, 0);
+        QCOMPARE(panel->LastTip(), Sample("gear_1998-05.log") + QStringLiteral(": 発言数 ") +
+                                       QString::number(data.Files.Posts[1]));
+
+        // Saved: the chart shown, as SVG or PNG, drawn with its title, 960 pixels wide.
+        panel->chooser->setCurrentIndex(2);
+        const QString svg = dir_->filePath("members.svg"), png = dir_->filePath("members.png");
+        desktop_.Choices.push_back({svg, 1});
+        QTest::mouseClick(panel->saveButton, Qt::LeftButton);
+        const QByteArray svgBytes = ReadAll(svg);
+        QVERIFY(svgBytes.startsWith("<?xml"));
+        QVERIFY(svgBytes.contains("<svg"));
+        QVERIFY(svgBytes.contains("width=\"254mm\""));  // 960 pixels at 96 an inch
+        QVERIFY(svgBytes.contains("viewBox=\"0 0 960 "));
+        QVERIFY(svgBytes.contains(QStringLiteral("メンバー別の文字数（引用外・引用）").toUtf8()));
+        QVERIFY(svgBytes.contains(QStringLiteral("ひばり").toUtf8()));
+        QCOMPARE(desktop_.Dialogs.back().Filters,
+                 (QStringList{QStringLiteral("PNGﾌｧｲﾙ(*.PNG) (*.png)"),
+                              QStringLiteral("SVGﾌｧｲﾙ(*.SVG) (*.svg)")}));
+        QCOMPARE(desktop_.Dialogs.back().Suffixes, (QStringList{"png", "svg"}));
+        desktop_.Choices.push_back({png, 0});
+        QTest::mouseClick(panel->saveButton, Qt::LeftButton);
+        QImage picture;
+        QVERIFY(picture.load(png, "PNG"));
+        QCOMPARE(picture.width(), 960);
+        bool ownBar = false, quotedBar = false;
+        for (int y = 0; y < picture.height(); y += 2)
+            for (int x = 0; x < picture.width(); x += 2) {
+                ownBar = ownBar || picture.pixelColor(x, y) == QColor(0x00, 0x72, 0xB2);
+                quotedBar = quotedBar || picture.pixelColor(x, y) == QColor(0xE6, 0x9F, 0x00);
+            }
+        QVERIFY(ownBar && quotedBar);
+        QVERIFY(desktop_.Messages.empty());
+    }
+
+    // A run without a counted post: the charts that have nothing to draw say so and cannot be
+    // saved; the logs' chart shows its zero.
+    void chartsWithoutPostsSaySo() {
+        const QString log = dir_->filePath("deleted.log");
+        WriteAll(log, "00013/00999 ********  " + QByteArray(16, ' ') + " " + Sjis("削除") +
+                          "\r\n( 3)   98/04/03 00:01\r\nxxxxx\r\n");
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(desktop_.Messages.empty());
+        app::TChartPanel* panel = w->chartPanel;
+        w->lowerTabs->setCurrentWidget(panel);
+        QCOMPARE(panel->chooser->itemText(0), QStringLiteral("発言の推移"));
+        for (int k = 0; k < app::kChartKinds; ++k) {
+            panel->chooser->setCurrentIndex(k);
+            const bool empty = k != 3;
+            QCOMPARE(panel->view->chart()->series().isEmpty(), empty);
+            QCOMPARE(panel->saveButton->isEnabled(), !empty);
+            if (empty) {
+                w->OnSaveChartClicked();
+                QVERIFY(desktop_.Dialogs.empty());
+            }
+        }
+    }
+
+    // Esc or キャンセル during a long run: the view stays empty, the last run's charts and result
+    // are gone, and nothing else changes; the controls and the focus come back.
+    void cancelLeavesTheViewEmptyAndChangesNothingElse() {
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->OnFilesDropped({QFile::encodeName(Sample("cafe_1998-04.log")),
+                           QFile::encodeName(Sample("gear_1998-05.log"))});
+        QTest::mouseClick(w->checkAllButton, Qt::LeftButton);
+        for (const bool byEsc : {false, true}) {
+            w->runButton->setFocus();
+            w->OnRunClicked();
+            QVERIFY(WaitForRun(w.get()));
+            QVERIFY(w->resultView->LineCount() > 0);
+            QVERIFY(w->chartPanel->HasData());
+            QVERIFY(w->LastResult() != nullptr);
+            const QStringList list = ListTexts(w->logList);
+            const QString pattern = w->patternEdit->text();
+            TGate gate;
+            const auto release = qScopeGuard([&gate] { gate.Open(); });
+            w->SetRunMatcher(GatedMatcher(gate));
+            w->OnRunClicked();
+            QTRY_VERIFY(w->progressPanel->isVisible());
+            // The first log is read, the second not yet: part of the bar.
+            QCOMPARE(w->progressBar->maximum(), 1000);
+            QTRY_VERIFY(w->progressBar->value() > 0);
+            QVERIFY(w->progressBar->value() < 1000);
+            QVERIFY(w->progressPanel->geometry().intersects(
+                QRect(w->lowerTabs->mapTo(w.get(), QPoint()), w->lowerTabs->size())));
+            if (byEsc)
+                QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+            gate.Open();
+            QVERIFY(WaitForRun(w.get()));
+            QCOMPARE(w->resultView->LineCount(), size_t(0));
+            QVERIFY(!w->chartPanel->HasData());
+            QVERIFY(w->chartPanel->view->chart()->series().isEmpty());
+            QCOMPARE(w->LastResult(), nullptr);
+            QVERIFY(!w->progressPanel->isVisible());
+            QVERIFY(w->centralWidget()->isEnabled());
+            QCOMPARE(ListTexts(w->logList), list);
+            QCOMPARE(w->patternEdit->text(), pattern);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->runButton));
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+            QVERIFY(desktop_.Messages.empty());
+            QTest::mouseClick(w->saveButton, Qt::LeftButton);
+            QVERIFY(desktop_.Dialogs.empty());  // nothing to save
+            w->SetRunMatcher(app::TTallyJob::PatternMatcher());
+        }
+    }
+
+    // Closing the window, or destroying it, during a run stops the run and waits for it; a
+    // close still saves the settings.
+    void closingDuringARunStopsItCleanly() {
+        const QString cafe = Sample("cafe_1998-04.log");
+        for (const bool byClose : {true, false}) {
+            QFile::remove(ini_);
+            TGate gate;
+            std::thread opener;
+            {
+                auto w = NewWindow();
+                w->OnFilesDropped({QFile::encodeName(cafe)});
+                w->logList->item(0)->setCheckState(Qt::Checked);
+                w->SetRunMatcher(GatedMatcher(gate));
+                w->OnRunClicked();
+                QVERIFY(w->Running());
+                // The run stays held until the window has asked it to stop.
+                opener = std::thread([&gate] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    gate.Open();
+                });
+                if (byClose) {
+                    w->close();
+                    QVERIFY(!w->Running());
+                    QCOMPARE(w->resultView->LineCount(), size_t(0));
+                    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+                }
+            }
+            opener.join();
+            QVERIFY(desktop_.Messages.empty());
+            QCOMPARE(ReadAll(ini_).contains("LOGFILE01=" + QFile::encodeName(cafe) + "\r\n"),
+                     byClose);
+        }
     }
 
     void singleInstanceHandsPathsToTheFirst() {

@@ -1,0 +1,621 @@
+#include "app/chart_panel.h"
+
+#include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QBuffer>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QHorizontalBarSeries>
+#include <QHorizontalStackedBarSeries>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QScrollArea>
+#include <QStackedBarSeries>
+#include <QStackedWidget>
+#include <QSvgGenerator>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "app/fonts.h"
+#include "exports/texts.h"
+
+namespace app {
+
+namespace {
+
+using TTip = std::function<void(const QString&)>;
+
+constexpr double kPictureWidth = 960;
+constexpr int kRowHeight = 22;
+const QColor kGridColour(0xE0, 0xE0, 0xE0);
+const QColor kAxisColour(0x88, 0x88, 0x88);
+const QColor kTextColour(0x22, 0x22, 0x22);
+
+QString U(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+QString U(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+QFont ChartFont(int px, bool bold = false) {
+    QFont font = ProportionalFont();
+    font.setPixelSize(px);
+    font.setBold(bold);
+    return font;
+}
+
+// Category names must differ: a repeated name gets its detail, and then a number.
+QStringList Distinct(const std::vector<std::string>& names,
+                     const std::vector<std::string>& details) {
+    std::multiset<std::string> count(names.begin(), names.end());
+    QStringList out;
+    std::set<QString> taken;
+    for (size_t i = 0; i < names.size(); ++i) {
+        QString name = U(names[i]);
+        if (count.count(names[i]) > 1 && i < details.size() && !details[i].empty())
+            name += QStringLiteral(" (") + U(details[i]) + QStringLiteral(")");
+        const QString base = name;
+        for (int n = 2; taken.count(name) > 0; ++n) name = base + QStringLiteral(" #%1").arg(n);
+        taken.insert(name);
+        out << name;
+    }
+    return out;
+}
+
+// A step of 1, 2 or 5 times a power of ten, at least raw and at least 1 (counts are whole).
+double NiceStep(double raw) {
+    if (raw <= 1) return 1;
+    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (m * mag >= raw) return m * mag;
+    return 10 * mag;
+}
+
+// A count axis from 0 in nice steps, about wanted of them, reaching max.
+void SetCountRange(QValueAxis* axis, int64_t max, int wanted) {
+    const double step = NiceStep(static_cast<double>(std::max<int64_t>(max, 1)) / wanted);
+    const int ticks = std::max(1, static_cast<int>(std::ceil(static_cast<double>(max) / step)));
+    axis->setRange(0, step * ticks);
+    axis->setTickCount(ticks + 1);
+    axis->setLabelFormat(QStringLiteral("%.0f"));
+}
+
+void StyleAxis(QAbstractAxis* axis, bool grid) {
+    axis->setLabelsFont(ChartFont(11));
+    axis->setLabelsColor(kTextColour);
+    axis->setLinePenColor(kAxisColour);
+    axis->setGridLineVisible(grid);
+    axis->setGridLineColor(kGridColour);
+    axis->setMinorGridLineVisible(false);
+}
+
+QValueAxis* CountAxis(int64_t max, int wanted, bool grid) {
+    auto* axis = new QValueAxis;
+    SetCountRange(axis, max, wanted);
+    StyleAxis(axis, grid);
+    return axis;
+}
+
+QChart* NewChart(const QString& title, bool forFile) {
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundRoundness(0);
+    chart->setBackgroundBrush(Qt::white);
+    chart->setBackgroundPen(Qt::NoPen);
+    chart->setDropShadowEnabled(false);
+    chart->setMargins(QMargins(2, 2, 6, 2));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    // Numbers with group separators, as the report writes them.
+    chart->setLocalizeNumbers(true);
+    chart->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    chart->legend()->setFont(ChartFont(12));
+    chart->legend()->setLabelColor(kTextColour);
+    if (forFile) {
+        chart->setTitle(title);
+        chart->setTitleFont(ChartFont(16, true));
+        chart->setTitleBrush(kTextColour);
+        chart->setMargins(QMargins(12, 8, 16, 8));
+    }
+    return chart;
+}
+
+// Activity: posts per period stacked by member, the characters as a dashed line on the right.
+QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip& tip) {
+    QChart* chart = NewChart(U(exports::ActivityTitle(a)), forFile);
+    const int n = static_cast<int>(a.Periods.size());
+    auto* bars = new QStackedBarSeries;
+    bars->setBarWidth(0.8);
+    for (size_t s = 0; s < a.Posts.size(); ++s) {
+        const exports::TSeries& series = a.Posts[s];
+        auto* set = new QBarSet(U(series.Name));
+        const QColor colour(U(series.Colour));
+        set->setColor(colour);
+        set->setBorderColor(colour);
+        for (const int64_t v : series.Values) set->append(static_cast<qreal>(v));
+        if (tip)
+            QObject::connect(set, &QBarSet::hovered, chart, [&a, s, tip](bool on, int i) {
+                if (!on || i < 0 || i >= static_cast<int>(a.Periods.size())) return tip({});
+                tip(U(exports::ActivitySeriesTip(a, s, static_cast<size_t>(i))) + '\n' +
+                    U(exports::ActivityPeriodTip(a, static_cast<size_t>(i))));
+            });
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    auto* chars = new QLineSeries;
+    chars->setName(U(exports::text::kCharsAxis));
+    QPen pen(Qt::black, 1.5, Qt::DashLine);
+    chars->setPen(pen);
+    chars->setPointsVisible(n <= 62);
+    for (int i = 0; i < n; ++i)
+        chars->append(i, static_cast<qreal>(a.Chars[static_cast<size_t>(i)]));
+    if (tip)
+        QObject::connect(chars, &QLineSeries::hovered, chart,
+                         [&a, n, tip](const QPointF& at, bool on) {
+                             const int i = static_cast<int>(std::lround(at.x()));
+                             if (!on || i < 0 || i >= n) return tip({});
+                             tip(U(exports::ActivityCharsTip(a, static_cast<size_t>(i))));
+                         });
+    chart->addSeries(chars);
+
+    // Periods by their labels, as many as fit side by side; the rest between them unlabelled.
+    auto* periods = new QCategoryAxis;
+    StyleAxis(periods, false);
+    // A label stands on its period and may reach over the unlabelled ones beside it.
+    periods->setTruncateLabels(false);
+    periods->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    periods->setStartValue(-0.5);
+    periods->setRange(-0.5, n - 0.5);
+    chart->addAxis(periods, Qt::AlignBottom);
+    bars->attachAxis(periods);
+    chars->attachAxis(periods);
+    const auto label = [periods, &a, n](const QRectF& plot) {
+        const QFontMetricsF metrics(periods->labelsFont());
+        double widest = 0;
+        for (const std::string& p : a.Periods)
+            widest = std::max(widest, metrics.horizontalAdvance(U(p)));
+        const double slot = plot.width() / std::max(n, 1);
+        const int every =
+            std::max(1, static_cast<int>(std::ceil((widest + 12) / std::max(slot, 0.001))));
+        for (const QString& old : periods->categoriesLabels()) periods->remove(old);
+        for (int i = 0; i < n; i += every) periods->append(U(a.Periods[static_cast<size_t>(i)]), i);
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, periods, label);
+
+    int64_t maxPosts = 0, maxChars = 0;
+    for (const int64_t v : a.TotalPosts) maxPosts = std::max(maxPosts, v);
+    for (const int64_t v : a.Chars) maxChars = std::max(maxChars, v);
+    QValueAxis* posts = CountAxis(maxPosts, 5, true);
+    posts->setTitleText(U(exports::text::kPostsAxis));
+    posts->setTitleFont(ChartFont(11));
+    chart->addAxis(posts, Qt::AlignLeft);
+    bars->attachAxis(posts);
+    // The characters' axis has as many steps as the posts', so both share the grid.
+    const int steps = static_cast<int>(posts->tickCount()) - 1;
+    auto* charsAxis = new QValueAxis;
+    StyleAxis(charsAxis, false);
+    charsAxis->setLabelFormat(QStringLiteral("%.0f"));
+    charsAxis->setTickCount(steps + 1);
+    charsAxis->setRange(
+        0, NiceStep(static_cast<double>(std::max<int64_t>(maxChars, 1)) / steps) * steps);
+    charsAxis->setTitleText(U(exports::text::kCharsAxis));
+    charsAxis->setTitleFont(ChartFont(11));
+    chart->addAxis(charsAxis, Qt::AlignRight);
+    chars->attachAxis(charsAxis);
+
+    chart->legend()->setAlignment(forFile ? Qt::AlignTop : Qt::AlignRight);
+    // Nine names and the line beside a chart of the window's least height.
+    if (!forFile) chart->legend()->setFont(ChartFont(11));
+    return chart;
+}
+
+// Posts by weekday (Monday at the top) and hour, one cell each, light to dark.
+QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip) {
+    QChart* chart = NewChart(U(map.Title), forFile);
+    chart->legend()->hide();
+    auto* cells = new QScatterSeries;
+    cells->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
+    cells->setPen(Qt::NoPen);
+    for (size_t w = 0; w < 7; ++w)
+        for (size_t h = 0; h < 24; ++h) {
+            cells->append(static_cast<qreal>(h) + 0.5, static_cast<qreal>(w) + 0.5);
+            cells->setPointConfiguration(static_cast<int>(w * 24 + h),
+                                         QXYSeries::PointConfiguration::Color,
+                                         QColor(U(exports::HeatColour(map.Posts[w][h], map.Max))));
+        }
+    if (tip)
+        QObject::connect(
+            cells, &QScatterSeries::hovered, chart, [&map, tip](const QPointF& at, bool on) {
+                const int w = static_cast<int>(std::floor(at.y())),
+                          h = static_cast<int>(std::floor(at.x()));
+                if (!on || w < 0 || w >= 7 || h < 0 || h >= 24) return tip({});
+                tip(U(exports::HeatCellTip(map, static_cast<size_t>(w), static_cast<size_t>(h))));
+            });
+    chart->addSeries(cells);
+    auto* hours = new QCategoryAxis;
+    StyleAxis(hours, false);
+    hours->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    hours->setStartValue(0);
+    for (int h = 0; h < 24; ++h) hours->append(QString::number(h), h + 1);
+    hours->setRange(0, 24);
+    hours->setTitleText(U(exports::text::kHourUnit));
+    hours->setTitleFont(ChartFont(11));
+    chart->addAxis(hours, Qt::AlignTop);
+    cells->attachAxis(hours);
+    auto* days = new QCategoryAxis;
+    StyleAxis(days, false);
+    days->setLabelsFont(ChartFont(12));
+    days->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    days->setStartValue(0);
+    for (size_t w = 0; w < 7; ++w) days->append(U(map.Weekdays[w]), static_cast<qreal>(w + 1));
+    days->setRange(0, 7);
+    days->setReverse(true);
+    chart->addAxis(days, Qt::AlignLeft);
+    cells->attachAxis(days);
+    // A cell fills its hour and day but for a thin white line.
+    QObject::connect(chart, &QChart::plotAreaChanged, cells, [cells](const QRectF& plot) {
+        cells->setMarkerSize(std::max(2.0, std::min(plot.width() / 24, plot.height() / 7) - 2));
+    });
+    return chart;
+}
+
+// Own and quoted characters of the first members, in report order from the top.
+QChart* MembersChart(const exports::TMemberBars& bars, bool forFile, const TTip& tip) {
+    QChart* chart = NewChart(U(bars.Title), forFile);
+    auto* series = new QHorizontalStackedBarSeries;
+    series->setBarWidth(0.7);
+    auto* own = new QBarSet(U(exports::text::kOwnChars));
+    auto* quoted = new QBarSet(U(exports::text::kQuotedChars));
+    own->setColor(QColor(exports::kOwnColour));
+    own->setBorderColor(QColor(exports::kOwnColour));
+    quoted->setColor(QColor(exports::kQuotedColour));
+    quoted->setBorderColor(QColor(exports::kQuotedColour));
+    // Categories go up from the axis: the report's first member is appended last, at the top.
+    const size_t n = bars.Names.size();
+    int64_t max = 0;
+    for (size_t row = 0; row < n; ++row) {
+        const size_t i = n - 1 - row;
+        own->append(static_cast<qreal>(bars.Own[i]));
+        quoted->append(static_cast<qreal>(bars.Quoted[i]));
+        max = std::max(max, bars.Own[i] + bars.Quoted[i]);
+    }
+    if (tip) {
+        QObject::connect(own, &QBarSet::hovered, chart, [&bars, n, tip](bool on, int row) {
+            if (!on || row < 0 || static_cast<size_t>(row) >= n) return tip({});
+            const size_t i = n - 1 - static_cast<size_t>(row);
+            tip(U(exports::MemberOwnTip(bars, i)) + '\n' + U(exports::MemberTip(bars, i)));
+        });
+        QObject::connect(quoted, &QBarSet::hovered, chart, [&bars, n, tip](bool on, int row) {
+            if (!on || row < 0 || static_cast<size_t>(row) >= n) return tip({});
+            const size_t i = n - 1 - static_cast<size_t>(row);
+            tip(U(exports::MemberQuotedTip(bars, i)) + '\n' + U(exports::MemberTip(bars, i)));
+        });
+    }
+    series->append(own);
+    series->append(quoted);
+    chart->addSeries(series);
+    auto* names = new QBarCategoryAxis;
+    QStringList rows = Distinct(bars.Names, bars.Details);
+    std::reverse(rows.begin(), rows.end());
+    names->append(rows);
+    StyleAxis(names, false);
+    names->setLabelsFont(ChartFont(12));
+    chart->addAxis(names, Qt::AlignLeft);
+    series->attachAxis(names);
+    QValueAxis* chars = CountAxis(max, 5, true);
+    // In the window the bars may scroll: their scale stays in sight above them.
+    chart->addAxis(chars, forFile ? Qt::AlignBottom : Qt::AlignTop);
+    series->attachAxis(chars);
+    chart->legend()->setAlignment(Qt::AlignTop);
+    return chart;
+}
+
+// Posts per log, labelled with the log's name.
+QChart* FilesChart(const exports::TFileBars& bars, bool forFile, const TTip& tip) {
+    QChart* chart = NewChart(U(bars.Title), forFile);
+    chart->legend()->hide();
+    auto* series = new QHorizontalBarSeries;
+    series->setBarWidth(0.7);
+    auto* posts = new QBarSet(U(exports::text::kPostsAxis));
+    posts->setColor(QColor(exports::kFilesColour));
+    posts->setBorderColor(QColor(exports::kFilesColour));
+    // The first log at the top, as for the members.
+    const size_t n = bars.Names.size();
+    int64_t max = 0;
+    for (size_t row = 0; row < n; ++row) {
+        const int64_t v = bars.Posts[n - 1 - row];
+        posts->append(static_cast<qreal>(v));
+        max = std::max(max, v);
+    }
+    if (tip) {
+        QObject::connect(posts, &QBarSet::hovered, chart, [&bars, n, tip](bool on, int row) {
+            if (!on || row < 0 || static_cast<size_t>(row) >= n) return tip({});
+            tip(U(exports::FileTip(bars, n - 1 - static_cast<size_t>(row))));
+        });
+    }
+    series->append(posts);
+    chart->addSeries(series);
+    auto* names = new QBarCategoryAxis;
+    QStringList rows = Distinct(bars.Names, bars.Paths);
+    std::reverse(rows.begin(), rows.end());
+    names->append(rows);
+    StyleAxis(names, false);
+    names->setLabelsFont(ChartFont(12));
+    chart->addAxis(names, Qt::AlignLeft);
+    series->attachAxis(names);
+    QValueAxis* count = CountAxis(max, 5, true);
+    count->setTitleText(U(exports::text::kPostsAxis));
+    count->setTitleFont(ChartFont(11));
+    chart->addAxis(count, forFile ? Qt::AlignBottom : Qt::AlignTop);
+    series->attachAxis(count);
+    return chart;
+}
+
+// The chart keeps references into data: data must outlive it.
+QChart* MakeChart(const exports::TChartData& data, TChartKind kind, bool forFile, const TTip& tip) {
+    switch (kind) {
+        case TChartKind::Activity:
+            return ActivityChart(data.Activity, forFile, tip);
+        case TChartKind::Heatmap:
+            return HeatmapChart(data.Heatmap, forFile, tip);
+        case TChartKind::Members:
+            return MembersChart(data.Members, forFile, tip);
+        case TChartKind::Files:
+            break;
+    }
+    return FilesChart(data.Files, forFile, tip);
+}
+
+size_t Rows(const exports::TChartData& data, TChartKind kind) {
+    return kind == TChartKind::Members ? data.Members.Names.size()
+           : kind == TChartKind::Files ? data.Files.Names.size()
+                                       : 0;
+}
+
+// The height a chart needs to be read: bars of a row each, the rest a fixed room.
+int NeededHeight(const exports::TChartData& data, TChartKind kind) {
+    const int rows = static_cast<int>(Rows(data, kind));
+    switch (kind) {
+        case TChartKind::Members:
+            return 70 + rows * kRowHeight;
+        case TChartKind::Files:
+            return 50 + rows * kRowHeight;
+        default:
+            return 160;
+    }
+}
+
+double PictureHeight(const exports::TChartData& data, TChartKind kind) {
+    switch (kind) {
+        case TChartKind::Activity:
+            return 440;
+        case TChartKind::Heatmap:
+            return 340;
+        default:
+            // Room for the title, the legend and the axis below the bars, however few.
+            return std::max(240, NeededHeight(data, kind) + 90);
+    }
+}
+
+}  // namespace
+
+bool ChartIsEmpty(const exports::TChartData& data, TChartKind kind) {
+    switch (kind) {
+        case TChartKind::Activity:
+            return data.Activity.Periods.empty();
+        case TChartKind::Heatmap:
+            return data.Heatmap.Max == 0;
+        case TChartKind::Members:
+            return data.Members.Names.empty();
+        case TChartKind::Files:
+            break;
+    }
+    return data.Files.Names.empty();
+}
+
+QString ChartTitle(const exports::TChartData& data, TChartKind kind) {
+    switch (kind) {
+        case TChartKind::Activity:
+            return U(exports::ActivityTitle(data.Activity));
+        case TChartKind::Heatmap:
+            return U(data.Heatmap.Title);
+        case TChartKind::Members:
+            return U(data.Members.Title);
+        case TChartKind::Files:
+            break;
+    }
+    return U(data.Files.Title);
+}
+
+QByteArray ChartPicture(const exports::TChartData& data, TChartKind kind, TPictureFormat format) {
+    QGraphicsScene scene;
+    QChart* chart = MakeChart(data, kind, true, {});
+    scene.addItem(chart);
+    const QSizeF size(kPictureWidth, PictureHeight(data, kind));
+    // The chart lays itself out as it is given its size; labels chosen for that size lay it
+    // out once more.
+    chart->resize(size);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QRectF area(QPointF(0, 0), size);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (format == TPictureFormat::Png) {
+        QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            scene.render(&painter, area, area);
+        }
+        image.save(&buffer, "PNG");
+    } else {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size.toSize());
+        // The size is written in millimetres: at 96 dots an inch they are the CSS pixels'.
+        svg.setResolution(96);
+        svg.setViewBox(area);
+        svg.setTitle(ChartTitle(data, kind));
+        QPainter painter(&svg);
+        painter.setRenderHint(QPainter::Antialiasing);
+        scene.render(&painter, area, area);
+    }
+    return bytes;
+}
+
+TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent) {
+    // Until a tab widget takes it into its corner, the panel holds it.
+    corner = new QWidget(this);
+    corner->hide();
+    auto* row = new QHBoxLayout(corner);
+    row->setContentsMargins(0, 0, 2, 0);
+    row->setSpacing(4);
+    chooser = new QComboBox(corner);
+    chooser->setToolTip(QStringLiteral("表示するグラフ"));
+    chooser->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    saveButton = new QPushButton(QStringLiteral("グラフを保存"), corner);
+    saveButton->setToolTip(QStringLiteral("表示中のグラフをPNGまたはSVGのファイルに保存"));
+    saveButton->setAutoDefault(false);
+    row->addWidget(chooser);
+    row->addWidget(saveButton);
+    chooser->setEnabled(false);
+    saveButton->setEnabled(false);
+
+    view = new QChartView;
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    scroll_ = new QScrollArea;
+    scroll_->setWidget(view);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    empty_ = new QLabel;
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setStyleSheet(QStringLiteral("color: #666666; background: white;"));
+    pages_ = new QStackedWidget(this);
+    pages_->addWidget(scroll_);
+    pages_->addWidget(empty_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_);
+    Clear();
+
+    connect(chooser, &QComboBox::currentIndexChanged, this, [this] {
+        drawn_ = false;
+        if (isVisible()) Draw();
+    });
+    connect(saveButton, &QPushButton::clicked, this, &TChartPanel::SaveRequested);
+}
+
+TChartPanel::~TChartPanel() {
+    // The chart refers to data_: it goes first.
+    QChart* old = view->chart();
+    view->setChart(new QChart);
+    delete old;
+}
+
+TChartKind TChartPanel::Shown() const {
+    return static_cast<TChartKind>(std::clamp(chooser->currentIndex(), 0, kChartKinds - 1));
+}
+
+void TChartPanel::SetData(exports::TChartData data) {
+    Clear();
+    data_ = std::move(data);
+    hasData_ = true;
+    {
+        const QSignalBlocker block(chooser);
+        const int shown = std::max(0, chooser->currentIndex());
+        chooser->clear();
+        for (int k = 0; k < kChartKinds; ++k)
+            chooser->addItem(ChartTitle(data_, static_cast<TChartKind>(k)));
+        chooser->setCurrentIndex(shown);
+    }
+    chooser->setEnabled(true);
+    drawn_ = false;
+    if (isVisible()) Draw();
+}
+
+void TChartPanel::Clear() {
+    // A fresh chart before the old data goes: the old chart refers to it.
+    QChart* old = view->chart();
+    view->setChart(new QChart);
+    delete old;
+    view->chart()->setBackgroundRoundness(0);
+    data_ = exports::TChartData();
+    hasData_ = false;
+    drawn_ = false;
+    const int shown = chooser->currentIndex();
+    {
+        // The chooser keeps its place for the next run; the titles without a run's figures.
+        const QSignalBlocker block(chooser);
+        const std::string_view titles[kChartKinds] = {
+            exports::text::kActivityTitle, exports::text::kHeatmapTitle,
+            exports::text::kMembersTitle, exports::text::kFilesTitle};
+        chooser->clear();
+        for (const std::string_view title : titles) chooser->addItem(U(title));
+        chooser->setCurrentIndex(std::max(0, shown));
+    }
+    chooser->setEnabled(false);
+    saveButton->setEnabled(false);
+    empty_->setText(QString());
+    pages_->setCurrentWidget(empty_);
+    lastTip_.clear();
+}
+
+void TChartPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (hasData_ && !drawn_) Draw();
+}
+
+void TChartPanel::Draw() {
+    drawn_ = true;
+    const TChartKind kind = Shown();
+    QChart* old = view->chart();
+    if (ChartIsEmpty(data_, kind)) {
+        view->setChart(new QChart);
+        delete old;
+        empty_->setText(U(exports::text::kNoPosts));
+        pages_->setCurrentWidget(empty_);
+        saveButton->setEnabled(false);
+        return;
+    }
+    QChart* chart = MakeChart(data_, kind, false, [this](const QString& tip) { ShowTip(tip); });
+    view->setChart(chart);
+    delete old;
+    view->setMinimumHeight(NeededHeight(data_, kind));
+    pages_->setCurrentWidget(scroll_);
+    saveButton->setEnabled(true);
+}
+
+void TChartPanel::ShowTip(const QString& tip) {
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return;
+    }
+    lastTip_ = tip;
+    QToolTip::showText(QCursor::pos(), tip, view);
+}
+
+}  // namespace app

@@ -1,0 +1,84 @@
+// One tally run on its own thread.
+#include "app/tally_job.h"
+
+#include <sys/stat.h>
+
+#include "engine/report.h"
+#include "engine/tally_run.h"
+#include "regex/awkstr.h"
+
+namespace app {
+
+namespace {
+
+// The pattern component and its quote test, owned together.
+class TOwnPatternMatcher : public engine::TQuoteMatcher {
+public:
+    explicit TOwnPatternMatcher(const std::string& cp932Pattern) { awk_.SetRegExp(cp932Pattern); }
+    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+
+private:
+    TAWKStr awk_;
+};
+
+}  // namespace
+
+TTallyJob::TMatcherFactory TTallyJob::PatternMatcher() {
+    return [](const std::string& cp932Pattern) -> std::unique_ptr<engine::TQuoteMatcher> {
+        return std::make_unique<TOwnPatternMatcher>(cp932Pattern);
+    };
+}
+
+TTallyJob::TTallyJob(engine::TallyRequest request, std::string cp932Pattern,
+                     TMatcherFactory matcher, std::function<void()> finished)
+    : request_(std::move(request)),
+      pattern_(std::move(cp932Pattern)),
+      matcher_(std::move(matcher)),
+      finishedCall_(std::move(finished)) {
+    request_.QuoteMatcher = nullptr;
+    thread_ = std::thread([this] { Run(); });
+}
+
+TTallyJob::~TTallyJob() {
+    Cancel();
+    if (thread_.joinable()) thread_.join();
+}
+
+TTallyJob::TOutcome TTallyJob::TakeOutcome() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(outcome_);
+}
+
+void TTallyJob::Run() {
+    try {
+        uint64_t total = 0;
+        for (const std::string& path : request_.CheckedFiles) {
+            struct stat st;
+            if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                total += static_cast<uint64_t>(st.st_size);
+        }
+        total_.store(total, std::memory_order_relaxed);
+        const std::unique_ptr<engine::TQuoteMatcher> matcher = matcher_(pattern_);
+        request_.QuoteMatcher = matcher.get();
+        engine::TRunControl control;
+        control.Cancel = &cancel_;
+        control.Progress = [this](uint64_t read) { read_.store(read, std::memory_order_relaxed); };
+        outcome_.Result = engine::MakeTallyResult(request_, control);
+        outcome_.Result.QuotePattern = pattern_;
+        engine::WriteReport(outcome_.Result,
+                            [this](const std::string& line) { outcome_.Report.push_back(line); });
+        outcome_.Charts = exports::MakeChartData(outcome_.Result);
+        outcome_.End = TEnd::Done;
+    } catch (const engine::ERunCancelled&) {
+        outcome_ = TOutcome();
+        outcome_.End = TEnd::Cancelled;
+    } catch (...) {
+        outcome_ = TOutcome();
+        outcome_.End = TEnd::Failed;
+        outcome_.Failure = std::current_exception();
+    }
+    finished_.store(true, std::memory_order_release);
+    if (finishedCall_) finishedCall_();
+}
+
+}  // namespace app

@@ -1,0 +1,80 @@
+// TTallyJob: one tally run on a thread of its own, so that the window keeps painting while it
+// runs and can stop it.
+//
+// The job owns all that the run reads: a copy of the request and a quote matcher of its own,
+// built from the pattern in force on the job's thread (the pattern component keeps no state
+// while it matches, but the window's copy may be changed or destroyed while the run goes on).
+// From outside, only the bytes read so far are read and a stop is asked; the outcome is taken
+// once, after finished has been called. The report's lines and the chart data are made on the
+// job's thread too, so the window only puts them in.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/quote_matcher.h"
+#include "engine/tally_request.h"
+#include "engine/tally_result.h"
+#include "exports/chart_data.h"
+
+namespace app {
+
+class TTallyJob {
+public:
+    // Builds the quote test of a run from the pattern in force (CP932); called on the job's
+    // thread.
+    using TMatcherFactory =
+        std::function<std::unique_ptr<engine::TQuoteMatcher>(const std::string& cp932Pattern)>;
+    // The pattern component compiled from the pattern, as the window's own is.
+    static TMatcherFactory PatternMatcher();
+
+    enum class TEnd { Done, Cancelled, Failed };
+    struct TOutcome {
+        TEnd End = TEnd::Failed;
+        engine::TTallyResult Result;      // Done
+        std::vector<std::string> Report;  // Done: the report's lines (CP932)
+        exports::TChartData Charts;       // Done
+        std::exception_ptr Failure;       // Failed: what the run raised
+    };
+
+    // Starts the run at once. The request's quote matcher is not used: the job makes its own
+    // with matcher(cp932Pattern). finished is called on the job's thread as its last act.
+    TTallyJob(engine::TallyRequest request, std::string cp932Pattern, TMatcherFactory matcher,
+              std::function<void()> finished);
+    // Stops the run if it still goes on and waits for its thread.
+    ~TTallyJob();
+    TTallyJob(const TTallyJob&) = delete;
+    TTallyJob& operator=(const TTallyJob&) = delete;
+
+    // Asks the run to stop at its next block; it then ends Cancelled (unless it ended already).
+    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    // The bytes of the checked logs read so far, and their sizes together (0 until known, or
+    // when no log has a size, such as a pipe).
+    uint64_t BytesRead() const { return read_.load(std::memory_order_relaxed); }
+    uint64_t BytesTotal() const { return total_.load(std::memory_order_relaxed); }
+    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    // The outcome, once: waits for the thread, so it may be called as soon as finished was.
+    TOutcome TakeOutcome();
+
+private:
+    void Run();
+
+    engine::TallyRequest request_;
+    std::string pattern_;
+    TMatcherFactory matcher_;
+    std::function<void()> finishedCall_;
+    std::atomic<bool> cancel_{false};
+    std::atomic<uint64_t> read_{0};
+    std::atomic<uint64_t> total_{0};
+    std::atomic<bool> finished_{false};
+    TOutcome outcome_;
+    std::thread thread_;  // last: started when all the rest is in place
+};
+
+}  // namespace app

@@ -1,0 +1,144 @@
+// TRunControl: a run's progress in bytes and its cancellation, both at block boundaries only,
+// over small logs (one block, read by the caller) and generated ones (many blocks, read by the
+// reader thread where there are two cores).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <vector>
+
+#include "bench/log_generator.h"
+#include "engine/errors.h"
+#include "engine/report.h"
+#include "engine/tally_run.h"
+#include "engine_test_util.h"
+
+using namespace engine;
+using namespace engine_test;
+
+namespace {
+
+std::string Generated(const TempDir& dir, const std::string& name, unsigned long long bytes,
+                      unsigned seed) {
+    bench::TLogShape shape;
+    shape.Bytes = bytes;
+    shape.Seed = seed;
+    std::string log;
+    bench::GenerateLog(shape, [&](const std::string& block) { log += block; });
+    return dir.Write(name, log);
+}
+
+std::vector<std::string> ReportOf(const TTallyResult& result) {
+    std::vector<std::string> lines;
+    WriteReport(result, [&](const std::string& l) { lines.push_back(l); });
+    return lines;
+}
+
+uint64_t SizeOf(const std::vector<std::string>& paths) {
+    uint64_t total = 0;
+    for (const std::string& p : paths) total += std::filesystem::file_size(p);
+    return total;
+}
+
+size_t LineCount(const std::string& path) {
+    size_t lines = 0;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string l; std::getline(in, l);) ++lines;
+    return lines;
+}
+
+class RunControl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        small = dir.Write(
+            "small.log",
+            Log({LongHeader("00010", "ABC01234", J("たろう"), J("こんにちは")),
+                 DateLine(" 3", "98/04/01 09:15"), J("本日は晴天なり"), J("> 引用された行")}));
+        big = Generated(dir, "big.log", 5'000'000, 7);
+        empty = dir.Write("empty.log", "");
+        request.QuoteMatcher = &matcher;
+    }
+
+    TempDir dir;
+    FakeQuoteMatcher matcher;
+    TallyRequest request;
+    std::string small, big, empty;
+};
+
+// The bytes told never go back, end at every byte of the logs, and come once per block or so,
+// not per line; the result is the one a run without control gives.
+TEST_F(RunControl, ProgressCountsEveryByteOncePerBlock) {
+    const std::vector<std::vector<std::string>> cases = {
+        {small}, {big}, {small, big, empty, small}, {empty}};
+    for (const std::vector<std::string>& files : cases) {
+        SCOPED_TRACE(files.size());
+        request.CheckedFiles = files;
+        std::vector<uint64_t> told;
+        TRunControl control;
+        control.Progress = [&told](uint64_t read) { told.push_back(read); };
+        const TTallyResult watched = MakeTallyResult(request, control);
+        EXPECT_EQ(ReportOf(watched), ReportOf(MakeTallyResult(request)));
+
+        ASSERT_FALSE(told.empty());
+        for (size_t i = 1; i < told.size(); ++i) EXPECT_LE(told[i - 1], told[i]) << i;
+        EXPECT_EQ(told.back(), SizeOf(files));
+        size_t lines = 0, blocks = 0;
+        for (const std::string& f : files) {
+            lines += LineCount(f);
+            blocks += std::filesystem::file_size(f) / TLogStream::kBlockSize;
+        }
+        // A batch ends at a read, at 8192 lines or at the end: per file one call before it, one
+        // per batch and one after the last.
+        EXPECT_LE(told.size(), files.size() * 4 + blocks + lines / 8192);
+        if (lines > 1000) {
+            EXPECT_LT(told.size() * 100, lines);
+        }
+    }
+}
+
+TEST_F(RunControl, CancelledBeforeTheRunReadsNothing) {
+    request.CheckedFiles = {big, small};
+    std::atomic<bool> cancel{true};
+    std::vector<uint64_t> told;
+    TRunControl control;
+    control.Cancel = &cancel;
+    control.Progress = [&told](uint64_t read) { told.push_back(read); };
+    EXPECT_THROW(MakeTallyResult(request, control), ERunCancelled);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(matcher.calls, 0);
+}
+
+// Cancelled at some block of some file (set from the progress call, as another thread would set
+// it between two blocks): the run ends at the next block, before the rest is read.
+TEST_F(RunControl, CancelledMidwayEndsAtTheNextBlock) {
+    const uint64_t total = SizeOf({small, big, small});
+    for (const uint64_t at : {uint64_t{1}, total / 3, total - 1}) {
+        SCOPED_TRACE(at);
+        request.CheckedFiles = {small, big, small};
+        std::atomic<bool> cancel{false};
+        std::vector<uint64_t> told;
+        TRunControl control;
+        control.Cancel = &cancel;
+        control.Progress = [&](uint64_t read) {
+            told.push_back(read);
+            if (read >= at) cancel = true;
+        };
+        EXPECT_THROW(MakeTallyResult(request, control), ERunCancelled);
+        ASSERT_FALSE(told.empty());
+        EXPECT_GE(told.back(), at);  // no call after the one that cancelled
+        if (told.size() > 1) {
+            EXPECT_LT(told[told.size() - 2], at);
+        }
+    }
+}
+
+// A failure of the run is still the failure, cancellation or not asked for.
+TEST_F(RunControl, FailuresPassThrough) {
+    request.CheckedFiles = {small, dir.Path("missing.log")};
+    std::atomic<bool> cancel{false};
+    TRunControl control;
+    control.Cancel = &cancel;
+    EXPECT_THROW(MakeTallyResult(request, control), EFOpenError);
+}
+
+}  // namespace
