@@ -45,10 +45,12 @@ inline constexpr size_t kIDLimit = 10;
 inline constexpr size_t kHandleLimit = 18;
 inline constexpr size_t kTitleLimit = 42;
 
-// Reads the log at path (TLogStream) and appends its posts to list.
-void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path);
+// Reads the log at path (TLogStream, in encoding) and appends its posts to list.
+void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path,
+                    TInputEncoding encoding = TInputEncoding::Auto);
 // The same, handing each post to sink instead of keeping a list.
-void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path);
+void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path,
+                    TInputEncoding encoding = TInputEncoding::Auto);
 // The same over a log already open (standard input).
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log);
 

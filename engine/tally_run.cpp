@@ -2,6 +2,8 @@
 #include "engine/tally_run.h"
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/line_kinds.h"
@@ -23,18 +25,25 @@ TTallyResult MakeTallyResult(const TallyRequest& request) {
             rankFailure = std::current_exception();
         }
     };
+    std::vector<TLogReading> reads;
     for (; file < request.CheckedFiles.size(); ++file) {
         const std::string& path = request.CheckedFiles[file];
-        if (request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry)) {
-            TLogStream log(0, path, TLogStream::kBlockSize, BestScanKind(),
-                           TLogStream::TThreads::Auto, &LineKinds);
-            MakeMesListNew(request.QuoteMatcher, sink, log);
-        } else {
-            MakeMesListNew(request.QuoteMatcher, sink, path);
-        }
+        const bool stdinEntry =
+            request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry);
+        std::optional<TLogStream> log;
+        if (stdinEntry)
+            log.emplace(0, path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                        &LineKinds, kLineKeep, request.InputEncoding);
+        else
+            log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                        &LineKinds, kLineKeep, request.InputEncoding);
+        MakeMesListNew(request.QuoteMatcher, sink, *log);
+        reads.push_back(log->Reading());
     }
     if (rankFailure) std::rethrow_exception(rankFailure);
-    return collector.Finish();
+    TTallyResult result = collector.Finish();
+    result.Reads = std::move(reads);
+    return result;
 }
 
 void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver) {

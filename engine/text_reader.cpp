@@ -94,7 +94,7 @@ struct TLogStream::TShared {
 };
 
 TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind, TThreads threads,
-                       TLineTagger tagger, size_t lineKeep)
+                       TLineTagger tagger, size_t lineKeep, TInputEncoding encoding)
     : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownFd_ = true;
@@ -106,18 +106,25 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
     // A file of a block or two is not worth a thread.
     const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
     Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger,
-         lineKeep);
+         lineKeep, encoding);
 }
 
 TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
-                       TThreads threads, TLineTagger tagger, size_t lineKeep)
+                       TThreads threads, TLineTagger tagger, size_t lineKeep,
+                       TInputEncoding encoding)
     : fd_(fd), path_(name) {
-    Open(blockSize, kind, threads, tagger, lineKeep);
+    Open(blockSize, kind, threads, tagger, lineKeep, encoding);
 }
 
 void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
-                      size_t lineKeep) {
+                      size_t lineKeep, TInputEncoding encoding) {
     block_ = std::max<size_t>(blockSize, 1);
+    try {
+        source_ = std::make_unique<TLogSource>(fd_, path_, encoding, block_);
+    } catch (...) {
+        if (ownFd_ && fd_ >= 0) ::close(fd_);
+        throw;
+    }
     lineKeep_ = lineKeep;
     kind_ = kind;
     tagger_ = tagger;
@@ -356,18 +363,9 @@ void TLogStream::ReadMore() {
     len_ = head + rest;
     begin_ -= keep;
     scanned_ = head;
-    for (;;) {
-        const ssize_t n = ::read(fd_, cur_->data.get() + len_, block_);
-        if (n > 0) {
-            len_ += static_cast<size_t>(n);
-            return;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return;
-        }
-        if (errno != EINTR) throw EReadError(text::FileCannotRead(), path_);
-    }
+    const size_t n = source_->Read(cur_->data.get() + len_, block_);
+    len_ += n;
+    eof_ = n == 0;
 }
 
 // Scans the next stretch: whole 64-byte chunks with the byte after them in hand, or at the end

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/line_scan.h"
+#include "engine/log_source.h"
 
 namespace engine {
 
@@ -46,6 +47,9 @@ inline constexpr size_t kLineKeep = size_t{256} << 10;
 // With a second core, a reader thread reads, cuts and counts the next blocks while the caller
 // works on the lines of the current one. The lines and their order are the same either way; only
 // who reads differs.
+//
+// encoding: the log's bytes are read as CP932 (by default), or recognised and converted to CP932
+// before the lines are cut (TLogSource); the line keep applies to the converted bytes.
 class TLogStream {
 public:
     static constexpr size_t kBlockSize = size_t{1} << 20;
@@ -55,11 +59,13 @@ public:
 
     explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
                         TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
-                        TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep);
+                        TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep,
+                        TInputEncoding encoding = TInputEncoding::Cp932);
     // An open descriptor (standard input), left open at the end; name stands for it in messages.
     TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
                TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
-               TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep);
+               TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep,
+               TInputEncoding encoding = TInputEncoding::Cp932);
     ~TLogStream();
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
@@ -80,6 +86,8 @@ public:
         return true;
     }
     TLineTagger Tagger() const { return tagger_; }
+    // How the log was read: whole once Next has returned false (or Drain has returned).
+    const TLogReading& Reading() const { return source_->Reading(); }
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
     // The bytes the buffers hold room for: a block and the longest line so far, as far as it is
@@ -106,7 +114,7 @@ private:
     struct TShared;
 
     void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
-              size_t lineKeep);
+              size_t lineKeep, TInputEncoding encoding);
     void Add(TBatch& b, size_t start, size_t size, int64_t chars);
     bool NextBatch();
     // The cutter: fills batch with the next lines; false when there are none left.
@@ -123,6 +131,7 @@ private:
     size_t lineKeep_ = kLineKeep;
     TScanKind kind_ = TScanKind::Bytes;
     TLineTagger tagger_ = nullptr;
+    std::unique_ptr<TLogSource> source_;  // used by the cutter alone
     // The cutter's state: its buffer, the bytes held, where the next line begins, how far the
     // bytes are scanned, and the line ends found and not yet cut, as offsets from stretch_.
     std::vector<std::unique_ptr<TBuf>> bufs_;

@@ -1,0 +1,79 @@
+// The bytes of one log as CP932, whatever it is stored in: what the log reader cuts into lines.
+//
+// A CP932 log is handed on as read, straight into the reader's buffer. A UTF-8 or EUC-JP log is
+// converted as it streams (glibc iconv), before any line is cut, so that every rule of the tally
+// meets the same bytes as in the CP932 original; a UTF-8 byte order mark at the start is left
+// out. A character without a CP932 form and an invalid sequence (the largest part of one that
+// could have been valid) each become one 〓 (81AC), which counts as one visible character; they
+// are counted, with the line of the first of each kind. A sequence split between two reads is
+// converted whole.
+//
+// With TInputEncoding::Auto the encoding is recognised from the log's first bytes
+// (RecogniseLogEncoding): bytes up to 0x7F pass as they are, since they read the same in every
+// encoding, until the first byte above 0x7F; the window from there decides, read ahead as far as
+// kRecognitionWindow. Memory: a block of input and, while recognising, the window beyond it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/log_encoding.h"
+
+namespace engine {
+
+class TLogSource {
+public:
+    // fd stays open; name stands for the log in read failures. blockSize: how much is read at a
+    // time.
+    TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize);
+    ~TLogSource();
+    TLogSource(const TLogSource&) = delete;
+    TLogSource& operator=(const TLogSource&) = delete;
+
+    // Fills dst with up to room bytes of CP932 text; 0 only at the end of the log. Raises
+    // EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails.
+    size_t Read(char* dst, size_t room);
+    // How the log has been read so far; whole once Read has returned 0.
+    const TLogReading& Reading() const { return reading_; }
+
+private:
+    enum class TMode { Undecided, Raw, Convert };
+    struct TIconv;
+
+    // Reads more input after what is held; false at the end of the log.
+    bool ReadInput();
+    size_t ReadRaw(char* dst, size_t room);
+    size_t ReadUndecided(char* dst, size_t room);
+    void Decide(TLogEncoding encoding, bool given);
+    // Converts held input into out_; false when there is nothing left to convert.
+    bool Convert();
+    // One 〓 for the len bytes held first: invalid, or a character without a CP932 form.
+    void Mark(size_t len, bool invalid);
+    bool EucHasCharacter(std::string_view sequence);
+    void CountLines(size_t from, size_t to);
+    // Hands over held bytes as they are.
+    size_t Pass(char* dst, size_t room, size_t end);
+
+    int fd_;
+    std::string name_;
+    size_t block_;
+    TMode mode_ = TMode::Raw;
+    TLogReading reading_;
+    bool atStart_ = true;
+    bool eof_ = false;
+    // Input held: [inAt_, inEnd_) of in_.
+    std::unique_ptr<char[]> in_;
+    size_t inCap_ = 0, inAt_ = 0, inEnd_ = 0;
+    // Converted output not yet handed over: [outAt_, outEnd_) of out_.
+    std::unique_ptr<char[]> out_;
+    size_t outCap_ = 0, outAt_ = 0, outEnd_ = 0;
+    std::unique_ptr<TIconv> iconv_;
+    std::unique_ptr<TIconv> probe_;  // EUC-JP to UTF-8: whether a sequence is a character
+    // Line ends met in the input before inAt_, while a first line is yet to be found.
+    int64_t lines_ = 0;
+    bool afterCR_ = false;
+};
+
+}  // namespace engine
