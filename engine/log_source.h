@@ -1,12 +1,13 @@
 // The bytes of one log as CP932, whatever it is stored in: what the log reader cuts into lines.
 //
 // A CP932 log is handed on as read, straight into the reader's buffer. A UTF-8 or EUC-JP log is
-// converted as it streams (glibc iconv), before any line is cut, so that every rule of the tally
-// meets the same bytes as in the CP932 original; a UTF-8 byte order mark at the start is left
-// out. A character without a CP932 form and an invalid sequence (the largest part of one that
-// could have been valid) each become one 〓 (81AC), which counts as one visible character; they
-// are counted, with the line of the first of each kind. A sequence split between two reads is
-// converted whole.
+// converted as it streams, before any line is cut, so that every rule of the tally meets the same
+// bytes as in the CP932 original; a UTF-8 byte order mark at the start is left out. Conversion is
+// a table lookup per character, the tables holding what glibc's iconv gives for each character
+// (UTF-8 to CP932, and glibc's EUC-JP-MS to CP932), asked once per process. A character without a
+// CP932 form and an invalid sequence (the largest part of one that could have been valid) each
+// become one 〓 (81AC), which counts as one visible character; they are counted, with the line of
+// the first of each kind. A sequence split between two reads is converted whole.
 //
 // With TInputEncoding::Auto the encoding is recognised from the log's first bytes
 // (RecogniseLogEncoding): bytes up to 0x7F pass as they are, since they read the same in every
@@ -15,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +42,7 @@ public:
 
 private:
     enum class TMode { Undecided, Raw, Convert };
-    struct TIconv;
+    enum class TStop { kInput, kOut, kCut, kMark };
 
     // Reads more input after what is held; false at the end of the log.
     bool ReadInput();
@@ -49,9 +51,10 @@ private:
     void Decide(TLogEncoding encoding, bool given);
     // Converts held input into out_; false when there is nothing left to convert.
     bool Convert();
+    TStop RunUtf8();
+    TStop RunEuc();
     // One 〓 for the len bytes held first: invalid, or a character without a CP932 form.
     void Mark(size_t len, bool invalid);
-    bool EucHasCharacter(std::string_view sequence);
     void CountLines(size_t from, size_t to);
     // Hands over held bytes as they are.
     size_t Pass(char* dst, size_t room, size_t end);
@@ -69,8 +72,14 @@ private:
     // Converted output not yet handed over: [outAt_, outEnd_) of out_.
     std::unique_ptr<char[]> out_;
     size_t outCap_ = 0, outAt_ = 0, outEnd_ = 0;
-    std::unique_ptr<TIconv> iconv_;
-    std::unique_ptr<TIconv> probe_;  // EUC-JP to UTF-8: whether a sequence is a character
+    // The conversion tables (built once, shared by every log).
+    const uint16_t* utf8Table_ = nullptr;
+    const uint16_t* eucPairs_ = nullptr;    // A1-FE A1-FE
+    const uint16_t* eucTriples_ = nullptr;  // 8F A1-FE A1-FE
+    struct {
+        size_t len;
+        bool invalid;
+    } mark_{0, false};
     // Line ends met in the input before inAt_, while a first line is yet to be found.
     int64_t lines_ = 0;
     bool afterCR_ = false;
