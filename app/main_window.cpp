@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTimer>
@@ -31,6 +32,7 @@
 #include "app/path_display.h"
 #include "app/period.h"
 #include "app/period_dialog.h"
+#include "app/reading_notes.h"
 #include "app/result_view.h"
 #include "app/run_busy.h"
 #include "app/safe_write.h"
@@ -392,8 +394,14 @@ void MainWindow::BuildMenu() {
     helpAction->setShortcut(Qt::Key_F1);
     add(help, QStringLiteral("About(&A)"), [this] { OnAbout(); });
 
-    // The client area stays 632 x 367 below the menu bar; the window is not resizable.
-    setFixedSize(632, menuBar()->sizeHint().height() + 367);
+    // One line under the client area for notes on the logs read, apart from the report.
+    readingNoteLabel = new QLabel(this);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(readingNoteLabel, 1);
+
+    // The client area stays 632 x 367 between the menu bar and the note line; the window is not
+    // resizable.
+    setFixedSize(632, menuBar()->sizeHint().height() + 367 + statusBar()->sizeHint().height());
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowMinimizeButtonHint |
                     Qt::WindowCloseButtonHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint) &
                    ~Qt::WindowMaximizeButtonHint);
@@ -457,11 +465,15 @@ void MainWindow::ShowList() {
         const LogFileEntry& entry = entries[static_cast<size_t>(row)];
         if (row >= logList->count()) {
             logList->addItem(NewRow(entry));
+            ShowReadingTip(logList->item(row), entry.Path);
             continue;
         }
         QListWidgetItem* item = logList->item(row);
         const QString text = ShowPath(entry.Path);
-        if (item->text() != text) item->setText(text);
+        if (item->text() != text) {
+            item->setText(text);
+            ShowReadingTip(item, entry.Path);
+        }
         if (item->checkState() != Mark(entry)) item->setCheckState(Mark(entry));
     }
     ShowSelection();
@@ -472,8 +484,10 @@ void MainWindow::ShowAppended(int firstNew) {
     if (firstNew >= static_cast<int>(entries.size())) return;
     {
         const QSignalBlocker block(logList);
-        for (size_t i = static_cast<size_t>(firstNew); i < entries.size(); ++i)
+        for (size_t i = static_cast<size_t>(firstNew); i < entries.size(); ++i) {
             logList->addItem(NewRow(entries[i]));
+            ShowReadingTip(logList->item(logList->count() - 1), entries[i].Path);
+        }
     }
     // The new rows come into view, the first of them rather than the last.
     logList->scrollToItem(logList->item(logList->count() - 1));
@@ -584,15 +598,40 @@ void MainWindow::OnRunClicked() {
     const TTickingMatcher matcher(pattern_.Matcher(), [&busy] { busy.Tick(); });
     const engine::TallyRequest request = BuildTallyRequest(
         list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, matcher);
+    readingNoteLabel->clear();
+    const engine::TTallyResult result = engine::MakeTallyResult(request);
     std::vector<std::string> lines;
-    engine::MakeMesCount(request, [&lines](const std::string& line) { lines.push_back(line); });
+    engine::WriteReport(result, [&lines](const std::string& line) { lines.push_back(line); });
     resultView->AppendLines(lines);
+    ShowReadings(request.CheckedFiles, result.Reads);
     if (viewFocused) {
         resultView->ensureCursorVisible();
     } else {
         resultView->verticalScrollBar()->setValue(0);
         resultView->horizontalScrollBar()->setValue(0);
     }
+}
+
+void MainWindow::ShowReadings(const std::vector<std::string>& paths,
+                              const std::vector<engine::TLogReading>& reads) {
+    QStringList notes;
+    for (size_t i = 0; i < paths.size() && i < reads.size(); ++i) {
+        readingTips_[paths[i]] = Show(ReadingTip(reads[i]));
+        const std::string note = ReadingNote(reads[i]);
+        if (!note.empty())
+            notes << ShowPath(paths[i]).section(QLatin1Char('/'), -1) + QStringLiteral(": ") +
+                         Show(note);
+    }
+    readingNoteLabel->setText(notes.join(QStringLiteral("  ")));
+    readingNoteLabel->setToolTip(notes.join(QLatin1Char('\n')));
+    const std::vector<LogFileEntry>& entries = list_.Entries();
+    for (int row = 0; row < logList->count() && row < static_cast<int>(entries.size()); ++row)
+        ShowReadingTip(logList->item(row), entries[static_cast<size_t>(row)].Path);
+}
+
+void MainWindow::ShowReadingTip(QListWidgetItem* item, const std::string& path) const {
+    const auto tip = readingTips_.find(path);
+    item->setToolTip(tip != readingTips_.end() ? tip->second : QString());
 }
 
 void MainWindow::OnSaveClicked() {

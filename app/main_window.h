@@ -10,13 +10,16 @@
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "aircraft/log_folder_browser.h"
 #include "app/desktop.h"
 #include "app/log_file_list.h"
 #include "app/quote_pattern.h"
 #include "app/settings.h"
+#include "engine/log_encoding.h"
 
 class QAction;
 class QButtonGroup;
@@ -110,6 +113,8 @@ public:
     QLabel* dateRangeLabel = nullptr;
     QLabel* numberRangeLabel = nullptr;
     TResultView* resultView = nullptr;
+    // Under the report: what became 〓 in the last run's logs (empty when nothing did).
+    QLabel* readingNoteLabel = nullptr;
     QAction* logFolderAction = nullptr;
     QAction* runAction = nullptr;
 
@@ -132,6 +137,10 @@ private:
     void ShowSimpleMessage(const std::string& cp932Text);
     void ShowRangeTexts(bool dateSpaced, bool numberSpaced);
     void Connect(QPushButton* button, void (MainWindow::*handler)());
+    // After a run: each log's encoding in its row's tooltip, what became 〓 under the report.
+    void ShowReadings(const std::vector<std::string>& paths,
+                      const std::vector<engine::TLogReading>& reads);
+    void ShowReadingTip(QListWidgetItem* item, const std::string& path) const;
 
     TDesktop& desktop_;
     std::string settingsPath_;
@@ -147,6 +156,7 @@ private:
     bool running_ = false;
     bool saved_ = false;
     bool fontChecked_ = false;
+    std::map<std::string, QString> readingTips_;  // by path, from the runs so far
 };
 
 }  // namespace app

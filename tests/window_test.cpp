@@ -952,6 +952,51 @@ private slots:
         QVERIFY(ReadAll(ini_).contains("LOGFILE01=" + path + "\r\n"));
     }
 
+    // A log kept in UTF-8 tallies as its CP932 original; the list row says how each log was
+    // read, and the line under the report what became 〓.
+    void logsInUtf8AreConvertedAndSaidSo() {
+        QFile sample(Sample("cafe_1998-04.log"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QString utf8Cafe = dir_->filePath("cafe-utf8.log");
+        WriteAll(utf8Cafe,
+                 QByteArray::fromStdString(sjis::Cp932ToUtf8(sample.readAll().toStdString())));
+        const QString emoji = dir_->filePath("emoji.log");
+        WriteAll(emoji, QStringLiteral("00001/00999 ABC00001  かもめ           題\r\n"
+                                       "( 1)   98/04/01 21:40\r\n本文\U0001F600\r\n")
+                            .toUtf8());
+        auto w = NewWindow();
+        DropFiles(w->logList, {utf8Cafe, emoji, Sample("gear_1998-05.log")});
+        QVERIFY(w->logList->item(0)->toolTip().isEmpty());
+        for (int row = 0; row < 3; ++row) w->logList->item(row)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(desktop_.Messages.empty());
+
+        QProcess tally;
+        tally.start(VELK_TALLY, {Sample("cafe_1998-04.log"), emoji, Sample("gear_1998-05.log")});
+        QVERIFY(tally.waitForFinished(30000));
+        QCOMPARE(w->resultView->toPlainText(), QString::fromUtf8(tally.readAllStandardOutput()));
+        QCOMPARE(w->logList->item(0)->toolTip(), QStringLiteral("UTF-8 として読み込みました"));
+        QCOMPARE(w->logList->item(2)->toolTip(), QStringLiteral("Shift-JIS として読み込みました"));
+        QCOMPARE(w->readingNoteLabel->text(),
+                 QStringLiteral("emoji.log: Shift-JISにない文字 1 個 (最初は 3 行目) を〓で表示"));
+        // The tooltips follow their logs when the list is sorted.
+        w->sortButton->click();
+        for (int row = 0; row < 3; ++row) {
+            const QString tip = w->logList->item(row)->toolTip();
+            QCOMPARE(tip, w->logList->item(row)->text().contains(QStringLiteral("gear"))
+                              ? QStringLiteral("Shift-JIS として読み込みました")
+                              : QStringLiteral("UTF-8 として読み込みました"));
+        }
+        // A run without anything turned to 〓 leaves the line empty.
+        for (int row = 0; row < 3; ++row) {
+            const bool withEmoji = w->logList->item(row)->text() == emoji;
+            w->logList->item(row)->setCheckState(withEmoji ? Qt::Unchecked : Qt::Checked);
+        }
+        w->OnRunClicked();
+        QVERIFY(desktop_.Messages.empty());
+        QVERIFY(w->readingNoteLabel->text().isEmpty());
+    }
+
     // The log folder dialog shows a stored folder whose name is CP932 converted, not as U+FFFD.
     void logFolderDialogShowsACp932FolderName() {
         const QByteArray folder = QFile::encodeName(dir_->path()) + "/" + Sjis("ログ");
