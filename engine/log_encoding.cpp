@@ -124,9 +124,29 @@ std::string DetectorCharset(std::string_view bytes) {
     return name != nullptr ? name : "";
 }
 
+namespace {
+
+// Whether every code of the window is a CP932 character (the first test, and for a CP932 log the
+// only one).
+bool AllCp932(std::string_view w, bool complete) {
+    for (size_t i = 0; i < w.size();) {
+        if (At(w, i) < 0x80) {
+            ++i;
+            continue;
+        }
+        bool isChar = false;
+        const size_t len = sjis::ReadCp932Code(w, i, isChar);
+        if (!isChar && !(len == 1 && !complete && i + 1 == w.size())) return false;
+        i += len;
+    }
+    return true;
+}
+
+}  // namespace
+
 TLogEncoding RecogniseLogEncoding(std::string_view window, bool complete) {
+    if (AllCp932(window, complete)) return TLogEncoding::Cp932;
     const TEncodingEvidence e = WeighEncodingEvidence(window, complete);
-    if (e.Cp932Bad == 0) return TLogEncoding::Cp932;
     const bool utf8 = e.Utf8Good > 0 && e.Utf8Bad * kCleanRatio <= e.Utf8Good;
     const bool euc = e.EucGood > 0 && e.EucBad * kCleanRatio <= e.EucGood;
     if (utf8 && euc) {

@@ -19,8 +19,9 @@
 namespace engine {
 namespace {
 
-// Converted text is handed over from a buffer of this size (or of a block, when that is larger).
-constexpr size_t kOutChunk = size_t{256} << 10;
+// Converted text goes straight into the reader's buffer when it has this much room, else through
+// a buffer of this size.
+constexpr size_t kDirect = 4096;
 // glibc's EUC-JP with Microsoft's extensions (NEC row 13, the IBM extensions in JIS X 0212's
 // rows, the user-defined area): every CP932 character has its code there.
 constexpr const char* kEucJp = "EUC-JP-MS";
@@ -62,9 +63,37 @@ private:
     iconv_t cd_;
 };
 
-// The BMP's characters: every CP932 character lies there.
+// Half-width kana: the characters of three UTF-8 bytes that take one CP932 byte.
+constexpr bool HalfWidthKana(char32_t cp) {
+    return cp - 0xFF61u <= 0xFF9Fu - 0xFF61u;
+}
+
+// The code point of the three UTF-8 bytes 1110xxxx 10xxxxxx 10xxxxxx in w's lowest bytes, the
+// first lowest.
+inline unsigned Cp3(uint32_t w) {
+    return (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);
+}
+
+// A code as the two bytes it is written as, in memory order (a one-byte code and a zero), so that
+// one store of 16 bits writes it.
+uint16_t InMemoryOrder(uint16_t code) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(code >= 0x100 ? code >> 8 : code),
+                                    static_cast<unsigned char>(code >= 0x100 ? code & 0xFF : 0)};
+    uint16_t v;
+    std::memcpy(&v, bytes, 2);
+    return v;
+}
+
+// The BMP's characters: every CP932 character lies there. fast2 and fast3 hold, by the code
+// point that two and three UTF-8 bytes make, the codes (InMemoryOrder) of the characters whose
+// CP932 length the code point tells (one byte for half-width kana, two for the rest), so that
+// where the next character goes never waits for the table, and 0 for all else: what has no CP932
+// form, a code point that those bytes would spell overlong or as a surrogate, and ¥ and ‾ (one
+// byte), which are looked up in code.
 struct TUtf8Table {
     std::vector<uint16_t> code = std::vector<uint16_t>(0x10000, kNoCode);
+    std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
+    std::vector<uint16_t> fast3 = std::vector<uint16_t>(0x10000, kNoCode);
     TUtf8Table() {
         TIconv toCp932("CP932", "UTF-8");
         for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
@@ -79,14 +108,19 @@ struct TUtf8Table {
             }
             in[n++] = static_cast<char>(0x80 | (cp & 0x3F));
             size_t outSize = 0;
-            if (toCp932.One(in, n, out, outSize) && outSize <= 2) code[cp] = CodeOf(out, outSize);
+            if (!toCp932.One(in, n, out, outSize) || outSize > 2) continue;
+            code[cp] = CodeOf(out, outSize);
+            if ((outSize == 1) != HalfWidthKana(cp)) continue;
+            (cp < 0x800 ? fast2 : fast3)[cp] = InMemoryOrder(code[cp]);
         }
     }
 };
 
-// The pairs A1-FE A1-FE, and the same after 8F, by (first - A1) * 94 + second - A1.
+// The pairs A1-FE A1-FE, and the same after 8F, by (first - A1) * 94 + second - A1. pairFast
+// holds the pairs that become two CP932 bytes (InMemoryOrder), 0 elsewhere.
 struct TEucTable {
     std::vector<uint16_t> pair = std::vector<uint16_t>(94 * 94, kNotAChar);
+    std::vector<uint16_t> pairFast = std::vector<uint16_t>(94 * 94, kNoCode);
     std::vector<uint16_t> triple = std::vector<uint16_t>(94 * 94, kNotAChar);
     TEucTable() {
         TIconv toCp932("CP932", kEucJp), toUtf8("UTF-8", kEucJp);
@@ -100,10 +134,12 @@ struct TEucTable {
                     char out[8];
                     size_t outSize = 0;
                     uint16_t& cell = (three ? triple : pair)[hi * 94 + lo];
-                    if (toCp932.One(in, n, out, outSize) && outSize <= 2)
+                    if (toCp932.One(in, n, out, outSize) && outSize <= 2) {
                         cell = CodeOf(out, outSize);
-                    else if (toUtf8.One(in, n, out, outSize))
+                        if (!three && outSize == 2) pairFast[hi * 94 + lo] = InMemoryOrder(cell);
+                    } else if (toUtf8.One(in, n, out, outSize)) {
                         cell = kNoCode;
+                    }
                 }
             }
         }
@@ -118,13 +154,6 @@ const TUtf8Table& Utf8Table() {
 const TEucTable& EucTable() {
     static const TEucTable table;
     return table;
-}
-
-// 0x80 in each byte of w that equals c, 0 elsewhere.
-uint64_t BytesEqual(uint64_t w, unsigned char c) {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t x = w ^ (0x0101010101010101ULL * c);
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
 }
 
 }  // namespace
@@ -159,14 +188,12 @@ void TLogSource::Decide(TLogEncoding encoding, bool given) {
     mode_ = TMode::Convert;
     if (encoding == TLogEncoding::Utf8) {
         utf8Table_ = Utf8Table().code.data();
+        utf8Fast2_ = Utf8Table().fast2.data();
+        utf8Fast3_ = Utf8Table().fast3.data();
     } else {
         eucPairs_ = EucTable().pair.data();
+        eucPairsFast_ = EucTable().pairFast.data();
         eucTriples_ = EucTable().triple.data();
-    }
-    const size_t cap = std::max(block_, kOutChunk);
-    if (!out_ || outCap_ < cap) {
-        out_.reset(new char[cap]);
-        outCap_ = cap;
     }
 }
 
@@ -224,11 +251,25 @@ size_t TLogSource::Read(char* dst, size_t room) {
     }
     size_t n = 0;
     while (n < room) {
-        if (outAt_ == outEnd_ && !Convert()) break;
-        const size_t k = std::min(room - n, outEnd_ - outAt_);
-        std::memcpy(dst + n, out_.get() + outAt_, k);
-        outAt_ += k;
-        n += k;
+        if (outAt_ < outEnd_) {
+            const size_t k = std::min(room - n, outEnd_ - outAt_);
+            std::memcpy(dst + n, out_.get() + outAt_, k);
+            outAt_ += k;
+            n += k;
+            continue;
+        }
+        if (room - n >= kDirect) {
+            // Straight into the reader's buffer.
+            const size_t k = Convert(dst + n, room - n);
+            if (k == 0) break;
+            n += k;
+            continue;
+        }
+        // Too little room for a run of characters: through a small buffer of its own.
+        if (!out_) out_.reset(new char[kDirect]);
+        outAt_ = 0;
+        outEnd_ = Convert(out_.get(), kDirect);
+        if (outEnd_ == 0) break;
     }
     return n;
 }
@@ -236,7 +277,7 @@ size_t TLogSource::Read(char* dst, size_t room) {
 size_t TLogSource::Pass(char* dst, size_t room, size_t end) {
     const size_t n = std::min(room, end - inAt_);
     std::memcpy(dst, in_.get() + inAt_, n);
-    CountLines(inAt_, inAt_ + n);
+    produced_ += n;
     inAt_ += n;
     return n;
 }
@@ -280,136 +321,159 @@ size_t TLogSource::ReadUndecided(char* dst, size_t room) {
     return Read(dst, room);
 }
 
-void TLogSource::CountLines(size_t from, size_t to) {
-    if (mode_ == TMode::Raw || (reading_.FirstNoFormLine > 0 && reading_.FirstInvalidLine > 0))
-        return;
-    const char* p = in_.get() + from;
-    size_t n = to - from;
-    int64_t ends = 0;
-    bool cr = afterCR_;
-    // A line end is a CR, or an LF not right after a CR. Eight bytes at a time: the CR mask moved
-    // up one byte marks the LFs that follow a CR.
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; n >= 8; p += 8, n -= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            const uint64_t crs = BytesEqual(w, '\r'), lfs = BytesEqual(w, '\n');
-            const uint64_t afterCrs = (crs << 8) | (cr ? 0x80 : 0);
-            ends += std::popcount(crs) + std::popcount(lfs & ~afterCrs);
-            cr = (crs >> 63) != 0;
-        }
-    }
-    for (; n > 0; ++p, --n) {
-        ends += *p == '\r' || (*p == '\n' && !cr);
-        cr = *p == '\r';
-    }
-    afterCR_ = cr;
-    lines_ += ends;
-}
-
 void TLogSource::Mark(size_t len, bool invalid) {
-    const int64_t line = lines_ + 1;
+    const uint64_t at = produced_ + toEnd_;
     if (invalid) {
-        if (reading_.InvalidSequences++ == 0) reading_.FirstInvalidLine = line;
+        if (reading_.InvalidSequences++ == 0) firstInvalidAt_ = at;
     } else {
-        if (reading_.NoFormChars++ == 0) reading_.FirstNoFormLine = line;
+        if (reading_.NoFormChars++ == 0) firstNoFormAt_ = at;
     }
-    // The marked bytes hold no line end: CR and LF are always characters of their own.
     inAt_ += len;
-    std::memcpy(out_.get() + outEnd_, kGetaMark.data(), kGetaMark.size());
-    outEnd_ += kGetaMark.size();
+    std::memcpy(to_ + toEnd_, kGetaMark.data(), kGetaMark.size());
+    toEnd_ += kGetaMark.size();
 }
 
-// Converts from inAt_ into out_ while it can; stops at the end of the held input, with out_
+// Converts from inAt_ into to_ while it can; stops at the end of the held input, with to_
 // nearly full, at a sequence that the held input cuts (kCut), or at one to mark (kMark, with
 // mark_ set).
 TLogSource::TStop TLogSource::RunUtf8() {
     const auto* const in = reinterpret_cast<const unsigned char*>(in_.get());
     const uint16_t* const table = utf8Table_;
+    const uint16_t* const fast2 = utf8Fast2_;
+    const uint16_t* const fast3 = utf8Fast3_;
     size_t i = inAt_;
     const size_t end = inEnd_;
-    char* const out = out_.get();
-    size_t o = outEnd_;
-    const size_t outLimit = outCap_ - 8;
-    TStop stop = TStop::kInput;
-    while (i < end) {
-        if (o > outLimit) {
-            stop = TStop::kOut;
-            break;
-        }
-        const unsigned char c = in[i];
-        if (c < 0x80) {
-            // ASCII runs eight bytes at a time.
-            if (end - i >= 8) {
-                uint64_t w;
-                std::memcpy(&w, in + i, 8);
-                if ((w & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(out + o, &w, 8);
-                    i += 8;
-                    o += 8;
+    char* const out = to_;
+    size_t o = toEnd_;
+    const size_t outLimit = toCap_ - 8;
+    for (;;) {
+        // The common characters, with room to read and write without a test of either end: no
+        // character takes more bytes in CP932 than in UTF-8.
+        const size_t inRoom = end - i >= 8 ? end - 8 : i;
+        const size_t stop = std::min(inRoom, i + (o <= outLimit ? outLimit - o : 0));
+        while (i < stop) {
+            // Eight bytes in hand, the first in the lowest.
+            uint64_t w8;
+            std::memcpy(&w8, in + i, 8);
+            if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
+            if ((w8 & 0xC0C0F0C0C0F0) == 0x8080E08080E0) {
+                // Two characters of three bytes each (most of a Japanese text), as one.
+                const unsigned cp0 = Cp3(static_cast<uint32_t>(w8));
+                const unsigned cp1 = Cp3(static_cast<uint32_t>(w8 >> 24));
+                const uint16_t code0 = fast3[cp0], code1 = fast3[cp1];
+                if (code0 != 0 && code1 != 0 && !HalfWidthKana(cp0) && !HalfWidthKana(cp1)) {
+                    std::memcpy(out + o, &code0, 2);
+                    std::memcpy(out + o + 2, &code1, 2);
+                    o += 4;
+                    i += 6;
                     continue;
                 }
             }
-            out[o++] = static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        char32_t cp = 0;
-        size_t len = 0;
-        if (c >= 0xC2 && c <= 0xDF && end - i >= 2 && (in[i + 1] & 0xC0) == 0x80) {
-            cp = static_cast<char32_t>((c & 0x1F) << 6 | (in[i + 1] & 0x3F));
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF && end - i >= 3 && (in[i + 1] & 0xC0) == 0x80 &&
-                   (in[i + 2] & 0xC0) == 0x80) {
-            cp = static_cast<char32_t>((c & 0x0F) << 12 | (in[i + 1] & 0x3F) << 6 |
-                                       (in[i + 2] & 0x3F));
-            len = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
-        }
-        if (len == 0) {
-            // Four bytes (no CP932 character lies beyond the BMP), invalid, or cut short.
-            const std::string_view held(reinterpret_cast<const char*>(in + i), end - i);
-            char32_t any;
-            if (const size_t n = sjis::DecodeUtf8(held, 0, any); n > 0) {
-                mark_ = {n, false};
-            } else {
-                const size_t bad = Utf8InvalidLength(held, 0);
-                if (i + bad == end && !eof_) {
-                    stop = TStop::kCut;
-                    break;
+            const uint32_t w = static_cast<uint32_t>(w8);
+            if ((w & 0xC0C0F0) == 0x8080E0) {
+                const unsigned cp = Cp3(w);
+                const uint16_t code = fast3[cp];
+                if (code == 0) break;
+                std::memcpy(out + o, &code, 2);
+                o += 2 - HalfWidthKana(cp);
+                i += 3;
+            } else if ((w & 0x80) == 0) {
+                if ((w8 & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(out + o, &w8, 8);
+                    i += 8;
+                    o += 8;
+                } else {
+                    out[o++] = static_cast<char>(w & 0x7F);
+                    ++i;
                 }
-                mark_ = {bad, true};
+            } else if ((w & 0xC0E0) == 0x80C0) {
+                // 110xxxxx 10xxxxxx
+                const uint16_t code = fast2[(w & 0x1F) << 6 | (w >> 8 & 0x3F)];
+                if (code == 0) break;
+                std::memcpy(out + o, &code, 2);
+                o += 2;
+                i += 2;
+            } else {
+                break;
             }
-            stop = TStop::kMark;
-            break;
         }
-        const uint16_t code = table[cp];
-        if (code == kNoCode) {
+        if (o > outLimit) {
+            inAt_ = i;
+            toEnd_ = o;
+            return TStop::kOut;
+        }
+        if (i == end) break;
+        // Near the end of the held input, or a character the loop above leaves: one at a time.
+        const std::string_view held(reinterpret_cast<const char*>(in + i), end - i);
+        char32_t cp;
+        const size_t len = sjis::DecodeUtf8(held, 0, cp);
+        if (len == 0) {
+            const size_t bad = Utf8InvalidLength(held, 0);
+            inAt_ = i;
+            toEnd_ = o;
+            if (i + bad == end && !eof_) return TStop::kCut;
+            mark_ = {bad, true};
+            return TStop::kMark;
+        }
+        const uint16_t code = cp < 0x80      ? static_cast<uint16_t>(cp)
+                              : cp < 0x10000 ? table[cp]
+                                             : kNoCode;
+        if (cp >= 0x80 && code == kNoCode) {
+            inAt_ = i;
+            toEnd_ = o;
             mark_ = {len, false};
-            stop = TStop::kMark;
-            break;
+            return TStop::kMark;
         }
         if (code >= 0x100) out[o++] = static_cast<char>(code >> 8);
         out[o++] = static_cast<char>(code & 0xFF);
         i += len;
     }
     inAt_ = i;
-    outEnd_ = o;
-    return stop;
+    toEnd_ = o;
+    return TStop::kInput;
 }
 
 TLogSource::TStop TLogSource::RunEuc() {
     const auto* const in = reinterpret_cast<const unsigned char*>(in_.get());
     size_t i = inAt_;
     const size_t end = inEnd_;
-    char* const out = out_.get();
-    size_t o = outEnd_;
-    const size_t outLimit = outCap_ - 8;
-    TStop stop = TStop::kInput;
-    while (i < end) {
-        if (o > outLimit) {
-            stop = TStop::kOut;
-            break;
+    char* const out = to_;
+    size_t o = toEnd_;
+    const size_t outLimit = toCap_ - 8;
+    const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    for (;;) {
+        // ASCII and pairs, with room to read and write without a test of either end.
+        const size_t inRoom = end - i >= 8 ? end - 8 : i;
+        while (i < inRoom && o <= outLimit) {
+            const unsigned char c = in[i];
+            if (c < 0x80) {
+                uint64_t w;
+                std::memcpy(&w, in + i, 8);
+                if ((w & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(out + o, &w, 8);
+                    i += 8;
+                    o += 8;
+                } else {
+                    out[o++] = static_cast<char>(c);
+                    ++i;
+                }
+                continue;
+            }
+            const unsigned char b1 = in[i + 1];
+            if (!inRange(c) || !inRange(b1)) break;
+            const uint16_t code = eucPairsFast_[(c - 0xA1) * 94 + (b1 - 0xA1)];
+            if (code == 0) break;
+            std::memcpy(out + o, &code, 2);
+            o += 2;
+            i += 2;
         }
+        if (o > outLimit) {
+            inAt_ = i;
+            toEnd_ = o;
+            return TStop::kOut;
+        }
+        if (i == end) break;
+        // Near the end of the held input, half-width kana, 8F, or what has no CP932 form.
         const unsigned char c = in[i];
         if (c < 0x80) {
             out[o++] = static_cast<char>(c);
@@ -419,17 +483,16 @@ TLogSource::TStop TLogSource::RunEuc() {
         const std::string_view held(reinterpret_cast<const char*>(in + i), end - i);
         size_t prefix = 1;
         const size_t len = EucSequenceLength(held, 0, &prefix);
+        inAt_ = i;
+        toEnd_ = o;
         if (len == 0) {
-            if (i + prefix == end && !eof_ && (c == 0x8E || c == 0x8F || c >= 0xA1) && c != 0xFF) {
-                stop = TStop::kCut;
-                break;
-            }
+            if (i + prefix == end && !eof_ && (c == 0x8E || c == 0x8F || inRange(c)))
+                return TStop::kCut;
             mark_ = {prefix, true};
-            stop = TStop::kMark;
-            break;
+            return TStop::kMark;
         }
         uint16_t code;
-        if (len == 2 && c == 0x8E) {
+        if (c == 0x8E) {
             code = in[i + 1];  // half-width kana: the same byte in CP932
         } else {
             const size_t cell =
@@ -438,26 +501,25 @@ TLogSource::TStop TLogSource::RunEuc() {
         }
         if (code == kNoCode || code == kNotAChar) {
             mark_ = {len, code == kNotAChar};
-            stop = TStop::kMark;
-            break;
+            return TStop::kMark;
         }
         if (code >= 0x100) out[o++] = static_cast<char>(code >> 8);
         out[o++] = static_cast<char>(code & 0xFF);
         i += len;
     }
     inAt_ = i;
-    outEnd_ = o;
-    return stop;
+    toEnd_ = o;
+    return TStop::kInput;
 }
 
-bool TLogSource::Convert() {
-    outAt_ = outEnd_ = 0;
+size_t TLogSource::Convert(char* to, size_t cap) {
+    to_ = to;
+    toEnd_ = 0;
+    toCap_ = cap;
     const bool utf8 = reading_.Encoding == TLogEncoding::Utf8;
     for (;;) {
         if (inAt_ == inEnd_ && !ReadInput()) break;
-        const size_t from = inAt_;
         const TStop stop = utf8 ? RunUtf8() : RunEuc();
-        CountLines(from, inAt_);
         if (stop == TStop::kOut) break;
         if (stop == TStop::kCut) {
             // A sequence that goes on in the next read.
@@ -466,7 +528,8 @@ bool TLogSource::Convert() {
             Mark(mark_.len, mark_.invalid);
         }
     }
-    return outEnd_ > 0;
+    produced_ += toEnd_;
+    return toEnd_;
 }
 
 }  // namespace engine

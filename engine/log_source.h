@@ -37,8 +37,15 @@ public:
     // Fills dst with up to room bytes of CP932 text; 0 only at the end of the log. Raises
     // EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails.
     size_t Read(char* dst, size_t room);
-    // How the log has been read so far; whole once Read has returned 0.
+    // How the log has been read so far; whole once Read has returned 0. The lines of the first
+    // 〓 of each kind are left at 0: the reader, which cuts the lines, tells them from
+    // FirstNoFormAt and FirstInvalidAt.
     const TLogReading& Reading() const { return reading_; }
+    // Where the first 〓 of each kind stands among the bytes Read has given (0 for the first),
+    // or kNowhere.
+    static constexpr uint64_t kNowhere = UINT64_MAX;
+    uint64_t FirstNoFormAt() const { return firstNoFormAt_; }
+    uint64_t FirstInvalidAt() const { return firstInvalidAt_; }
 
 private:
     enum class TMode { Undecided, Raw, Convert };
@@ -49,13 +56,13 @@ private:
     size_t ReadRaw(char* dst, size_t room);
     size_t ReadUndecided(char* dst, size_t room);
     void Decide(TLogEncoding encoding, bool given);
-    // Converts held input into out_; false when there is nothing left to convert.
-    bool Convert();
+    // Converts held input into to (cap bytes, at least 16); returns how many bytes it wrote, 0
+    // when there is nothing left to convert.
+    size_t Convert(char* to, size_t cap);
     TStop RunUtf8();
     TStop RunEuc();
     // One 〓 for the len bytes held first: invalid, or a character without a CP932 form.
     void Mark(size_t len, bool invalid);
-    void CountLines(size_t from, size_t to);
     // Hands over held bytes as they are.
     size_t Pass(char* dst, size_t room, size_t end);
 
@@ -69,20 +76,27 @@ private:
     // Input held: [inAt_, inEnd_) of in_.
     std::unique_ptr<char[]> in_;
     size_t inCap_ = 0, inAt_ = 0, inEnd_ = 0;
-    // Converted output not yet handed over: [outAt_, outEnd_) of out_.
+    // Converted output not yet handed over, when the room given was small: [outAt_, outEnd_).
     std::unique_ptr<char[]> out_;
-    size_t outCap_ = 0, outAt_ = 0, outEnd_ = 0;
+    size_t outAt_ = 0, outEnd_ = 0;
+    // Where Convert writes: to_[toEnd_] on, at most toCap_ bytes.
+    char* to_ = nullptr;
+    size_t toEnd_ = 0, toCap_ = 0;
     // The conversion tables (built once, shared by every log).
     const uint16_t* utf8Table_ = nullptr;
-    const uint16_t* eucPairs_ = nullptr;    // A1-FE A1-FE
+    const uint16_t* utf8Fast2_ = nullptr;  // by the code point of two bytes
+    const uint16_t* utf8Fast3_ = nullptr;  // of three
+    const uint16_t* eucPairs_ = nullptr;   // A1-FE A1-FE
+    const uint16_t* eucPairsFast_ = nullptr;
     const uint16_t* eucTriples_ = nullptr;  // 8F A1-FE A1-FE
     struct {
         size_t len;
         bool invalid;
     } mark_{0, false};
-    // Line ends met in the input before inAt_, while a first line is yet to be found.
-    int64_t lines_ = 0;
-    bool afterCR_ = false;
+    // The bytes produced before to_ (passed on or converted), and where the first 〓 of each
+    // kind went.
+    uint64_t produced_ = 0;
+    uint64_t firstNoFormAt_ = kNowhere, firstInvalidAt_ = kNowhere;
 };
 
 }  // namespace engine

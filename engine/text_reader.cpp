@@ -252,6 +252,24 @@ void TLogStream::Drain() {
     }
 }
 
+TLogReading TLogStream::Reading() const {
+    TLogReading r = source_->Reading();
+    r.FirstNoFormLine = noFormLine_;
+    r.FirstInvalidLine = invalidLine_;
+    return r;
+}
+
+void TLogStream::NextMark() {
+    nextMark_ = std::min(noFormLine_ == 0 ? source_->FirstNoFormAt() : TLogSource::kNowhere,
+                         invalidLine_ == 0 ? source_->FirstInvalidAt() : TLogSource::kNowhere);
+}
+
+void TLogStream::PlaceMarksIn(uint64_t lineEnd) {
+    if (noFormLine_ == 0 && source_->FirstNoFormAt() < lineEnd) noFormLine_ = lines_;
+    if (invalidLine_ == 0 && source_->FirstInvalidAt() < lineEnd) invalidLine_ = lines_;
+    NextMark();
+}
+
 void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
     // ReadMore keeps no more of a line than this; what followed the head in the buffer belongs
     // to later bytes of the line, or to the next lines.
@@ -272,6 +290,7 @@ bool TLogStream::Cut(TBatch& b) {
             const size_t end = stretch_ + ends_[taken_];
             const uint64_t count = counts_[taken_];
             ++taken_;
+            PlaceMarks(base_ + end);
             Add(b, begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_));
             countAtBegin_ = count;
             // A line end is scanned only with the byte after it in hand (or at the end of the
@@ -290,6 +309,7 @@ bool TLogStream::Cut(TBatch& b) {
         }
         if (begin_ < len_) {
             // The last line, without a line end.
+            PlaceMarks(TLogSource::kNowhere);
             Add(b, begin_, len_ - begin_, static_cast<int64_t>(state_.counted - countAtBegin_));
             countAtBegin_ = state_.counted;
             begin_ = len_;
@@ -360,12 +380,14 @@ void TLogStream::ReadMore() {
         gather(cur_->data.get(), cur_->data.get());
     }
     cur_ = target;
+    base_ += scanned_ - head;
     len_ = head + rest;
     begin_ -= keep;
     scanned_ = head;
     const size_t n = source_->Read(cur_->data.get() + len_, block_);
     len_ += n;
     eof_ = n == 0;
+    NextMark();
 }
 
 // Scans the next stretch: whole 64-byte chunks with the byte after them in hand, or at the end

@@ -86,8 +86,9 @@ public:
         return true;
     }
     TLineTagger Tagger() const { return tagger_; }
-    // How the log was read: whole once Next has returned false (or Drain has returned).
-    const TLogReading& Reading() const { return source_->Reading(); }
+    // How the log was read: whole once Next has returned false, the line of the first 〓 of each
+    // kind counted as the lines are cut.
+    TLogReading Reading() const;
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
     // The bytes the buffers hold room for: a block and the longest line so far, as far as it is
@@ -116,6 +117,14 @@ private:
     void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
               size_t lineKeep, TInputEncoding encoding);
     void Add(TBatch& b, size_t start, size_t size, int64_t chars);
+    // Counts a line whose end lies at lineEnd among the bytes of the source (the end of the
+    // log: kNowhere), placing the first 〓 of each kind that lies before it.
+    void PlaceMarks(uint64_t lineEnd) {
+        ++lines_;
+        if (lineEnd > nextMark_) PlaceMarksIn(lineEnd);
+    }
+    void PlaceMarksIn(uint64_t lineEnd);
+    void NextMark();
     bool NextBatch();
     // The cutter: fills batch with the next lines; false when there are none left.
     bool Cut(TBatch& batch);
@@ -140,6 +149,13 @@ private:
     bool eof_ = false;
     TScanState state_;
     uint64_t countAtBegin_ = 0;
+    // The source's bytes before cur_'s first byte, as far as the bytes not yet scanned go (the
+    // head of a long line kept before them may have lost bytes between); the lines cut so far;
+    // the first 〓 not yet placed in a line, and the lines of the first 〓 of each kind.
+    uint64_t base_ = 0;
+    int64_t lines_ = 0;
+    uint64_t nextMark_ = TLogSource::kNowhere;
+    int64_t noFormLine_ = 0, invalidLine_ = 0;
     std::vector<uint32_t> ends_;
     std::vector<uint64_t> counts_;
     size_t stretch_ = 0, found_ = 0, taken_ = 0;

@@ -16,8 +16,8 @@
 //   size per input), and with and without its reader thread; keeping only a few bytes of each
 //   line (one length per input), it gives each line's head with the count of the whole line;
 // - read as UTF-8, as EUC-JP and recognised, the log gives the same lines, counts and reading
-//   (the encoding, what became 〓 and the line of the first) whatever the block size and with or
-//   without the reader thread, and every line of it is CP932 that shows as it was converted
+//   (the encoding, what became 〓 and the line of the first) whatever the block size, with or
+//   without the reader thread, and keeping a few bytes of each line, and every line of it is CP932 that shows as it was converted
 //   (Cp932ToUtf8 of a line holds no U+FFFD that a 〓 does not stand for); UTF-8 that iconv takes
 //   whole reads as Utf8ToCp932 converts it; a log recognised as CP932 reads as it is;
 // - a header's title counts as much as the line less the part before the title (what the post
@@ -132,11 +132,12 @@ struct Streamed {
     bool operator==(const Streamed&) const = default;
 };
 
-Streamed StreamAs(engine::TInputEncoding encoding, size_t block, bool threaded) {
+Streamed StreamAs(engine::TInputEncoding encoding, size_t block, bool threaded,
+                  size_t keep = engine::kLineKeep) {
     engine::TLogStream stream(
         g_path, block, engine::BestScanKind(),
         threaded ? engine::TLogStream::TThreads::Two : engine::TLogStream::TThreads::One, nullptr,
-        engine::kLineKeep, encoding);
+        keep, encoding);
     Streamed s;
     std::string_view line;
     int64_t chars = 0;
@@ -156,6 +157,13 @@ void CheckConversions(std::string_view log, size_t size) {
           engine::TInputEncoding::EucJp}) {
         const Streamed whole = StreamAs(encoding, 1 << 20, false);
         VELK_FUZZ_CHECK(StreamAs(encoding, block, block % 2 == 1) == whole);
+        // Lines kept to a few bytes: the same counts, and the first 〓 in the same lines.
+        const size_t keep = size % 13;
+        const Streamed heads = StreamAs(encoding, block, block % 2 == 0, keep);
+        VELK_FUZZ_CHECK(heads.reading == whole.reading && heads.chars == whole.chars &&
+                        heads.lines.size() == whole.lines.size());
+        for (size_t i = 0; i < heads.lines.size(); ++i)
+            VELK_FUZZ_CHECK(heads.lines[i] == whole.lines[i].substr(0, keep));
         const engine::TLogReading& r = whole.reading;
         VELK_FUZZ_CHECK(r.Given == (encoding != engine::TInputEncoding::Auto));
         VELK_FUZZ_CHECK((r.NoFormChars == 0) == (r.FirstNoFormLine == 0));

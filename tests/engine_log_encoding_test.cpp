@@ -273,10 +273,14 @@ TEST(LogEncoding, LineKeepHoldsOnConvertedText) {
     TempDir dir;
     std::string line;
     for (int i = 0; i < 100; ++i) line += "あ";
-    const std::string path = dir.Write("log", line + "\nok\n");
-    const Streamed s = Stream(path, TInputEncoding::Utf8, 64, 16);
-    EXPECT_EQ(s.bytes, J("ああああああああ\nok\n"));
-    EXPECT_EQ(s.chars, (std::vector<int64_t>{100, 2}));
+    // The first 〓 after a line cut to its head is still placed in its own line.
+    const std::string path = dir.Write("log", line + "\nok\r\n\xF0\x9F\x98\x80\r\n");
+    for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{1} << 20}) {
+        const Streamed s = Stream(path, TInputEncoding::Utf8, block, 16);
+        EXPECT_EQ(s.bytes, J("ああああああああ\nok\n〓\n")) << block;
+        EXPECT_EQ(s.chars, (std::vector<int64_t>{100, 2, 1})) << block;
+        EXPECT_EQ(s.reading.FirstNoFormLine, 3) << block;
+    }
 }
 
 TEST(LogEncoding, ThreadedReadingGivesTheSameLines) {
