@@ -74,22 +74,21 @@ inline unsigned Cp3(uint32_t w) {
     return (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);
 }
 
-// A code as the two bytes it is written as, in memory order (a one-byte code and a zero), so that
-// one store of 16 bits writes it.
+// A code of two bytes as it is written, in memory order, so that one store of 16 bits writes it.
 uint16_t InMemoryOrder(uint16_t code) {
-    const unsigned char bytes[2] = {static_cast<unsigned char>(code >= 0x100 ? code >> 8 : code),
-                                    static_cast<unsigned char>(code >= 0x100 ? code & 0xFF : 0)};
+    const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
+                                    static_cast<unsigned char>(code & 0xFF)};
     uint16_t v;
     std::memcpy(&v, bytes, 2);
     return v;
 }
 
 // The BMP's characters: every CP932 character lies there. fast2 and fast3 hold, by the code
-// point that two and three UTF-8 bytes make, the codes (InMemoryOrder) of the characters whose
-// CP932 length the code point tells (one byte for half-width kana, two for the rest), so that
-// where the next character goes never waits for the table, and 0 for all else: what has no CP932
-// form, a code point that those bytes would spell overlong or as a surrogate, and ¥ and ‾ (one
-// byte), which are looked up in code.
+// point that two and three UTF-8 bytes make, the codes (InMemoryOrder) of the characters that
+// take two CP932 bytes, so that where the next character goes never waits for the table, and 0
+// for all else: what has no CP932 form, a code point that those bytes would spell overlong or as
+// a surrogate, and the characters of one byte (half-width kana, ¥ and ‾), which are looked up in
+// code.
 struct TUtf8Table {
     std::vector<uint16_t> code = std::vector<uint16_t>(0x10000, kNoCode);
     std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
@@ -110,17 +109,17 @@ struct TUtf8Table {
             size_t outSize = 0;
             if (!toCp932.One(in, n, out, outSize) || outSize > 2) continue;
             code[cp] = CodeOf(out, outSize);
-            if ((outSize == 1) != HalfWidthKana(cp)) continue;
-            (cp < 0x800 ? fast2 : fast3)[cp] = InMemoryOrder(code[cp]);
+            if (outSize == 2) (cp < 0x800 ? fast2 : fast3)[cp] = InMemoryOrder(code[cp]);
         }
     }
 };
 
 // The pairs A1-FE A1-FE, and the same after 8F, by (first - A1) * 94 + second - A1. pairFast
-// holds the pairs that become two CP932 bytes (InMemoryOrder), 0 elsewhere.
+// holds, by first + second * 256 of any two bytes, the codes (InMemoryOrder) of the pairs that
+// become two CP932 bytes, and 0 for every other two bytes: a single test finds a pair to take.
 struct TEucTable {
     std::vector<uint16_t> pair = std::vector<uint16_t>(94 * 94, kNotAChar);
-    std::vector<uint16_t> pairFast = std::vector<uint16_t>(94 * 94, kNoCode);
+    std::vector<uint16_t> pairFast = std::vector<uint16_t>(0x10000, 0);
     std::vector<uint16_t> triple = std::vector<uint16_t>(94 * 94, kNotAChar);
     TEucTable() {
         TIconv toCp932("CP932", kEucJp), toUtf8("UTF-8", kEucJp);
@@ -136,7 +135,8 @@ struct TEucTable {
                     uint16_t& cell = (three ? triple : pair)[hi * 94 + lo];
                     if (toCp932.One(in, n, out, outSize) && outSize <= 2) {
                         cell = CodeOf(out, outSize);
-                        if (!three && outSize == 2) pairFast[hi * 94 + lo] = InMemoryOrder(cell);
+                        if (!three && outSize == 2)
+                            pairFast[(0xA1 + hi) | (0xA1 + lo) << 8] = InMemoryOrder(cell);
                     } else if (toUtf8.One(in, n, out, outSize)) {
                         cell = kNoCode;
                     }
@@ -361,7 +361,7 @@ TLogSource::TStop TLogSource::RunUtf8() {
                 const unsigned cp0 = Cp3(static_cast<uint32_t>(w8));
                 const unsigned cp1 = Cp3(static_cast<uint32_t>(w8 >> 24));
                 const uint16_t code0 = fast3[cp0], code1 = fast3[cp1];
-                if (code0 != 0 && code1 != 0 && !HalfWidthKana(cp0) && !HalfWidthKana(cp1)) {
+                if ((code0 != 0) & (code1 != 0)) {
                     std::memcpy(out + o, &code0, 2);
                     std::memcpy(out + o + 2, &code1, 2);
                     o += 4;
@@ -373,13 +373,18 @@ TLogSource::TStop TLogSource::RunUtf8() {
             if ((w & 0xC0C0F0) == 0x8080E0) {
                 const unsigned cp = Cp3(w);
                 const uint16_t code = fast3[cp];
-                if (code == 0) break;
-                std::memcpy(out + o, &code, 2);
-                o += 2 - HalfWidthKana(cp);
+                if (code != 0) {
+                    std::memcpy(out + o, &code, 2);
+                    o += 2;
+                } else if (HalfWidthKana(cp)) {
+                    out[o++] = static_cast<char>(table[cp]);
+                } else {
+                    break;
+                }
                 i += 3;
             } else if ((w & 0x80) == 0) {
                 if ((w8 & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(out + o, &w8, 8);
+                    std::memcpy(out + o, in + i, 8);
                     i += 8;
                     o += 8;
                 } else {
@@ -440,32 +445,41 @@ TLogSource::TStop TLogSource::RunEuc() {
     char* const out = to_;
     size_t o = toEnd_;
     const size_t outLimit = toCap_ - 8;
+    const uint16_t* const pairs = eucPairsFast_;
     const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
     for (;;) {
-        // ASCII and pairs, with room to read and write without a test of either end.
+        // ASCII and pairs, with room to read and write without a test of either end: no
+        // character takes more bytes in CP932 than in EUC-JP.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
-        while (i < inRoom && o <= outLimit) {
-            const unsigned char c = in[i];
-            if (c < 0x80) {
-                uint64_t w;
-                std::memcpy(&w, in + i, 8);
-                if ((w & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(out + o, &w, 8);
+        const size_t stop = std::min(inRoom, i + (o <= outLimit ? outLimit - o : 0));
+        while (i < stop) {
+            // Eight bytes in hand, the first in the lowest.
+            uint64_t w8;
+            std::memcpy(&w8, in + i, 8);
+            if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
+            if ((w8 & 0x80) == 0) {
+                if ((w8 & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(out + o, in + i, 8);
                     i += 8;
                     o += 8;
                 } else {
-                    out[o++] = static_cast<char>(c);
+                    out[o++] = static_cast<char>(w8 & 0x7F);
                     ++i;
                 }
                 continue;
             }
-            const unsigned char b1 = in[i + 1];
-            if (!inRange(c) || !inRange(b1)) break;
-            const uint16_t code = eucPairsFast_[(c - 0xA1) * 94 + (b1 - 0xA1)];
-            if (code == 0) break;
-            std::memcpy(out + o, &code, 2);
-            o += 2;
-            i += 2;
+            const uint16_t code0 = pairs[w8 & 0xFFFF];
+            if (code0 == 0) break;
+            const uint16_t code1 = pairs[w8 >> 16 & 0xFFFF];
+            std::memcpy(out + o, &code0, 2);
+            if (code1 != 0) {
+                std::memcpy(out + o + 2, &code1, 2);
+                o += 4;
+                i += 4;
+            } else {
+                o += 2;
+                i += 2;
+            }
         }
         if (o > outLimit) {
             inAt_ = i;
