@@ -70,6 +70,11 @@ constexpr bool HalfWidthKana(char32_t cp) {
 
 // The code point of the three UTF-8 bytes 1110xxxx 10xxxxxx 10xxxxxx in w's lowest bytes, the
 // first lowest.
+// The same three bytes as a key of fast3: fewer steps than the code point, in a sparser table.
+inline unsigned Key3(uint32_t w) {
+    return (w >> 8 & 0x3F3F) | (w & 0x0F) << 14;
+}
+
 inline unsigned Cp3(uint32_t w) {
     return (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);
 }
@@ -92,7 +97,7 @@ uint16_t InMemoryOrder(uint16_t code) {
 struct TUtf8Table {
     std::vector<uint16_t> code = std::vector<uint16_t>(0x10000, kNoCode);
     std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
-    std::vector<uint16_t> fast3 = std::vector<uint16_t>(0x10000, kNoCode);
+    std::vector<uint16_t> fast3 = std::vector<uint16_t>(1 << 18, kNoCode);
     TUtf8Table() {
         TIconv toCp932("CP932", "UTF-8");
         for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
@@ -109,7 +114,15 @@ struct TUtf8Table {
             size_t outSize = 0;
             if (!toCp932.One(in, n, out, outSize) || outSize > 2) continue;
             code[cp] = CodeOf(out, outSize);
-            if (outSize == 2) (cp < 0x800 ? fast2 : fast3)[cp] = InMemoryOrder(code[cp]);
+            if (outSize != 2) continue;
+            if (cp < 0x800) {
+                fast2[cp] = InMemoryOrder(code[cp]);
+            } else {
+                const uint32_t w = static_cast<unsigned char>(in[0]) |
+                                   static_cast<unsigned char>(in[1]) << 8 |
+                                   static_cast<unsigned char>(in[2]) << 16;
+                fast3[Key3(w)] = InMemoryOrder(code[cp]);
+            }
         }
     }
 };
@@ -358,9 +371,8 @@ TLogSource::TStop TLogSource::RunUtf8() {
             if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
             if ((w8 & 0xC0C0F0C0C0F0) == 0x8080E08080E0) {
                 // Two characters of three bytes each (most of a Japanese text), as one.
-                const unsigned cp0 = Cp3(static_cast<uint32_t>(w8));
-                const unsigned cp1 = Cp3(static_cast<uint32_t>(w8 >> 24));
-                const uint16_t code0 = fast3[cp0], code1 = fast3[cp1];
+                const uint16_t code0 = fast3[Key3(static_cast<uint32_t>(w8))];
+                const uint16_t code1 = fast3[Key3(static_cast<uint32_t>(w8 >> 24))];
                 if ((code0 != 0) & (code1 != 0)) {
                     std::memcpy(out + o, &code0, 2);
                     std::memcpy(out + o + 2, &code1, 2);
@@ -372,7 +384,7 @@ TLogSource::TStop TLogSource::RunUtf8() {
             const uint32_t w = static_cast<uint32_t>(w8);
             if ((w & 0xC0C0F0) == 0x8080E0) {
                 const unsigned cp = Cp3(w);
-                const uint16_t code = fast3[cp];
+                const uint16_t code = fast3[Key3(w)];
                 if (code != 0) {
                     std::memcpy(out + o, &code, 2);
                     o += 2;
