@@ -68,13 +68,13 @@ constexpr bool HalfWidthKana(char32_t cp) {
     return cp - 0xFF61u <= 0xFF9Fu - 0xFF61u;
 }
 
-// The code point of the three UTF-8 bytes 1110xxxx 10xxxxxx 10xxxxxx in w's lowest bytes, the
-// first lowest.
-// The same three bytes as a key of fast3: fewer steps than the code point, in a sparser table.
+// The three UTF-8 bytes 1110xxxx 10xxxxxx 10xxxxxx in w's lowest bytes (the first lowest) as a
+// key of fast3: their payload bits where they lie, fewer steps than the code point.
 inline unsigned Key3(uint32_t w) {
     return (w >> 8 & 0x3F3F) | (w & 0x0F) << 14;
 }
 
+// The code point of the same three bytes.
 inline unsigned Cp3(uint32_t w) {
     return (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);
 }
@@ -88,12 +88,12 @@ uint16_t InMemoryOrder(uint16_t code) {
     return v;
 }
 
-// The BMP's characters: every CP932 character lies there. fast2 and fast3 hold, by the code
-// point that two and three UTF-8 bytes make, the codes (InMemoryOrder) of the characters that
-// take two CP932 bytes, so that where the next character goes never waits for the table, and 0
-// for all else: what has no CP932 form, a code point that those bytes would spell overlong or as
-// a surrogate, and the characters of one byte (half-width kana, ¥ and ‾), which are looked up in
-// code.
+// The BMP's characters: every CP932 character lies there, and code holds each one's code by
+// its code point. fast2 (by the code point of two UTF-8 bytes) and fast3 (by Key3 of three)
+// hold the codes (InMemoryOrder) of the characters that take two CP932 bytes, so that where the
+// next character goes never waits for the table, and 0 for all else: what has no CP932 form, what
+// those bytes would spell overlong or as a surrogate, and the characters of one byte (half-width
+// kana, ¥ and ‾), which are looked up in code.
 struct TUtf8Table {
     std::vector<uint16_t> code = std::vector<uint16_t>(0x10000, kNoCode);
     std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
