@@ -15,6 +15,13 @@ VELK_CP932_TEXT(ReportFontMissing,
                 "ﾌｫﾝﾄ IPAGothic がありません (ﾊﾟｯｹｰｼﾞ fonts-ipafont-gothic)\r\n"
                 "集計結果の桁が揃いません")
 VELK_CP932_TEXT(NoRunResult, "CSV・JSON・HTML は実行した集計の結果から書き出します")
+VELK_CP932_TEXT(ReadAsTip, "%s として読み込みました")
+VELK_CP932_TEXT(Utf8WithBom, "UTF-8 (BOM付き)")
+VELK_CP932_TEXT(NoFormNote, "Shift-JISにない文字 %s 個")
+VELK_CP932_TEXT(InvalidNote, "不正なﾊﾞｲﾄ列 %s 個")
+VELK_CP932_TEXT(FirstOnLineNote, " (最初は %s 行目)")
+VELK_CP932_TEXT(NoteSeparator, "、")
+VELK_CP932_TEXT(ShownAsGetaNote, " を〓で表示")
 
 std::string WithClosingDot(const std::string& cp932Message) {
     if (!cp932Message.empty() && static_cast<unsigned char>(cp932Message.back()) > '.')

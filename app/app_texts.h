@@ -14,6 +14,16 @@ const std::string& NoHelpViewer();     // F1 when the desktop has nothing to sho
 const std::string& ReportFontMissing();  // once at start when IPAGothic is not installed
 const std::string& NoRunResult();        // CSV, JSON or HTML asked for when no run has a result
 
+// How a log was read, after a run: its row's tooltip ("%s" the encoding) and the note under the
+// report of what became 〓 ("%s" the count, then the line).
+const std::string& ReadAsTip();        // "%s として読み込みました"
+const std::string& Utf8WithBom();      // "UTF-8 (BOM付き)"
+const std::string& NoFormNote();       // "Shift-JISにない文字 %s 個"
+const std::string& InvalidNote();      // "不正なﾊﾞｲﾄ列 %s 個"
+const std::string& FirstOnLineNote();  // " (最初は %s 行目)"
+const std::string& NoteSeparator();    // "、"
+const std::string& ShownAsGetaNote();  // " を〓で表示"
+
 // The general error handler's rule: a "." is appended when the message's last byte compares
 // greater than "." (as every message ending in a Japanese character or a letter does).
 std::string WithClosingDot(const std::string& cp932Message);

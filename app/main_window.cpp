@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
@@ -36,6 +37,7 @@
 #include "app/path_display.h"
 #include "app/period.h"
 #include "app/period_dialog.h"
+#include "app/reading_notes.h"
 #include "app/result_view.h"
 #include "app/run_busy.h"
 #include "app/tally_request.h"
@@ -470,9 +472,13 @@ void MainWindow::BuildMenu() {
     helpAction->setShortcut(Qt::Key_F1);
     add(help, QStringLiteral("About(&A)"), [this] { OnAbout(); });
 
-    // The client area below the menu bar: 632 x 367 at first and at least; the window grows
-    // and maximises.
-    resize(kClientWidth, menuBar()->sizeHint().height() + kClientHeight);
+    // One line under the client area for notes on the logs read, apart from the report.
+    readingNoteLabel = new QLabel(this);
+    statusBar()->addWidget(readingNoteLabel, 1);
+
+    // The client area between the menu bar and the note line: 632 x 367 at first and at least;
+    // the window grows and maximises.
+    resize(kClientWidth, FrameHeight() + kClientHeight);
 }
 
 void MainWindow::LoadStartSettings() {
@@ -480,10 +486,9 @@ void MainWindow::LoadStartSettings() {
     int32_t top = loaded.WindowTop, left = loaded.WindowLeft;
     int32_t clientWidth = loaded.WindowWidth, clientHeight = loaded.WindowHeight;
     const QRect screen = desktop_.ScreenGeometry();
-    const int menu = menuBar()->sizeHint().height();
     CorrectWindowSize(clientWidth, clientHeight, kClientWidth, kClientHeight, screen.width(),
-                      screen.height(), 0, menu);
-    resize(clientWidth, menu + clientHeight);
+                      screen.height(), 0, FrameHeight());
+    resize(clientWidth, FrameHeight() + clientHeight);
     CorrectWindowPosition(top, left, screen.width(), screen.height(), width());
     move(left, top);
     settings_.AirCraftFolder = loaded.AirCraftFolder;
@@ -538,11 +543,15 @@ void MainWindow::ShowList() {
         const LogFileEntry& entry = entries[static_cast<size_t>(row)];
         if (row >= logList->count()) {
             logList->addItem(NewRow(entry));
+            ShowReadingTip(logList->item(row), entry.Path);
             continue;
         }
         QListWidgetItem* item = logList->item(row);
         const QString text = ShowPath(entry.Path);
-        if (item->text() != text) item->setText(text);
+        if (item->text() != text) {
+            item->setText(text);
+            ShowReadingTip(item, entry.Path);
+        }
         if (item->checkState() != Mark(entry)) item->setCheckState(Mark(entry));
     }
     ShowSelection();
@@ -553,8 +562,10 @@ void MainWindow::ShowAppended(int firstNew) {
     if (firstNew >= static_cast<int>(entries.size())) return;
     {
         const QSignalBlocker block(logList);
-        for (size_t i = static_cast<size_t>(firstNew); i < entries.size(); ++i)
+        for (size_t i = static_cast<size_t>(firstNew); i < entries.size(); ++i) {
             logList->addItem(NewRow(entries[i]));
+            ShowReadingTip(logList->item(logList->count() - 1), entries[i].Path);
+        }
     }
     // The new rows come into view, the first of them rather than the last.
     logList->scrollToItem(logList->item(logList->count() - 1));
@@ -669,6 +680,7 @@ void MainWindow::OnRunClicked() {
     resultView->repaint();
     lastResult_.reset();
     chartPanel->Clear();
+    readingNoteLabel->clear();
     const engine::TallyRequest request = BuildTallyRequest(
         list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, pattern_.Matcher());
     // The job's end is heard on this thread, after this handler has returned.
@@ -718,6 +730,7 @@ void MainWindow::OnRunFinished() {
             resultView->verticalScrollBar()->setValue(0);
             resultView->horizontalScrollBar()->setValue(0);
         }
+        ShowReadings(outcome.Result.Request.CheckedFiles, outcome.Result.Reads);
         lastResult_ = std::make_unique<engine::TTallyResult>(std::move(outcome.Result));
         chartPanel->SetData(std::move(outcome.Charts));
     }
@@ -750,6 +763,28 @@ QString SuffixOf(exports::TExportFormat format) {
 }
 
 }  // namespace
+
+void MainWindow::ShowReadings(const std::vector<std::string>& paths,
+                              const std::vector<engine::TLogReading>& reads) {
+    QStringList notes;
+    for (size_t i = 0; i < paths.size() && i < reads.size(); ++i) {
+        readingTips_[paths[i]] = Show(ReadingTip(reads[i]));
+        const std::string note = ReadingNote(reads[i]);
+        if (!note.empty())
+            notes << ShowPath(paths[i]).section(QLatin1Char('/'), -1) + QStringLiteral(": ") +
+                         Show(note);
+    }
+    readingNoteLabel->setText(notes.join(QStringLiteral("  ")));
+    readingNoteLabel->setToolTip(notes.join(QLatin1Char('\n')));
+    const std::vector<LogFileEntry>& entries = list_.Entries();
+    for (int row = 0; row < logList->count() && row < static_cast<int>(entries.size()); ++row)
+        ShowReadingTip(logList->item(row), entries[static_cast<size_t>(row)].Path);
+}
+
+void MainWindow::ShowReadingTip(QListWidgetItem* item, const std::string& path) const {
+    const auto tip = readingTips_.find(path);
+    item->setToolTip(tip != readingTips_.end() ? tip->second : QString());
+}
 
 void MainWindow::OnSaveClicked() {
     if (resultView->LineCount() == 0) return;
@@ -940,7 +975,7 @@ void MainWindow::SaveOnClose() {
         out.WindowTop = normal.top() - frame.y();
         out.WindowLeft = normal.left() - frame.x();
         out.WindowWidth = normal.width();
-        out.WindowHeight = normal.height() - menuBar()->height();
+        out.WindowHeight = normal.height() - FrameHeight();
     }
     out.LogFiles = list_.FirstTen();
     out.QuotePattern = pattern_.QuotePattern();
@@ -967,6 +1002,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize) Relayout();
     return QMainWindow::eventFilter(watched, event);
+}
+
+int MainWindow::FrameHeight() const {
+    return menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
 }
 
 void MainWindow::Relayout() {

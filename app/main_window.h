@@ -11,6 +11,7 @@
 #include <QRect>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/quote_pattern.h"
 #include "app/settings.h"
 #include "app/tally_job.h"
+#include "engine/log_encoding.h"
 #include "engine/tally_result.h"
 
 class QAction;
@@ -138,6 +140,8 @@ public:
     QFrame* progressPanel = nullptr;  // shown while a run lasts
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;  // キャンセル
+    // Under the report: what became 〓 in the last run's logs (empty when nothing did).
+    QLabel* readingNoteLabel = nullptr;
     QAction* logFolderAction = nullptr;
     QAction* runAction = nullptr;
 
@@ -171,6 +175,8 @@ private:
     void ShowProgress();
     void PlaceProgress();
     void Relayout();
+    // What the window holds above and below the client area: the menu bar and the note line.
+    int FrameHeight() const;
 
     // The client area's first and least size.
     static constexpr int kClientWidth = 632;
@@ -189,6 +195,10 @@ private:
         QRect base;
         int anchors;
     };
+    // After a run: each log's encoding in its row's tooltip, what became 〓 under the report.
+    void ShowReadings(const std::vector<std::string>& paths,
+                      const std::vector<engine::TLogReading>& reads);
+    void ShowReadingTip(QListWidgetItem* item, const std::string& path) const;
 
     TDesktop& desktop_;
     std::string settingsPath_;
@@ -211,6 +221,7 @@ private:
     std::unique_ptr<engine::TTallyResult> lastResult_;
     bool saved_ = false;
     bool fontChecked_ = false;
+    std::map<std::string, QString> readingTips_;  // by path, from the runs so far
 };
 
 }  // namespace app

@@ -14,6 +14,10 @@
 # memory at most 64 MiB. The machine's core count and load average are printed, since others
 # may be using the cores.
 #
+# The same log converted to UTF-8 and to EUC-JP (by iconv, kept beside it) is tallied in the same
+# rounds, recognised as velk-tally recognises it; its report must be the CP932 log's, and its
+# time is held against the CP932 run's: at most 1.5 x.
+#
 # With BASELINE=PATH in the environment, PATH (an earlier velk-tally) is timed too, on one core,
 # and its report must be the same.
 #
@@ -32,7 +36,7 @@ REF=$BUILD/bench/velk-count-ref
 mkdir -p "$BUILD/bench-data"
 TMP=$(mktemp -d)
 BIGLOG=
-trap 'rm -rf "$TMP"; [ -z "$BIGLOG" ] || rm -f "$BIGLOG"' EXIT
+trap 'rm -rf "$TMP"; [ -z "$BIGLOG" ] || rm -f "$BIGLOG" "$BIGLOG.utf8" "$BIGLOG.euc"' EXIT
 
 # run NAME CMD...: one run; appends "MICROSECONDS KIB" to $TMP/NAME.runs, stdout to
 # $TMP/NAME.out (cat's to /dev/null).
@@ -71,6 +75,13 @@ measure() {
             echo "velk-tally's report differs on one core" >&2
             exit 1
         }
+        for form in utf8 euc; do
+            run "$form" "$TALLY" --encoding sjis "$log.$form"
+            cmp -s "$TMP/$form.out" "$TMP/tally2.report" || {
+                echo "the report of the log in $form differs" >&2
+                exit 1
+            }
+        done
         if [ -n "${BASELINE:-}" ]; then
             run base taskset -c 0 "$BASELINE" --encoding sjis "$log"
             cmp -s "$TMP/base.out" "$TMP/tally2.report" || {
@@ -95,6 +106,12 @@ EOF
     read -r wc_s wc_k wc_c <<EOF
 $(median wc)
 EOF
+    read -r utf8_s utf8_k utf8_c <<EOF
+$(median utf8)
+EOF
+    read -r euc_s euc_k euc_c <<EOF
+$(median euc)
+EOF
     read -r cat_s cat_k cat_c <<EOF
 $(median cat)
 EOF
@@ -110,7 +127,9 @@ EOF
         -v rs="$ref_s" -v rk="$ref_k" -v ts="$tally_s" -v tk="$tally_k" \
         -v t1s="$tally1_s" -v t1k="$tally1_k" -v ws="$wc_s" -v wk="$wc_k" \
         -v cs="$cat_s" -v ck="$cat_k" -v rc="$ref_c" -v tc="$tally_c" -v t1c="$tally1_c" \
-        -v wcc="$wc_c" -v cc="$cat_c" -v bs="$base_s" -v bk="$base_k" -v bc="$base_c" 'BEGIN {
+        -v wcc="$wc_c" -v cc="$cat_c" -v bs="$base_s" -v bk="$base_k" -v bc="$base_c" \
+        -v us="$utf8_s" -v uk="$utf8_k" -v uc="$utf8_c" -v es="$euc_s" -v ek="$euc_k" \
+        -v ec="$euc_c" 'BEGIN {
         printf "log:        %.1f MB (%.0f bytes): %s, %d members ranked\n", size / 1e6, size, counted, members
         printf "machine:    %d cores; load average %s before, %s after\n", cores, load0, load1
         printf "medians of %d alternating runs, page cache warm:\n", runs
@@ -118,6 +137,8 @@ EOF
         row("velk-tally", ts, tk, tc)
         row("velk-tally, 1 core", t1s, t1k, t1c)
         if (bs > 0) row("baseline, 1 core", bs, bk, bc)
+        row("velk-tally, UTF-8", us, uk, uc)
+        row("velk-tally, EUC-JP", es, ek, ec)
         row("wc -l", ws, wk, wcc)
         row("cat", cs, ck, cc)
         r = ts / rs
@@ -126,7 +147,11 @@ EOF
         if (bs > 0) printf "tally on 1 core / baseline:  %.2f  (goal <= 1.00)  %s\n", t1s / bs, t1s <= bs ? "ok" : "OVER"
         printf "tally / wc -l:              %.2f\n", ts / ws
         printf "tally / cat:                %.2f\n", ts / cs
+        printf "UTF-8 / CP932:              %.2f  (goal <= 1.50)  %s\n", us / ts, us <= 1.5 * ts ? "ok" : "OVER"
+        printf "EUC-JP / CP932:             %.2f  (goal <= 1.50)  %s\n", es / ts, es <= 1.5 * ts ? "ok" : "OVER"
         m = (tk > t1k ? tk : t1k) / 1024
+        if (uk / 1024 > m) m = uk / 1024
+        if (ek / 1024 > m) m = ek / 1024
         printf "tally peak memory:          %.1f MiB  (goal <= 64 MiB)  %s\n", m, m <= 64 ? "ok" : "OVER"
     }
     function row(name, s, k, c) {
@@ -134,13 +159,21 @@ EOF
     }'
 }
 
+# forms LOG: the log in UTF-8 and EUC-JP beside it, as LOG.utf8 and LOG.euc.
+forms() {
+    [ -s "$1.utf8" ] || iconv -f CP932 -t UTF-8 "$1" >"$1.utf8"
+    [ -s "$1.euc" ] || iconv -f CP932 -t EUC-JP-MS "$1" >"$1.euc"
+}
+
 LOG=$BUILD/bench-data/tally-$MB.log
 [ -s "$LOG" ] || "$BUILD/bench/velk-gen-log" "$LOG" "$MB"
+forms "$LOG"
 measure "$LOG"
 
 if [ "$BIG" -gt 0 ]; then
     BIGLOG=${TMPDIR:-/tmp}/velk-bench-$$-$BIG.log
     echo
     "$BUILD/bench/velk-gen-log" "$BIGLOG" "$BIG"
+    forms "$BIGLOG"
     measure "$BIGLOG"
 fi

@@ -7,7 +7,8 @@ namespace cli {
 const char* const kTallyUsage =
     "usage: velk-tally [--by chars|posts] [--dates FROM..TO | --numbers FROM..TO]\n"
     "                  [--quote PATTERN] [--format text|csv|json|html]\n"
-    "                  [--encoding utf-8|sjis] [-o FILE] LOG...\n"
+    "                  [--encoding utf-8|sjis] [--input-encoding auto|sjis|utf-8|euc-jp]\n"
+    "                  [--verbose] [-o FILE] LOG...\n"
     "       velk-tally --help | --version\n"
     "\n"
     "Tallies the posts of conference-room logs (Shift-JIS screen logs of the terminal program,\n"
@@ -29,6 +30,14 @@ const char* const kTallyUsage =
     "                       (default), or the raw Shift-JIS lines ended by CR LF; of CSV:\n"
     "                       UTF-8 with a byte order mark (default) or raw Shift-JIS.\n"
     "                       JSON and HTML are always UTF-8\n"
+    "  --input-encoding auto|sjis|utf-8|euc-jp  how the logs are stored: recognised one by\n"
+    "                       one (auto, the default: Shift-JIS unless a byte order mark or\n"
+    "                       the first non-ASCII bytes clearly say UTF-8 or EUC-JP), or all\n"
+    "                       in the one given. UTF-8 and EUC-JP are converted to Shift-JIS\n"
+    "                       before they are counted; a character without a Shift-JIS form\n"
+    "                       and an invalid sequence count as one character each, shown as\n"
+    "                       〓, and their number is said on standard error\n"
+    "  --verbose            say on standard error how each log was read\n"
     "  -o FILE              also save to FILE in the format: the text report as the window\n"
     "                       saves it (Shift-JIS, trailing blanks removed, CR LF line ends, a\n"
     "                       closing empty line), or the CSV, JSON or HTML\n"
@@ -60,6 +69,7 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
     out = TallyOptions();
     bool optionsEnded = false;
     bool quoteGiven = false, byGiven = false, encodingGiven = false, formatGiven = false;
+    bool inputEncodingGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "-") {
@@ -84,6 +94,10 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
             out.version = true;
             return ParseResult::Ok;
         }
+        if (arg == "--verbose") {
+            out.verbose = true;
+            continue;
+        }
         // Every other option takes a value: "--name VALUE" or "--name=VALUE".
         std::string name = arg, value;
         bool haveValue = false;
@@ -93,7 +107,8 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
             haveValue = true;
         }
         if (name != "--by" && name != "--dates" && name != "--numbers" && name != "--quote" &&
-            name != "--encoding" && name != "--format" && name != "-o") {
+            name != "--encoding" && name != "--input-encoding" && name != "--format" &&
+            name != "-o") {
             error = "unknown option: " + arg;
             return ParseResult::UsageError;
         }
@@ -148,6 +163,24 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
                 out.encoding = TallyOptions::Encoding::Sjis;
             } else {
                 error = "--encoding takes utf-8 or sjis, not '" + value + "'";
+                return ParseResult::UsageError;
+            }
+        } else if (name == "--input-encoding") {
+            if (inputEncodingGiven) {
+                error = "--input-encoding given twice";
+                return ParseResult::UsageError;
+            }
+            inputEncodingGiven = true;
+            if (value == "auto") {
+                out.inputEncoding = TallyOptions::InputEncoding::Auto;
+            } else if (value == "sjis") {
+                out.inputEncoding = TallyOptions::InputEncoding::Sjis;
+            } else if (value == "utf-8" || value == "utf8") {
+                out.inputEncoding = TallyOptions::InputEncoding::Utf8;
+            } else if (value == "euc-jp") {
+                out.inputEncoding = TallyOptions::InputEncoding::EucJp;
+            } else {
+                error = "--input-encoding takes auto, sjis, utf-8 or euc-jp, not '" + value + "'";
                 return ParseResult::UsageError;
             }
         } else if (name == "--format") {

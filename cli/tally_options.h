@@ -14,6 +14,9 @@ struct TallyOptions {
     std::string from, to;  // the period's bounds as given (UTF-8), split at ".."
     std::string quote = "^[ 　]*[>|＞｜》〉≫].*$";  // UTF-8
     enum class Encoding { Utf8, Sjis } encoding = Encoding::Utf8;
+    // How the logs are stored: recognised one by one (Auto), or all in the one given.
+    enum class InputEncoding { Auto, Sjis, Utf8, EucJp } inputEncoding = InputEncoding::Auto;
+    bool verbose = false;  // --verbose: say on standard error how each log was read
     enum class Format { Text, Csv, Json, Html } format = Format::Text;
     std::string output;             // -o FILE, empty for none
     std::vector<std::string> logs;  // in the order given; may be empty

@@ -57,6 +57,43 @@ std::string LogThatIsOutput(const cli::TallyOptions& opt) {
     return {};
 }
 
+engine::TInputEncoding InputEncoding(cli::TallyOptions::InputEncoding encoding) {
+    switch (encoding) {
+        case cli::TallyOptions::InputEncoding::Sjis:
+            return engine::TInputEncoding::Cp932;
+        case cli::TallyOptions::InputEncoding::Utf8:
+            return engine::TInputEncoding::Utf8;
+        case cli::TallyOptions::InputEncoding::EucJp:
+            return engine::TInputEncoding::EucJp;
+        case cli::TallyOptions::InputEncoding::Auto:
+            break;
+    }
+    return engine::TInputEncoding::Auto;
+}
+
+// How each log was read, on standard error: always what became 〓, with --verbose the encoding.
+void PrintReadings(const std::vector<std::string>& logs,
+                   const std::vector<engine::TLogReading>& reads, bool verbose) {
+    for (size_t i = 0; i < reads.size() && i < logs.size(); ++i) {
+        const engine::TLogReading& r = reads[i];
+        const char* name = engine::EncodingName(r.Encoding);
+        if (verbose)
+            std::fprintf(stderr, "velk-tally: %s: read as %s%s%s\n", logs[i].c_str(), name,
+                         r.Bom ? " (byte order mark)" : "", r.Given ? " (as given)" : "");
+        auto say = [&](int64_t count, int64_t line, const std::string& one,
+                       const std::string& many) {
+            if (count == 0) return;
+            std::fprintf(stderr, "velk-tally: %s: %lld %s, shown as 〓 (the first on line %lld)\n",
+                         logs[i].c_str(), static_cast<long long>(count),
+                         (count == 1 ? one : many).c_str(), static_cast<long long>(line));
+        };
+        say(r.NoFormChars, r.FirstNoFormLine, "character without a Shift-JIS form",
+            "characters without a Shift-JIS form");
+        say(r.InvalidSequences, r.FirstInvalidLine, std::string("invalid ") + name + " sequence",
+            std::string("invalid ") + name + " sequences");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +126,7 @@ int main(int argc, char** argv) {
     engine::TallyRequest request;
     request.CheckedFiles = opt.logs;
     request.StdinEntry = opt.stdinLog;
+    request.InputEncoding = InputEncoding(opt.inputEncoding);
     request.TallyKind = opt.by == cli::TallyOptions::By::Chars ? engine::ByChars : engine::ByPosts;
     std::string pattern;
     try {
@@ -133,6 +171,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    PrintReadings(opt.logs, result.Reads, opt.verbose);
     result.QuotePattern = pattern;
     const exports::TExportFormat format = ExportFormat(opt.format);
     const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis

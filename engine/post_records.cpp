@@ -137,19 +137,21 @@ void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStre
 }
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path,
-                    const TLogStream::TBatchHook& onBlock) {
+                    TInputEncoding encoding, const TLogStream::TBatchHook& onBlock) {
     TLogStream log(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                   &LineKinds);
+                   &LineKinds, kLineKeep, encoding);
     if (onBlock) log.OnBatch(onBlock);
     MakeMesListNew(matcher, sink, log);
 }
 
-void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path) {
+void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path,
+                    TInputEncoding encoding) {
     // The posts of a file that fails to read are not kept; those before an invalid date are.
     MesList posts;
     try {
         MakeMesListNew(matcher,
-                       PostSink([&posts](const MesRecord& post) { posts.push_back(post); }), path);
+                       PostSink([&posts](const MesRecord& post) { posts.push_back(post); }), path,
+                       encoding);
     } catch (const EReadError&) {
         throw;
     } catch (...) {

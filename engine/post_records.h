@@ -45,11 +45,13 @@ inline constexpr size_t kIDLimit = 10;
 inline constexpr size_t kHandleLimit = 18;
 inline constexpr size_t kTitleLimit = 42;
 
-// Reads the log at path (TLogStream) and appends its posts to list.
-void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path);
+// Reads the log at path (TLogStream, in encoding) and appends its posts to list.
+void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::string& path,
+                    TInputEncoding encoding = TInputEncoding::Auto);
 // The same, handing each post to sink instead of keeping a list; onBlock, when given, is the
 // stream's batch hook (TLogStream::OnBatch).
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path,
+                    TInputEncoding encoding = TInputEncoding::Auto,
                     const TLogStream::TBatchHook& onBlock = {});
 // The same over a log already open (standard input).
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log);

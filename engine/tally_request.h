@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/log_encoding.h"
 #include "engine/quote_matcher.h"
 
 namespace engine {
@@ -26,6 +27,8 @@ struct TallyRequest {
     std::string DateTo;
     std::string NumberFrom = "00001";  // five digits, read only when a post is tested
     std::string NumberTo = "65000";
+    // How the logs are stored: each recognised on its own (Auto), or all in the one given.
+    TInputEncoding InputEncoding = TInputEncoding::Auto;
     // Tells quoted lines; without one no line is quoted.
     const TQuoteMatcher* QuoteMatcher = nullptr;
 };

@@ -107,6 +107,9 @@ struct TTallyResult {
     std::vector<TDayCounts> Days;                        // ascending, days with a counted post only
     std::array<std::array<TCounts, 24>, 7> WeekHours{};  // [WeekdayOfDay][hour]
     std::vector<TCounts> Files;  // one per entry of Request.CheckedFiles, in its order
+    // How each entry of Request.CheckedFiles was read, in its order (none in a run that failed).
+    // Not part of the report or the exports: the edges tell it beside them.
+    std::vector<TLogReading> Reads;
     // Whether every member's Times[i].Days is filled: the counted posts span at most
     // kMemberDaysSpan days (a run without counted posts too).
     bool MemberDaysKept = true;

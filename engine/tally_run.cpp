@@ -2,6 +2,8 @@
 #include "engine/tally_run.h"
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/line_kinds.h"
@@ -34,22 +36,29 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
     };
     TLogStream::TBatchHook hook;
     if (watched) hook = onBlock;
+    std::vector<TLogReading> reads;
     for (; file < request.CheckedFiles.size(); ++file) {
         if (watched) onBlock(0);
         const std::string& path = request.CheckedFiles[file];
-        if (request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry)) {
-            TLogStream log(0, path, TLogStream::kBlockSize, BestScanKind(),
-                           TLogStream::TThreads::Auto, &LineKinds);
-            if (hook) log.OnBatch(hook);
-            MakeMesListNew(request.QuoteMatcher, sink, log);
-        } else {
-            MakeMesListNew(request.QuoteMatcher, sink, path, hook);
-        }
+        const bool stdinEntry =
+            request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry);
+        std::optional<TLogStream> log;
+        if (stdinEntry)
+            log.emplace(0, path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                        &LineKinds, kLineKeep, request.InputEncoding);
+        else
+            log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                        &LineKinds, kLineKeep, request.InputEncoding);
+        if (hook) log->OnBatch(hook);
+        MakeMesListNew(request.QuoteMatcher, sink, *log);
+        reads.push_back(log->Reading());
         filesDone += fileRead;
         fileRead = 0;
     }
     if (rankFailure) std::rethrow_exception(rankFailure);
-    return collector.Finish();
+    TTallyResult result = collector.Finish();
+    result.Reads = std::move(reads);
+    return result;
 }
 
 void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver) {

@@ -94,7 +94,7 @@ struct TLogStream::TShared {
 };
 
 TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind, TThreads threads,
-                       TLineTagger tagger, size_t lineKeep)
+                       TLineTagger tagger, size_t lineKeep, TInputEncoding encoding)
     : path_(path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ownFd_ = true;
@@ -106,18 +106,25 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
     // A file of a block or two is not worth a thread.
     const bool small = S_ISREG(st.st_mode) && static_cast<size_t>(st.st_size) <= 2 * blockSize;
     Open(blockSize, kind, small && threads == TThreads::Auto ? TThreads::One : threads, tagger,
-         lineKeep);
+         lineKeep, encoding);
 }
 
 TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
-                       TThreads threads, TLineTagger tagger, size_t lineKeep)
+                       TThreads threads, TLineTagger tagger, size_t lineKeep,
+                       TInputEncoding encoding)
     : fd_(fd), path_(name) {
-    Open(blockSize, kind, threads, tagger, lineKeep);
+    Open(blockSize, kind, threads, tagger, lineKeep, encoding);
 }
 
 void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
-                      size_t lineKeep) {
+                      size_t lineKeep, TInputEncoding encoding) {
     block_ = std::max<size_t>(blockSize, 1);
+    try {
+        source_ = std::make_unique<TLogSource>(fd_, path_, encoding, block_);
+    } catch (...) {
+        if (ownFd_ && fd_ >= 0) ::close(fd_);
+        throw;
+    }
     lineKeep_ = lineKeep;
     kind_ = kind;
     tagger_ = tagger;
@@ -251,6 +258,24 @@ void TLogStream::Drain() {
     }
 }
 
+TLogReading TLogStream::Reading() const {
+    TLogReading r = source_->Reading();
+    r.FirstNoFormLine = noFormLine_;
+    r.FirstInvalidLine = invalidLine_;
+    return r;
+}
+
+void TLogStream::NextMark() {
+    nextMark_ = std::min(noFormLine_ == 0 ? source_->FirstNoFormAt() : TLogSource::kNowhere,
+                         invalidLine_ == 0 ? source_->FirstInvalidAt() : TLogSource::kNowhere);
+}
+
+void TLogStream::PlaceMarksIn(uint64_t lineEnd) {
+    if (noFormLine_ == 0 && source_->FirstNoFormAt() < lineEnd) noFormLine_ = lines_;
+    if (invalidLine_ == 0 && source_->FirstInvalidAt() < lineEnd) invalidLine_ = lines_;
+    NextMark();
+}
+
 void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
     // ReadMore keeps no more of a line than this; what followed the head in the buffer belongs
     // to later bytes of the line, or to the next lines.
@@ -271,6 +296,7 @@ bool TLogStream::Cut(TBatch& b) {
             const size_t end = stretch_ + ends_[taken_];
             const uint64_t count = counts_[taken_];
             ++taken_;
+            PlaceMarks(base_ + end);
             Add(b, begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_));
             countAtBegin_ = count;
             // A line end is scanned only with the byte after it in hand (or at the end of the
@@ -289,6 +315,7 @@ bool TLogStream::Cut(TBatch& b) {
         }
         if (begin_ < len_) {
             // The last line, without a line end.
+            PlaceMarks(TLogSource::kNowhere);
             Add(b, begin_, len_ - begin_, static_cast<int64_t>(state_.counted - countAtBegin_));
             countAtBegin_ = state_.counted;
             begin_ = len_;
@@ -359,22 +386,15 @@ void TLogStream::ReadMore() {
         gather(cur_->data.get(), cur_->data.get());
     }
     cur_ = target;
+    base_ += scanned_ - head;
     len_ = head + rest;
     begin_ -= keep;
     scanned_ = head;
-    for (;;) {
-        const ssize_t n = ::read(fd_, cur_->data.get() + len_, block_);
-        if (n > 0) {
-            len_ += static_cast<size_t>(n);
-            readTotal_ += static_cast<uint64_t>(n);
-            return;
-        }
-        if (n == 0) {
-            eof_ = true;
-            return;
-        }
-        if (errno != EINTR) throw EReadError(text::FileCannotRead(), path_);
-    }
+    const size_t n = source_->Read(cur_->data.get() + len_, block_);
+    len_ += n;
+    readTotal_ = source_->BytesRead();
+    eof_ = n == 0;
+    NextMark();
 }
 
 // Scans the next stretch: whole 64-byte chunks with the byte after them in hand, or at the end

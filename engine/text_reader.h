@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/line_scan.h"
+#include "engine/log_source.h"
 
 namespace engine {
 
@@ -47,6 +48,9 @@ inline constexpr size_t kLineKeep = size_t{256} << 10;
 // With a second core, a reader thread reads, cuts and counts the next blocks while the caller
 // works on the lines of the current one. The lines and their order are the same either way; only
 // who reads differs.
+//
+// encoding: the log's bytes are read as CP932 (by default), or recognised and converted to CP932
+// before the lines are cut (TLogSource); the line keep applies to the converted bytes.
 class TLogStream {
 public:
     static constexpr size_t kBlockSize = size_t{1} << 20;
@@ -56,11 +60,13 @@ public:
 
     explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
                         TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
-                        TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep);
+                        TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep,
+                        TInputEncoding encoding = TInputEncoding::Cp932);
     // An open descriptor (standard input), left open at the end; name stands for it in messages.
     TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
                TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
-               TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep);
+               TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep,
+               TInputEncoding encoding = TInputEncoding::Cp932);
     ~TLogStream();
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
@@ -86,6 +92,9 @@ public:
     // throws comes out of Next. A run's progress and its cancellation ride on this.
     using TBatchHook = std::function<void(uint64_t bytesRead)>;
     void OnBatch(TBatchHook hook) { hook_ = std::move(hook); }
+    // How the log was read: whole once Next has returned false, the line of the first 〓 of each
+    // kind counted as the lines are cut.
+    TLogReading Reading() const;
     // Reads the rest of the file without looking at it, so that a failing read still shows.
     void Drain();
     // The bytes the buffers hold room for: a block and the longest line so far, as far as it is
@@ -113,8 +122,16 @@ private:
     struct TShared;
 
     void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
-              size_t lineKeep);
+              size_t lineKeep, TInputEncoding encoding);
     void Add(TBatch& b, size_t start, size_t size, int64_t chars);
+    // Counts a line whose end lies at lineEnd among the bytes of the source (the end of the
+    // log: kNowhere), placing the first 〓 of each kind that lies before it.
+    void PlaceMarks(uint64_t lineEnd) {
+        ++lines_;
+        if (lineEnd > nextMark_) PlaceMarksIn(lineEnd);
+    }
+    void PlaceMarksIn(uint64_t lineEnd);
+    void NextMark();
     bool NextBatch();
     // The cutter: fills batch with the next lines; false when there are none left.
     bool Cut(TBatch& batch);
@@ -130,6 +147,7 @@ private:
     size_t lineKeep_ = kLineKeep;
     TScanKind kind_ = TScanKind::Bytes;
     TLineTagger tagger_ = nullptr;
+    std::unique_ptr<TLogSource> source_;  // used by the cutter alone
     // The cutter's state: its buffer, the bytes held, where the next line begins, how far the
     // bytes are scanned, and the line ends found and not yet cut, as offsets from stretch_.
     std::vector<std::unique_ptr<TBuf>> bufs_;
@@ -138,6 +156,13 @@ private:
     bool eof_ = false;
     TScanState state_;
     uint64_t countAtBegin_ = 0;
+    // The source's bytes before cur_'s first byte, as far as the bytes not yet scanned go (the
+    // head of a long line kept before them may have lost bytes between); the lines cut so far;
+    // the first 〓 not yet placed in a line, and the lines of the first 〓 of each kind.
+    uint64_t base_ = 0;
+    int64_t lines_ = 0;
+    uint64_t nextMark_ = TLogSource::kNowhere;
+    int64_t noFormLine_ = 0, invalidLine_ = 0;
     std::vector<uint32_t> ends_;
     std::vector<uint64_t> counts_;
     size_t stretch_ = 0, found_ = 0, taken_ = 0;

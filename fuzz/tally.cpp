@@ -3,7 +3,8 @@
 //
 // Input: a control line, then the log. The control line runs to the first LF: its first byte
 // chooses the tally kind (bits 0-1: by characters, by posts, -1, 7), the period (bits 2-3: none,
-// dates, numbers, -1) and whether the log is checked twice (bit 4); the rest is up to four
+// dates, numbers, -1), whether the log is checked twice (bit 4) and the run's input encoding
+// (bits 5-6: auto, CP932, UTF-8, EUC-JP); the rest is up to four
 // period bounds separated by commas (date from, date to, number from, number to), each one given
 // replacing a valid default. The log is written to a file, since the engine reads logs by path.
 //
@@ -15,6 +16,12 @@
 //   size per input), and with and without its reader thread; keeping only a few bytes of each
 //   line (one length per input), it gives each line's head with the count of the whole line;
 //   its batch hook hears a count of bytes read that never goes back and ends at the log's size;
+// - read as UTF-8, as EUC-JP and recognised, the log gives the same lines, counts and reading
+//   (the encoding, what became 〓 and the line of the first) whatever the block size, with or
+//   without the reader thread, and keeping a few bytes of each line, and every line of it is
+//   CP932 that shows as it was converted (Cp932ToUtf8 of a line holds no U+FFFD that a 〓 does
+//   not stand for); UTF-8 that iconv takes whole reads as Utf8ToCp932 converts it; a log
+//   recognised as CP932 reads as it is;
 // - a header's title counts as much as the line less the part before the title (what the post
 //   builder takes when the reader kept only the line's head);
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
@@ -40,6 +47,7 @@
 
 #include "engine/errors.h"
 #include "engine/line_kinds.h"
+#include "engine/log_encoding.h"
 #include "engine/post_records.h"
 #include "engine/ranking.h"
 #include "engine/report.h"
@@ -118,6 +126,93 @@ int32_t CountVisible(std::string_view line) {
         }
     }
     return count;
+}
+
+struct Streamed {
+    std::vector<std::string> lines;
+    std::vector<int64_t> chars;
+    engine::TLogReading reading;
+    bool operator==(const Streamed&) const = default;
+};
+
+Streamed StreamAs(engine::TInputEncoding encoding, size_t block, bool threaded,
+                  size_t keep = engine::kLineKeep) {
+    engine::TLogStream stream(
+        g_path, block, engine::BestScanKind(),
+        threaded ? engine::TLogStream::TThreads::Two : engine::TLogStream::TThreads::One, nullptr,
+        keep, encoding);
+    Streamed s;
+    std::string_view line;
+    int64_t chars = 0;
+    while (stream.Next(line, chars)) {
+        s.lines.emplace_back(line);
+        s.chars.push_back(chars);
+    }
+    s.reading = stream.Reading();
+    return s;
+}
+
+void CheckConversions(std::string_view log, size_t size) {
+    constexpr size_t kBlocks[] = {1, 3, 7, 64};
+    const size_t block = kBlocks[size % std::size(kBlocks)];
+    for (const engine::TInputEncoding encoding :
+         {engine::TInputEncoding::Auto, engine::TInputEncoding::Utf8,
+          engine::TInputEncoding::EucJp}) {
+        const Streamed whole = StreamAs(encoding, 1 << 20, false);
+        VELK_FUZZ_CHECK(StreamAs(encoding, block, block % 2 == 1) == whole);
+        // Lines kept to a few bytes: the same counts, and the first 〓 in the same lines.
+        const size_t keep = size % 13;
+        const Streamed heads = StreamAs(encoding, block, block % 2 == 0, keep);
+        VELK_FUZZ_CHECK(heads.reading == whole.reading && heads.chars == whole.chars &&
+                        heads.lines.size() == whole.lines.size());
+        for (size_t i = 0; i < heads.lines.size(); ++i)
+            VELK_FUZZ_CHECK(heads.lines[i] == whole.lines[i].substr(0, keep));
+        const engine::TLogReading& r = whole.reading;
+        VELK_FUZZ_CHECK(r.Given == (encoding != engine::TInputEncoding::Auto));
+        VELK_FUZZ_CHECK((r.NoFormChars == 0) == (r.FirstNoFormLine == 0));
+        VELK_FUZZ_CHECK((r.InvalidSequences == 0) == (r.FirstInvalidLine == 0));
+        VELK_FUZZ_CHECK(r.FirstNoFormLine <= static_cast<int64_t>(whole.lines.size()));
+        VELK_FUZZ_CHECK(r.FirstInvalidLine <= static_cast<int64_t>(whole.lines.size()));
+        if (r.Encoding == engine::TLogEncoding::Cp932) {
+            VELK_FUZZ_CHECK(encoding == engine::TInputEncoding::Auto && !r.Bom &&
+                            r.NoFormChars == 0 && r.InvalidSequences == 0);
+            const std::vector<std::string_view> expected = SplitLines(log);
+            VELK_FUZZ_CHECK(whole.lines.size() == expected.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                VELK_FUZZ_CHECK(whole.lines[i] == expected[i]);
+            continue;
+        }
+        // Converted lines are CP932 characters throughout: a 〓 for what had none.
+        int64_t getas = 0;
+        for (size_t i = 0; i < whole.lines.size(); ++i) {
+            const std::string& line = whole.lines[i];
+            VELK_FUZZ_CHECK(whole.chars[i] == CountVisible(line));
+            for (size_t k = 0; k < line.size();) {
+                bool isChar = false;
+                const size_t len = sjis::ReadCp932Code(line, k, isChar);
+                VELK_FUZZ_CHECK(isChar || line[k] == '\0' ||
+                                static_cast<unsigned char>(line[k]) < 0x80);
+                getas += line.compare(k, len, engine::kGetaMark) == 0;
+                k += len;
+            }
+        }
+        VELK_FUZZ_CHECK(getas >= r.NoFormChars + r.InvalidSequences);
+        if (r.Encoding == engine::TLogEncoding::Utf8 && r.InvalidSequences == 0 &&
+            r.NoFormChars == 0) {
+            std::string_view content = log;
+            if (r.Bom) content.remove_prefix(engine::kUtf8Bom.size());
+            try {
+                const std::string converted = sjis::Utf8ToCp932(content);
+                const std::vector<std::string_view> expected = SplitLines(converted);
+                VELK_FUZZ_CHECK(whole.lines.size() == expected.size());
+                for (size_t i = 0; i < expected.size(); ++i)
+                    VELK_FUZZ_CHECK(whole.lines[i] == expected[i]);
+            } catch (const sjis::EConvertError&) {
+                // U+FFFD among them: it has no CP932 form, so the stream could not have been clean.
+                VELK_FUZZ_CHECK(false);
+            }
+        }
+    }
 }
 
 struct Outcome {
@@ -248,6 +343,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bounds[i]->assign(given[i]);
     request.CheckedFiles.assign((switches & 16) ? 2 : 1, g_path);
     request.QuoteMatcher = &matcher;
+    static const engine::TInputEncoding kEncodings[] = {
+        engine::TInputEncoding::Auto, engine::TInputEncoding::Cp932, engine::TInputEncoding::Utf8,
+        engine::TInputEncoding::EucJp};
+    request.InputEncoding = kEncodings[(switches >> 5) & 3];
 
     WriteLog(log);
     engine::TTextLines read;
@@ -314,12 +413,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
+    CheckConversions(log, size);
+
     const Outcome streamed = Capture(
         [&](const engine::ReportReceiver& receiver) { engine::MakeMesCount(request, receiver); });
     const Outcome listed = Capture([&](const engine::ReportReceiver& receiver) {
         engine::MesList posts;
         for (const std::string& path : request.CheckedFiles)
-            engine::MakeMesListNew(request.QuoteMatcher, posts, path);
+            engine::MakeMesListNew(request.QuoteMatcher, posts, path, request.InputEncoding);
         engine::RankList ranks;
         engine::MesRecord topChar = engine::StartingTopPost(), topQuote = engine::StartingTopPost();
         engine::MakeRank(request, posts, ranks, topChar, topQuote);

@@ -6,10 +6,10 @@
 // Input: the arguments, separated by NUL bytes (an input of n NULs gives n + 1 arguments).
 //
 // Checks: every usage error says what was wrong; every log, the quote pattern, the output file
-// and the period bounds come from the arguments (a bound pair as FROM..TO), and so does a format
-// other than the default; a bound is read as a date or a number exactly when it has the form and
-// the value the rules allow, and to that value; the only other failures after parsing are the
-// converters' own errors.
+// and the period bounds come from the arguments (a bound pair as FROM..TO), and so do a format
+// and an input encoding other than the defaults, and --verbose; a bound is read as a date or a
+// number exactly when it has the form and the value the rules allow, and to that value; the only
+// other failures after parsing are the converters' own errors.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,6 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kFormats[] = {"text", "csv", "json", "html"};
     if (opt.format != cli::TallyOptions::Format::Text)
         VELK_FUZZ_CHECK(Given(args, kFormats[static_cast<int>(opt.format)]));
+    static const char* const kInputEncodings[] = {"auto", "sjis", "utf-8", "euc-jp"};
+    if (opt.inputEncoding == cli::TallyOptions::InputEncoding::Utf8)
+        VELK_FUZZ_CHECK(Given(args, "utf-8") || Given(args, "utf8"));
+    else if (opt.inputEncoding != cli::TallyOptions::InputEncoding::Auto)
+        VELK_FUZZ_CHECK(Given(args, kInputEncodings[static_cast<int>(opt.inputEncoding)]));
+    if (opt.verbose) VELK_FUZZ_CHECK(Given(args, "--verbose"));
 
     try {
         sjis::Utf8ToCp932(opt.quote);

@@ -173,6 +173,14 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return len;
 }
 
+size_t ReadCp932Code(std::string_view s, size_t i, bool& isCharacter) {
+    const Utf8Form* form;
+    const size_t len = Forward().Read(s, i, form);
+    isCharacter = std::string_view(form->bytes, form->len) !=
+                  std::string_view(kReplacement.bytes, kReplacement.len);
+    return len;
+}
+
 std::string Cp932ToUtf8(std::string_view in) {
     const ForwardTable& table = Forward();
     std::string out;

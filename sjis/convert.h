@@ -27,6 +27,9 @@ public:
 // - a lead byte at the end of the text or before any other byte, and a single byte without a
 //   character (80, A0, FD-FF), show as one U+FFFD each; the byte after them is read anew.
 std::string Cp932ToUtf8(std::string_view cp932);
+// The length of the code at s[i] (i < s.size()) as Cp932ToUtf8 reads codes, and whether it is a
+// character (what shows as U+FFFD is not).
+size_t ReadCp932Code(std::string_view s, size_t i, bool& isCharacter);
 // Decodes one UTF-8 sequence at s[i] (i < s.size()) into cp; returns its length, or 0 when it is
 // malformed (overlong, surrogate, beyond U+10FFFF, cut short).
 size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp);

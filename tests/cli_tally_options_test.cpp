@@ -46,6 +46,37 @@ TEST(TallyOptions, ValuesAndDefaults) {
     EXPECT_EQ(ParseTallyOptions({"x.log", "--help"}, o, error), ParseResult::Help);
 }
 
+TEST(TallyOptions, InputEncodingAndVerbose) {
+    const std::pair<std::vector<std::string>, TallyOptions::InputEncoding> cases[] = {
+        {{"a"}, TallyOptions::InputEncoding::Auto},
+        {{"--input-encoding", "auto", "a"}, TallyOptions::InputEncoding::Auto},
+        {{"--input-encoding", "sjis", "a"}, TallyOptions::InputEncoding::Sjis},
+        {{"--input-encoding=utf-8", "a"}, TallyOptions::InputEncoding::Utf8},
+        {{"a", "--input-encoding", "euc-jp"}, TallyOptions::InputEncoding::EucJp},
+    };
+    for (const auto& [args, encoding] : cases) {
+        TallyOptions o;
+        std::string error;
+        ASSERT_EQ(ParseTallyOptions(args, o, error), ParseResult::Ok) << args[0];
+        EXPECT_EQ(o.inputEncoding, encoding) << args[0];
+        EXPECT_EQ(o.logs, std::vector<std::string>{"a"});
+        EXPECT_FALSE(o.verbose);
+    }
+    TallyOptions o;
+    std::string error;
+    ASSERT_EQ(ParseTallyOptions({"--verbose", "a"}, o, error), ParseResult::Ok);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.logs, std::vector<std::string>{"a"});
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--input-encoding", "shift_jis", "a"},
+          {"--input-encoding", "auto", "--input-encoding", "sjis", "a"},
+          {"a", "--input-encoding"},
+          {"--verbose=yes", "a"}}) {
+        EXPECT_EQ(ParseTallyOptions(bad, o, error), ParseResult::UsageError) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(TallyOptions, Formats) {
     const std::pair<std::vector<std::string>, TallyOptions::Format> cases[] = {
         {{"--format", "text", "a"}, TallyOptions::Format::Text},

@@ -88,6 +88,31 @@ if cmp -s "$TMP/out" "$TMP/names.saved" && LC_ALL=C grep -q "TKH00001 $(printf '
     LC_ALL=C grep -q "x$(printf '\205\100')y" "$TMP/out"; then ok
 else fail "repeated codes saved as read"; fi
 
+# The log kept in UTF-8 (with a byte order mark, LF) and in EUC-JP: the same report; --verbose
+# says how each was read, and only it.
+iconv -f CP932 -t UTF-8 "$LOG" | sed 's/\r$//' | { printf '\357\273\277'; cat; } >"$TMP/quotes.utf8"
+iconv -f CP932 -t EUC-JP-MS "$LOG" >"$TMP/quotes.euc"
+check "UTF-8 log" 0 "$DATA/quotes_bychars.txt" "" "$TMP/quotes.utf8"
+check "EUC-JP log, given" 0 "$DATA/quotes_bychars.txt" "" --input-encoding euc-jp "$TMP/quotes.euc"
+check "UTF-8 on stdin" 0 "$DATA/quotes_bychars.txt" "" - <"$TMP/quotes.utf8"
+"$TALLY" "$LOG" "$LOG" "$LOG" >"$TMP/thrice"
+check "--verbose" 0 "$TMP/thrice" "velk-tally: $LOG: read as sjis
+velk-tally: $TMP/quotes.utf8: read as utf-8 (byte order mark)
+velk-tally: $TMP/quotes.euc: read as euc-jp" --verbose "$LOG" "$TMP/quotes.utf8" "$TMP/quotes.euc"
+check "--verbose, given" 0 "$DATA/quotes_bychars.txt" "velk-tally: -: read as sjis (as given)" \
+    --verbose --input-encoding sjis - <"$LOG"
+# Characters without a Shift-JIS form and invalid sequences: counted, shown as 〓, said per log
+# (the encoding given: so short a log with an invalid byte is not clearly UTF-8).
+printf '00001/00001 ABC00001  Andr\303\251           caf\303\251\r\n( 1)   98/04/01 21:40\r\n\r\n\360\237\230\200x\377\r\n' \
+    >"$TMP/nofrom.utf8"
+"$TALLY" --input-encoding utf-8 "$TMP/nofrom.utf8" >"$TMP/out" 2>"$TMP/err"
+if [ $? = 0 ] && grep -q '^   1 ABC00001 Andr〓  .*   7 ' "$TMP/out" &&
+    printf '%s\n' "velk-tally: $TMP/nofrom.utf8: 3 characters without a Shift-JIS form, shown as 〓 (the first on line 1)" \
+        "velk-tally: $TMP/nofrom.utf8: 1 invalid utf-8 sequence, shown as 〓 (the first on line 4)" |
+    cmp -s - "$TMP/err"; then ok
+else fail "characters without a form: $(cat "$TMP/out" "$TMP/err")"; fi
+check "usage: --input-encoding" 2 "" "" --input-encoding latin1 "$LOG"
+
 # Failures: message on stderr, nothing on stdout.
 check "missing log" 1 "" "ﾌｧｲﾙ $TMP/missing.log は開けません" "$LOG" "$TMP/missing.log"
 mkdir "$TMP/folder.log"

@@ -86,11 +86,13 @@ using namespace engine_test;
 
 constexpr size_t kMiB = size_t{1} << 20;
 
-// A log made of pieces: text, or a byte repeated (written a block at a time, never held whole).
+// A log made of pieces: text, or a byte (or a few bytes) repeated, count bytes in all (written
+// a block at a time, never held whole).
 struct Piece {
     std::string text;
     char fill = 0;
     size_t count = 0;
+    std::string fills{};  // the bytes repeated instead of fill, when given
 };
 
 // Writes the pieces into a pipe from a thread of its own; the run reads /proc/self/fd/N.
@@ -115,9 +117,14 @@ public:
             bool ok = true;
             for (const Piece& piece : pieces_) {
                 ok = ok && put(piece.text.data(), piece.text.size());
-                if (piece.count > 0) fill.assign(kMiB, piece.fill);
+                if (piece.count > 0) {
+                    const std::string unit =
+                        piece.fills.empty() ? std::string(1, piece.fill) : piece.fills;
+                    fill.clear();
+                    while (fill.size() + unit.size() <= kMiB) fill += unit;
+                }
                 for (size_t left = piece.count; ok && left > 0;) {
-                    const size_t n = std::min(left, kMiB);
+                    const size_t n = std::min(left, fill.size());
                     ok = put(fill.data(), n);
                     left -= n;
                 }
@@ -187,6 +194,40 @@ TEST(MemoryBounds, EndlessLinesCostConstantMemory) {
                   static_cast<int64_t>(1 + title + 1 + (byDefault ? 0 : 1 + quoted)));
         EXPECT_EQ(posts[1].QuotedChars, static_cast<int64_t>(byDefault ? 1 + quoted : 0));
     }
+}
+
+// The same on a log kept in UTF-8: the line keep holds on the converted text, and the counts are
+// those of the characters, however many bytes each took.
+TEST(MemoryBounds, EndlessConvertedLinesCostConstantMemory) {
+    const std::string a = "\xE3\x81\x82";  // あ in UTF-8
+    const size_t kana = 96 * kMiB, letters = 64 * kMiB, emoji = 64 * kMiB;
+    const std::vector<Piece> pieces = {
+        {"\xEF\xBB\xBF" +
+         sjis::Cp932ToUtf8(Log({LongHeader("00001", "ABC00001", J("かもめ"), "title"),
+                                DateLine(" 1", "98/04/01 21:40")}))},
+        {"", 0, kana, a},
+        {"\r\n"},
+        {"", 'x', letters},
+        {"\r\n> "},
+        {"", 0, emoji, "\xF0\x9F\x98\x80"},
+    };
+    TAWKStr awk;
+    awk.SetRegExp(J("^[ 　]*[>|＞｜》〉≫].*$"));
+    const engine::TAWKStrQuoteMatcher matcher(awk);
+    std::vector<engine::MesRecord> posts;
+    const size_t before = g_live.load();
+    g_peak.store(before);
+    {
+        PipeLog log(pieces);
+        engine::MakeMesListNew(
+            &matcher, [&posts](const engine::MesRecord& p) { posts.push_back(p); }, log.Path());
+    }
+    const size_t peak = g_peak.load() - before;
+    RecordProperty("peak_bytes_converted", std::to_string(peak));
+    ASSERT_LT(peak, 40 * kMiB);
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].PureChars, static_cast<int64_t>(5 + kana / 3 + letters));
+    EXPECT_EQ(posts[0].QuotedChars, static_cast<int64_t>(1 + emoji / 4));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -307,7 +308,9 @@ private slots:
         // Resizable from the default size up, and maximisable.
         QVERIFY(!(w->windowFlags() & Qt::CustomizeWindowHint));
         QCOMPARE(w->minimumSizeHint().width(), 632);
-        QCOMPARE(w->minimumSizeHint().height(), 367 + w->menuBar()->height());
+        // The note line under the client area.
+        QCOMPARE(w->minimumSizeHint().height(),
+                 367 + w->menuBar()->height() + w->statusBar()->height());
         QVERIFY(w->maximumWidth() > 4000);
         // First start: the defaults.
         QCOMPARE(w->patternEdit->text(), QStringLiteral("^[ 　]*[>|＞｜》〉≫].*$"));
@@ -1166,6 +1169,53 @@ private slots:
         QVERIFY(ReadAll(ini_).contains("LOGFILE01=" + path + "\r\n"));
     }
 
+    // A log kept in UTF-8 tallies as its CP932 original; the list row says how each log was
+    // read, and the line under the report what became 〓.
+    void logsInUtf8AreConvertedAndSaidSo() {
+        QFile sample(Sample("cafe_1998-04.log"));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        const QString utf8Cafe = dir_->filePath("cafe-utf8.log");
+        WriteAll(utf8Cafe,
+                 QByteArray::fromStdString(sjis::Cp932ToUtf8(sample.readAll().toStdString())));
+        const QString emoji = dir_->filePath("emoji.log");
+        WriteAll(emoji, QStringLiteral("00001/00999 ABC00001  かもめ           題\r\n"
+                                       "( 1)   98/04/01 21:40\r\n本文\U0001F600\r\n")
+                            .toUtf8());
+        auto w = NewWindow();
+        DropFiles(w->logList, {utf8Cafe, emoji, Sample("gear_1998-05.log")});
+        QVERIFY(w->logList->item(0)->toolTip().isEmpty());
+        for (int row = 0; row < 3; ++row) w->logList->item(row)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(desktop_.Messages.empty());
+
+        QProcess tally;
+        tally.start(VELK_TALLY, {Sample("cafe_1998-04.log"), emoji, Sample("gear_1998-05.log")});
+        QVERIFY(tally.waitForFinished(30000));
+        QCOMPARE(w->resultView->toPlainText(), QString::fromUtf8(tally.readAllStandardOutput()));
+        QCOMPARE(w->logList->item(0)->toolTip(), QStringLiteral("UTF-8 として読み込みました"));
+        QCOMPARE(w->logList->item(2)->toolTip(), QStringLiteral("Shift-JIS として読み込みました"));
+        QCOMPARE(w->readingNoteLabel->text(),
+                 QStringLiteral("emoji.log: Shift-JISにない文字 1 個 (最初は 3 行目) を〓で表示"));
+        // The tooltips follow their logs when the list is sorted.
+        w->sortButton->click();
+        for (int row = 0; row < 3; ++row) {
+            const QString tip = w->logList->item(row)->toolTip();
+            QCOMPARE(tip, w->logList->item(row)->text().contains(QStringLiteral("gear"))
+                              ? QStringLiteral("Shift-JIS として読み込みました")
+                              : QStringLiteral("UTF-8 として読み込みました"));
+        }
+        // A run without anything turned to 〓 leaves the line empty.
+        for (int row = 0; row < 3; ++row) {
+            const bool withEmoji = w->logList->item(row)->text() == emoji;
+            w->logList->item(row)->setCheckState(withEmoji ? Qt::Unchecked : Qt::Checked);
+        }
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(desktop_.Messages.empty());
+        QVERIFY(w->readingNoteLabel->text().isEmpty());
+    }
+
     // The log folder dialog shows a stored folder whose name is CP932 converted, not as U+FFFD.
     void logFolderDialogShowsACp932FolderName() {
         const QByteArray folder = QFile::encodeName(dir_->path()) + "/" + Sjis("ログ");
@@ -1351,7 +1401,7 @@ private slots:
     void windowGrowsAndKeepsItsSize() {
         {
             auto w = NewWindow();
-            const int menu = w->menuBar()->height();
+            const int menu = w->menuBar()->height() + w->statusBar()->height();
             w->resize(900, menu + 600);
             QCOMPARE(w->centralWidget()->size(), QSize(900, 600));
             const int dx = 900 - 632, extra = 600 - 367, dy = extra / 4;
@@ -1382,7 +1432,8 @@ private slots:
         }
         WriteAll(ini_, "[POS]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=5000\r\nHEIGHT=0x1388\r\n");
         auto w = NewWindow();
-        QCOMPARE(w->centralWidget()->size(), QSize(1024, 768 - w->menuBar()->height()));
+        QCOMPARE(w->centralWidget()->size(),
+                 QSize(1024, 768 - w->menuBar()->height() - w->statusBar()->height()));
     }
 
     // 保存 offers CSV, JSON and HTML after today's types, each adding its extension; they are

@@ -1,0 +1,563 @@
+// A log's bytes as CP932: recognised, passed through or converted.
+#include "engine/log_source.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "engine/errors.h"
+#include "engine/texts.h"
+#include "sjis/convert.h"
+
+namespace engine {
+namespace {
+
+// Converted text goes straight into the reader's buffer when it has this much room, else through
+// a buffer of this size.
+constexpr size_t kDirect = 4096;
+// glibc's EUC-JP with Microsoft's extensions (NEC row 13, the IBM extensions in JIS X 0212's
+// rows, the user-defined area): every CP932 character has its code there.
+constexpr const char* kEucJp = "EUC-JP-MS";
+
+// What glibc's iconv makes of each character, asked once per code and kept, so that a log
+// converts by a table lookup per character (as Cp932ToUtf8 shows CP932 by its table).
+// A CP932 code (a byte, or lead * 256 + trail), or one of these.
+constexpr uint16_t kNoCode = 0;         // a character without a CP932 form
+constexpr uint16_t kNotAChar = 0xFFFF;  // an EUC-JP code without a character
+
+uint16_t CodeOf(const char* out, size_t n) {
+    const auto b = [&](size_t i) {
+        return static_cast<uint16_t>(static_cast<unsigned char>(out[i]));
+    };
+    return n == 1 ? b(0) : static_cast<uint16_t>(b(0) << 8 | b(1));
+}
+
+class TIconv {
+public:
+    TIconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw EVelkError(std::string("iconv: ") + from + " -> " + to + " is not available");
+    }
+    ~TIconv() { iconv_close(cd_); }
+    TIconv(const TIconv&) = delete;
+    TIconv& operator=(const TIconv&) = delete;
+    // The whole of in as one character: its output (at most 8 bytes), or false.
+    bool One(const char* in, size_t n, char* out, size_t& outSize) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in);
+        char* dst = out;
+        size_t dstLeft = 8;
+        if (iconv(cd_, &src, &n, &dst, &dstLeft) == static_cast<size_t>(-1) || n != 0) return false;
+        outSize = static_cast<size_t>(dst - out);
+        return outSize > 0;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// Half-width kana: the characters of three UTF-8 bytes that take one CP932 byte.
+constexpr bool HalfWidthKana(char32_t cp) {
+    return cp - 0xFF61u <= 0xFF9Fu - 0xFF61u;
+}
+
+// The three UTF-8 bytes 1110xxxx 10xxxxxx 10xxxxxx in w's lowest bytes (the first lowest) as a
+// key of fast3: their payload bits where they lie, fewer steps than the code point.
+inline unsigned Key3(uint32_t w) {
+    return (w >> 8 & 0x3F3F) | (w & 0x0F) << 14;
+}
+
+// The code point of the same three bytes.
+inline unsigned Cp3(uint32_t w) {
+    return (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);
+}
+
+// A code of two bytes as it is written, in memory order, so that one store of 16 bits writes it.
+uint16_t InMemoryOrder(uint16_t code) {
+    const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
+                                    static_cast<unsigned char>(code & 0xFF)};
+    uint16_t v;
+    std::memcpy(&v, bytes, 2);
+    return v;
+}
+
+// The BMP's characters: every CP932 character lies there, and code holds each one's code by
+// its code point. fast2 (by the code point of two UTF-8 bytes) and fast3 (by Key3 of three)
+// hold the codes (InMemoryOrder) of the characters that take two CP932 bytes, so that where the
+// next character goes never waits for the table, and 0 for all else: what has no CP932 form, what
+// those bytes would spell overlong or as a surrogate, and the characters of one byte (half-width
+// kana, ¥ and ‾), which are looked up in code.
+struct TUtf8Table {
+    std::vector<uint16_t> code = std::vector<uint16_t>(0x10000, kNoCode);
+    std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
+    std::vector<uint16_t> fast3 = std::vector<uint16_t>(1 << 18, kNoCode);
+    TUtf8Table() {
+        TIconv toCp932("CP932", "UTF-8");
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            char in[3], out[8];
+            size_t n = 0;
+            if (cp < 0x800) {
+                in[n++] = static_cast<char>(0xC0 | (cp >> 6));
+            } else {
+                in[n++] = static_cast<char>(0xE0 | (cp >> 12));
+                in[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            }
+            in[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+            size_t outSize = 0;
+            if (!toCp932.One(in, n, out, outSize) || outSize > 2) continue;
+            code[cp] = CodeOf(out, outSize);
+            if (outSize != 2) continue;
+            if (cp < 0x800) {
+                fast2[cp] = InMemoryOrder(code[cp]);
+            } else {
+                const uint32_t w = static_cast<unsigned char>(in[0]) |
+                                   static_cast<unsigned char>(in[1]) << 8 |
+                                   static_cast<unsigned char>(in[2]) << 16;
+                fast3[Key3(w)] = InMemoryOrder(code[cp]);
+            }
+        }
+    }
+};
+
+// The pairs A1-FE A1-FE, and the same after 8F, by (first - A1) * 94 + second - A1. pairFast
+// holds, by first + second * 256 of any two bytes, the codes (InMemoryOrder) of the pairs that
+// become two CP932 bytes, and 0 for every other two bytes: a single test finds a pair to take.
+struct TEucTable {
+    std::vector<uint16_t> pair = std::vector<uint16_t>(94 * 94, kNotAChar);
+    std::vector<uint16_t> pairFast = std::vector<uint16_t>(0x10000, 0);
+    std::vector<uint16_t> triple = std::vector<uint16_t>(94 * 94, kNotAChar);
+    TEucTable() {
+        TIconv toCp932("CP932", kEucJp), toUtf8("UTF-8", kEucJp);
+        for (int hi = 0; hi < 94; ++hi) {
+            for (int lo = 0; lo < 94; ++lo) {
+                const char seq[3] = {'\x8F', static_cast<char>(0xA1 + hi),
+                                     static_cast<char>(0xA1 + lo)};
+                for (const bool three : {false, true}) {
+                    const char* in = three ? seq : seq + 1;
+                    const size_t n = three ? 3 : 2;
+                    char out[8];
+                    size_t outSize = 0;
+                    uint16_t& cell = (three ? triple : pair)[hi * 94 + lo];
+                    if (toCp932.One(in, n, out, outSize) && outSize <= 2) {
+                        cell = CodeOf(out, outSize);
+                        if (!three && outSize == 2)
+                            pairFast[(0xA1 + hi) | (0xA1 + lo) << 8] = InMemoryOrder(cell);
+                    } else if (toUtf8.One(in, n, out, outSize)) {
+                        cell = kNoCode;
+                    }
+                }
+            }
+        }
+    }
+};
+
+const TUtf8Table& Utf8Table() {
+    static const TUtf8Table table;
+    return table;
+}
+
+const TEucTable& EucTable() {
+    static const TEucTable table;
+    return table;
+}
+
+}  // namespace
+
+TLogSource::TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize)
+    : fd_(fd), name_(name), block_(std::max<size_t>(blockSize, 1)) {
+    switch (encoding) {
+        case TInputEncoding::Cp932:
+            Decide(TLogEncoding::Cp932, true);
+            break;
+        case TInputEncoding::Utf8:
+            Decide(TLogEncoding::Utf8, true);
+            break;
+        case TInputEncoding::EucJp:
+            Decide(TLogEncoding::EucJp, true);
+            break;
+        case TInputEncoding::Auto:
+            mode_ = TMode::Undecided;
+            break;
+    }
+}
+
+TLogSource::~TLogSource() = default;
+
+void TLogSource::Decide(TLogEncoding encoding, bool given) {
+    reading_.Encoding = encoding;
+    reading_.Given = given;
+    if (encoding == TLogEncoding::Cp932) {
+        mode_ = TMode::Raw;
+        return;
+    }
+    mode_ = TMode::Convert;
+    if (encoding == TLogEncoding::Utf8) {
+        utf8Table_ = Utf8Table().code.data();
+        utf8Fast2_ = Utf8Table().fast2.data();
+        utf8Fast3_ = Utf8Table().fast3.data();
+    } else {
+        eucPairs_ = EucTable().pair.data();
+        eucPairsFast_ = EucTable().pairFast.data();
+        eucTriples_ = EucTable().triple.data();
+    }
+}
+
+bool TLogSource::ReadInput() {
+    if (eof_) return false;
+    const size_t held = inEnd_ - inAt_;
+    if (inAt_ > 0) {
+        std::memmove(in_.get(), in_.get() + inAt_, held);
+        inAt_ = 0;
+        inEnd_ = held;
+    }
+    if (inCap_ < held + block_) {
+        const size_t cap = std::max(held + block_, inCap_ * 2);
+        std::unique_ptr<char[]> grown(new char[cap]);
+        if (held > 0) std::memcpy(grown.get(), in_.get(), held);
+        in_ = std::move(grown);
+        inCap_ = cap;
+    }
+    for (;;) {
+        const ssize_t n = ::read(fd_, in_.get() + inEnd_, block_);
+        if (n > 0) {
+            inEnd_ += static_cast<size_t>(n);
+            bytesRead_ += static_cast<uint64_t>(n);
+            return true;
+        }
+        if (n == 0) {
+            eof_ = true;
+            return false;
+        }
+        if (errno != EINTR) throw EReadError(text::FileCannotRead(), name_);
+    }
+}
+
+size_t TLogSource::Read(char* dst, size_t room) {
+    if (room == 0) return 0;
+    if (atStart_ && (mode_ == TMode::Undecided || reading_.Encoding == TLogEncoding::Utf8)) {
+        atStart_ = false;
+        // Enough of the start to see a byte order mark, however the reads fall.
+        while (inEnd_ - inAt_ < kUtf8Bom.size() &&
+               kUtf8Bom.starts_with(std::string_view(in_.get() + inAt_, inEnd_ - inAt_)) &&
+               ReadInput()) {
+        }
+        if (std::string_view(in_.get() + inAt_, inEnd_ - inAt_).starts_with(kUtf8Bom)) {
+            inAt_ += kUtf8Bom.size();
+            reading_.Bom = true;
+            if (mode_ == TMode::Undecided) Decide(TLogEncoding::Utf8, false);
+        }
+    }
+    switch (mode_) {
+        case TMode::Raw:
+            return ReadRaw(dst, room);
+        case TMode::Undecided:
+            return ReadUndecided(dst, room);
+        case TMode::Convert:
+            break;
+    }
+    size_t n = 0;
+    while (n < room) {
+        if (outAt_ < outEnd_) {
+            const size_t k = std::min(room - n, outEnd_ - outAt_);
+            std::memcpy(dst + n, out_.get() + outAt_, k);
+            outAt_ += k;
+            n += k;
+            continue;
+        }
+        if (room - n >= kDirect) {
+            // Straight into the reader's buffer.
+            const size_t k = Convert(dst + n, room - n);
+            if (k == 0) break;
+            n += k;
+            continue;
+        }
+        // Too little room for a run of characters: through a small buffer of its own.
+        if (!out_) out_.reset(new char[kDirect]);
+        outAt_ = 0;
+        outEnd_ = Convert(out_.get(), kDirect);
+        if (outEnd_ == 0) break;
+    }
+    return n;
+}
+
+size_t TLogSource::Pass(char* dst, size_t room, size_t end) {
+    const size_t n = std::min(room, end - inAt_);
+    std::memcpy(dst, in_.get() + inAt_, n);
+    produced_ += n;
+    inAt_ += n;
+    return n;
+}
+
+size_t TLogSource::ReadRaw(char* dst, size_t room) {
+    if (inAt_ < inEnd_) return Pass(dst, room, inEnd_);
+    if (in_) {
+        // What recognition read ahead is handed over; from here on the reader's buffer is read
+        // into directly.
+        in_.reset();
+        inCap_ = inAt_ = inEnd_ = 0;
+    }
+    if (eof_) return 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, dst, room);
+        if (n >= 0) {
+            eof_ = n == 0;
+            bytesRead_ += static_cast<uint64_t>(n);
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR) throw EReadError(text::FileCannotRead(), name_);
+    }
+}
+
+size_t TLogSource::ReadUndecided(char* dst, size_t room) {
+    if (inAt_ == inEnd_ && !ReadInput()) {
+        // Nothing but bytes up to 0x7F: as CP932, as ever.
+        Decide(TLogEncoding::Cp932, false);
+        return 0;
+    }
+    const char* held = in_.get() + inAt_;
+    const char* high = std::find_if(held, static_cast<const char*>(in_.get() + inEnd_),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const size_t at = static_cast<size_t>(high - in_.get());
+    if (at > inAt_) return Pass(dst, room, at);
+    while (inEnd_ - inAt_ < kRecognitionWindow && ReadInput()) {
+    }
+    const size_t size = std::min(inEnd_ - inAt_, kRecognitionWindow);
+    Decide(RecogniseLogEncoding(std::string_view(in_.get() + inAt_, size),
+                                eof_ && inAt_ + size == inEnd_),
+           false);
+    return Read(dst, room);
+}
+
+void TLogSource::Mark(size_t len, bool invalid) {
+    const uint64_t at = produced_ + toEnd_;
+    if (invalid) {
+        if (reading_.InvalidSequences++ == 0) firstInvalidAt_ = at;
+    } else {
+        if (reading_.NoFormChars++ == 0) firstNoFormAt_ = at;
+    }
+    inAt_ += len;
+    std::memcpy(to_ + toEnd_, kGetaMark.data(), kGetaMark.size());
+    toEnd_ += kGetaMark.size();
+}
+
+// Converts from inAt_ into to_ while it can; stops at the end of the held input, with to_
+// nearly full, at a sequence that the held input cuts (kCut), or at one to mark (kMark, with
+// mark_ set).
+TLogSource::TStop TLogSource::RunUtf8() {
+    const auto* const in = reinterpret_cast<const unsigned char*>(in_.get());
+    const uint16_t* const table = utf8Table_;
+    const uint16_t* const fast2 = utf8Fast2_;
+    const uint16_t* const fast3 = utf8Fast3_;
+    size_t i = inAt_;
+    const size_t end = inEnd_;
+    char* const out = to_;
+    size_t o = toEnd_;
+    const size_t outLimit = toCap_ - 8;
+    for (;;) {
+        // The common characters, with room to read and write without a test of either end: no
+        // character takes more bytes in CP932 than in UTF-8.
+        const size_t inRoom = end - i >= 8 ? end - 8 : i;
+        const size_t stop = std::min(inRoom, i + (o <= outLimit ? outLimit - o : 0));
+        while (i < stop) {
+            // Eight bytes in hand, the first in the lowest.
+            uint64_t w8;
+            std::memcpy(&w8, in + i, 8);
+            if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
+            if ((w8 & 0xC0C0F0C0C0F0) == 0x8080E08080E0) {
+                // Two characters of three bytes each (most of a Japanese text), as one.
+                const uint16_t code0 = fast3[Key3(static_cast<uint32_t>(w8))];
+                const uint16_t code1 = fast3[Key3(static_cast<uint32_t>(w8 >> 24))];
+                if ((code0 != 0) & (code1 != 0)) {
+                    std::memcpy(out + o, &code0, 2);
+                    std::memcpy(out + o + 2, &code1, 2);
+                    o += 4;
+                    i += 6;
+                    continue;
+                }
+            }
+            const uint32_t w = static_cast<uint32_t>(w8);
+            if ((w & 0xC0C0F0) == 0x8080E0) {
+                const unsigned cp = Cp3(w);
+                const uint16_t code = fast3[Key3(w)];
+                if (code != 0) {
+                    std::memcpy(out + o, &code, 2);
+                    o += 2;
+                } else if (HalfWidthKana(cp)) {
+                    out[o++] = static_cast<char>(table[cp]);
+                } else {
+                    break;
+                }
+                i += 3;
+            } else if ((w & 0x80) == 0) {
+                if ((w8 & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(out + o, in + i, 8);
+                    i += 8;
+                    o += 8;
+                } else {
+                    out[o++] = static_cast<char>(w & 0x7F);
+                    ++i;
+                }
+            } else if ((w & 0xC0E0) == 0x80C0) {
+                // 110xxxxx 10xxxxxx
+                const uint16_t code = fast2[(w & 0x1F) << 6 | (w >> 8 & 0x3F)];
+                if (code == 0) break;
+                std::memcpy(out + o, &code, 2);
+                o += 2;
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        if (o > outLimit) {
+            inAt_ = i;
+            toEnd_ = o;
+            return TStop::kOut;
+        }
+        if (i == end) break;
+        // Near the end of the held input, or a character the loop above leaves: one at a time.
+        const std::string_view held(reinterpret_cast<const char*>(in + i), end - i);
+        char32_t cp;
+        const size_t len = sjis::DecodeUtf8(held, 0, cp);
+        if (len == 0) {
+            const size_t bad = Utf8InvalidLength(held, 0);
+            inAt_ = i;
+            toEnd_ = o;
+            if (i + bad == end && !eof_) return TStop::kCut;
+            mark_ = {bad, true};
+            return TStop::kMark;
+        }
+        const uint16_t code = cp < 0x80      ? static_cast<uint16_t>(cp)
+                              : cp < 0x10000 ? table[cp]
+                                             : kNoCode;
+        if (cp >= 0x80 && code == kNoCode) {
+            inAt_ = i;
+            toEnd_ = o;
+            mark_ = {len, false};
+            return TStop::kMark;
+        }
+        if (code >= 0x100) out[o++] = static_cast<char>(code >> 8);
+        out[o++] = static_cast<char>(code & 0xFF);
+        i += len;
+    }
+    inAt_ = i;
+    toEnd_ = o;
+    return TStop::kInput;
+}
+
+TLogSource::TStop TLogSource::RunEuc() {
+    const auto* const in = reinterpret_cast<const unsigned char*>(in_.get());
+    size_t i = inAt_;
+    const size_t end = inEnd_;
+    char* const out = to_;
+    size_t o = toEnd_;
+    const size_t outLimit = toCap_ - 8;
+    const uint16_t* const pairs = eucPairsFast_;
+    const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
+    for (;;) {
+        // ASCII and pairs, with room to read and write without a test of either end: no
+        // character takes more bytes in CP932 than in EUC-JP.
+        const size_t inRoom = end - i >= 8 ? end - 8 : i;
+        const size_t stop = std::min(inRoom, i + (o <= outLimit ? outLimit - o : 0));
+        while (i < stop) {
+            // Eight bytes in hand, the first in the lowest.
+            uint64_t w8;
+            std::memcpy(&w8, in + i, 8);
+            if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
+            if ((w8 & 0x80) == 0) {
+                if ((w8 & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(out + o, in + i, 8);
+                    i += 8;
+                    o += 8;
+                } else {
+                    out[o++] = static_cast<char>(w8 & 0x7F);
+                    ++i;
+                }
+                continue;
+            }
+            const uint16_t code0 = pairs[w8 & 0xFFFF];
+            if (code0 == 0) break;
+            const uint16_t code1 = pairs[w8 >> 16 & 0xFFFF];
+            std::memcpy(out + o, &code0, 2);
+            if (code1 != 0) {
+                std::memcpy(out + o + 2, &code1, 2);
+                o += 4;
+                i += 4;
+            } else {
+                o += 2;
+                i += 2;
+            }
+        }
+        if (o > outLimit) {
+            inAt_ = i;
+            toEnd_ = o;
+            return TStop::kOut;
+        }
+        if (i == end) break;
+        // Near the end of the held input, half-width kana, 8F, or what has no CP932 form.
+        const unsigned char c = in[i];
+        if (c < 0x80) {
+            out[o++] = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::string_view held(reinterpret_cast<const char*>(in + i), end - i);
+        size_t prefix = 1;
+        const size_t len = EucSequenceLength(held, 0, &prefix);
+        inAt_ = i;
+        toEnd_ = o;
+        if (len == 0) {
+            if (i + prefix == end && !eof_ && (c == 0x8E || c == 0x8F || inRange(c)))
+                return TStop::kCut;
+            mark_ = {prefix, true};
+            return TStop::kMark;
+        }
+        uint16_t code;
+        if (c == 0x8E) {
+            code = in[i + 1];  // half-width kana: the same byte in CP932
+        } else {
+            const size_t cell =
+                static_cast<size_t>(in[i + len - 2] - 0xA1) * 94 + (in[i + len - 1] - 0xA1);
+            code = (len == 3 ? eucTriples_ : eucPairs_)[cell];
+        }
+        if (code == kNoCode || code == kNotAChar) {
+            mark_ = {len, code == kNotAChar};
+            return TStop::kMark;
+        }
+        if (code >= 0x100) out[o++] = static_cast<char>(code >> 8);
+        out[o++] = static_cast<char>(code & 0xFF);
+        i += len;
+    }
+    inAt_ = i;
+    toEnd_ = o;
+    return TStop::kInput;
+}
+
+size_t TLogSource::Convert(char* to, size_t cap) {
+    to_ = to;
+    toEnd_ = 0;
+    toCap_ = cap;
+    const bool utf8 = reading_.Encoding == TLogEncoding::Utf8;
+    for (;;) {
+        if (inAt_ == inEnd_ && !ReadInput()) break;
+        const TStop stop = utf8 ? RunUtf8() : RunEuc();
+        if (stop == TStop::kOut) break;
+        if (stop == TStop::kCut) {
+            // A sequence that goes on in the next read.
+            ReadInput();
+        } else if (stop == TStop::kMark) {
+            Mark(mark_.len, mark_.invalid);
+        }
+    }
+    produced_ += toEnd_;
+    return toEnd_;
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+// The bytes of one log as CP932, whatever it is stored in: what the log reader cuts into lines.
+//
+// A CP932 log is handed on as read, straight into the reader's buffer. A UTF-8 or EUC-JP log is
+// converted as it streams, before any line is cut, so that every rule of the tally meets the same
+// bytes as in the CP932 original; a UTF-8 byte order mark at the start is left out. Conversion is
+// a table lookup per character, the tables holding what glibc's iconv gives for each character
+// (UTF-8 to CP932, and glibc's EUC-JP-MS to CP932), asked once per process. A character without a
+// CP932 form and an invalid sequence (the largest part of one that could have been valid) each
+// become one 〓 (81AC), which counts as one visible character; they are counted, with the line of
+// the first of each kind. A sequence split between two reads is converted whole.
+//
+// With TInputEncoding::Auto the encoding is recognised from the log's first bytes
+// (RecogniseLogEncoding): bytes up to 0x7F pass as they are, since they read the same in every
+// encoding, until the first byte above 0x7F; the window from there decides, read ahead as far as
+// kRecognitionWindow. Memory: a block of input and, while recognising, the window beyond it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/log_encoding.h"
+
+namespace engine {
+
+class TLogSource {
+public:
+    // fd stays open; name stands for the log in read failures. blockSize: how much is read at a
+    // time.
+    TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize);
+    ~TLogSource();
+    TLogSource(const TLogSource&) = delete;
+    TLogSource& operator=(const TLogSource&) = delete;
+
+    // Fills dst with up to room bytes of CP932 text; 0 only at the end of the log. Raises
+    // EReadError "ﾌｧｲﾙ %s を読み込めません" when a read fails.
+    size_t Read(char* dst, size_t room);
+    // How the log has been read so far; whole once Read has returned 0. The lines of the first
+    // 〓 of each kind are left at 0: the reader, which cuts the lines, tells them from
+    // FirstNoFormAt and FirstInvalidAt.
+    const TLogReading& Reading() const { return reading_; }
+    // Where the first 〓 of each kind stands among the bytes Read has given (0 for the first),
+    // or kNowhere.
+    static constexpr uint64_t kNowhere = UINT64_MAX;
+    uint64_t FirstNoFormAt() const { return firstNoFormAt_; }
+    uint64_t FirstInvalidAt() const { return firstInvalidAt_; }
+    // The bytes read from the log so far, as stored (before conversion): a run's progress.
+    uint64_t BytesRead() const { return bytesRead_; }
+
+private:
+    enum class TMode { Undecided, Raw, Convert };
+    enum class TStop { kInput, kOut, kCut, kMark };
+
+    // Reads more input after what is held; false at the end of the log.
+    bool ReadInput();
+    size_t ReadRaw(char* dst, size_t room);
+    size_t ReadUndecided(char* dst, size_t room);
+    void Decide(TLogEncoding encoding, bool given);
+    // Converts held input into to (cap bytes, at least 16); returns how many bytes it wrote, 0
+    // when there is nothing left to convert.
+    size_t Convert(char* to, size_t cap);
+    TStop RunUtf8();
+    TStop RunEuc();
+    // One 〓 for the len bytes held first: invalid, or a character without a CP932 form.
+    void Mark(size_t len, bool invalid);
+    // Hands over held bytes as they are.
+    size_t Pass(char* dst, size_t room, size_t end);
+
+    int fd_;
+    std::string name_;
+    size_t block_;
+    TMode mode_ = TMode::Raw;
+    TLogReading reading_;
+    bool atStart_ = true;
+    bool eof_ = false;
+    // Input held: [inAt_, inEnd_) of in_.
+    std::unique_ptr<char[]> in_;
+    size_t inCap_ = 0, inAt_ = 0, inEnd_ = 0;
+    // Converted output not yet handed over, when the room given was small: [outAt_, outEnd_).
+    std::unique_ptr<char[]> out_;
+    size_t outAt_ = 0, outEnd_ = 0;
+    // Where Convert writes: to_[toEnd_] on, at most toCap_ bytes.
+    char* to_ = nullptr;
+    size_t toEnd_ = 0, toCap_ = 0;
+    // The conversion tables (built once, shared by every log).
+    const uint16_t* utf8Table_ = nullptr;
+    const uint16_t* utf8Fast2_ = nullptr;  // by the code point of two bytes
+    const uint16_t* utf8Fast3_ = nullptr;  // of three
+    const uint16_t* eucPairs_ = nullptr;   // A1-FE A1-FE
+    const uint16_t* eucPairsFast_ = nullptr;
+    const uint16_t* eucTriples_ = nullptr;  // 8F A1-FE A1-FE
+    struct {
+        size_t len;
+        bool invalid;
+    } mark_{0, false};
+    // The bytes produced before to_ (passed on or converted), and where the first 〓 of each
+    // kind went.
+    uint64_t produced_ = 0;
+    uint64_t firstNoFormAt_ = kNowhere, firstInvalidAt_ = kNowhere;
+    uint64_t bytesRead_ = 0;
+};
+
+}  // namespace engine

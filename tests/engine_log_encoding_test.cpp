@@ -1,0 +1,405 @@
+// Logs stored in UTF-8 or EUC-JP: which encoding a log is recognised as, how it is converted to
+// CP932 as it streams (characters without a CP932 form, invalid sequences, block boundaries,
+// the line keep), and that the tally of a converted log is the tally of its CP932 original.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/log_generator.h"
+#include "engine/log_encoding.h"
+#include "engine/log_source.h"
+#include "engine/report.h"
+#include "engine/tally_run.h"
+#include "engine/text_reader.h"
+#include "engine_test_util.h"
+
+namespace {
+
+using engine::TInputEncoding;
+using engine::TLogEncoding;
+using engine::TLogReading;
+using namespace engine_test;
+
+// CP932 bytes as EUC-JP, the way a Unix machine would have kept them (glibc's eucJP-ms).
+std::string ToEucJp(const std::string& cp932) {
+    iconv_t cd = iconv_open("EUC-JP-MS", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no EUC-JP-MS");
+    std::string out(cp932.size() * 2 + 16, '\0');
+    char* src = const_cast<char*>(cp932.data());
+    size_t srcLeft = cp932.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) throw std::runtime_error("not convertible to EUC-JP");
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string Utf8(const std::string& cp932) {
+    return sjis::Cp932ToUtf8(cp932);
+}
+
+std::string CrLfToLf(std::string s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
+}
+
+struct Streamed {
+    std::string bytes;  // the lines, each followed by LF
+    std::vector<int64_t> chars;
+    TLogReading reading;
+};
+
+Streamed Stream(const std::string& path, TInputEncoding encoding, size_t block = 1 << 20,
+                size_t keep = engine::kLineKeep,
+                engine::TLogStream::TThreads threads = engine::TLogStream::TThreads::One) {
+    engine::TLogStream log(path, block, engine::BestScanKind(), threads, nullptr, keep, encoding);
+    Streamed s;
+    std::string_view line;
+    int64_t chars = 0;
+    while (log.Next(line, chars)) {
+        s.bytes.append(line);
+        s.bytes += '\n';
+        s.chars.push_back(chars);
+    }
+    s.reading = log.Reading();
+    return s;
+}
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+std::string Ascii(size_t bytes) {
+    std::string s;
+    while (s.size() < bytes) s += "plain ascii text, line after line\r\n";
+    return s;
+}
+
+// Cases of recognition, each written as a file and read with auto recognition.
+TEST(LogEncoding, RecognitionCases) {
+    const std::string kanaLine = J("ｺﾝﾆﾁﾊ ｵﾂｶﾚｻﾏﾃﾞｼﾀ ﾃｽﾄ\r\n");
+    const std::string japanese = J("会議室の発言です。今日はいい天気でした。\r\n");
+    const std::string japaneseUtf8 = "会議室の発言です。今日はいい天気でした。\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TLogEncoding encoding;
+        bool bom;
+    };
+    const Case cases[] = {
+        {"empty", "", TLogEncoding::Cp932, false},
+        {"ASCII only", Ascii(3000), TLogEncoding::Cp932, false},
+        {"half-width kana only (valid EUC-JP too)", "abc " + kanaLine + kanaLine,
+         TLogEncoding::Cp932, false},
+        {"CP932 Japanese", japanese + kanaLine, TLogEncoding::Cp932, false},
+        {"CP932 with a user-defined character", japanese + "\xF0\x40\r\n", TLogEncoding::Cp932,
+         false},
+        {"UTF-8 Japanese", japaneseUtf8 + "ｶﾀｶﾅ\r\n", TLogEncoding::Utf8, false},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + japaneseUtf8, TLogEncoding::Utf8, true},
+        {"a byte order mark before ASCII only", "\xEF\xBB\xBF" + Ascii(100), TLogEncoding::Utf8,
+         true},
+        // é and ï (C3 A9, C3 AF) read as half-width kana pairs: every code a CP932 character, so
+        // CP932; so is UTF-8 that happens to read as CP932 codes throughout (あ again and again).
+        // Only a byte order mark or the option makes such a log UTF-8.
+        {"UTF-8 accented Latin only", "caf\xC3\xA9 na\xC3\xAFve\r\n", TLogEncoding::Cp932, false},
+        {"UTF-8 that reads as CP932 too", "ああああ\r\n", TLogEncoding::Cp932, false},
+        {"UTF-8 accented Latin and an emoji", "caf\xC3\xA9 \xF0\x9F\x98\x80\r\n",
+         TLogEncoding::Utf8, false},
+        {"EUC-JP Japanese", ToEucJp(japanese + kanaLine), TLogEncoding::EucJp, false},
+        // A CP932 log with a UTF-8 line pasted in: still CP932, every byte as it was.
+        {"mixed: mostly CP932, one UTF-8 line", japanese + japanese + japaneseUtf8 + japanese,
+         TLogEncoding::Cp932, false},
+        // A stray CP932 code among many good UTF-8 sequences: two invalid sequences of a UTF-8
+        // log (one in kCleanRatio good ones may be).
+        {"mixed: UTF-8 with one stray CP932 code", Repeat(japaneseUtf8, 8) + "\x82\xA0\r\n",
+         TLogEncoding::Utf8, false},
+        {"mixed: too few UTF-8 sequences for a stray code", Repeat(japaneseUtf8, 2) + "\x82\xA0",
+         TLogEncoding::Cp932, false},
+        // Two megabytes of ASCII, then Japanese: the question arises only at the first
+        // non-ASCII byte, blocks later.
+        {"UTF-8 whose first blocks are ASCII", Ascii(2 << 20) + japaneseUtf8, TLogEncoding::Utf8,
+         false},
+        {"EUC-JP whose first blocks are ASCII", Ascii(2 << 20) + ToEucJp(japanese),
+         TLogEncoding::EucJp, false},
+        {"neither reading clean: CP932", japanese + "\xFF\xFE\x80\xA0" + japaneseUtf8,
+         TLogEncoding::Cp932, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.Write("log", c.bytes);
+        for (const size_t block : {size_t{1} << 20, size_t{7}}) {
+            if (c.bytes.size() > (1 << 20) && block == 7) continue;  // slow and adds nothing
+            const Streamed s = Stream(path, TInputEncoding::Auto, block);
+            EXPECT_EQ(s.reading.Encoding, c.encoding) << c.name << ", blocks of " << block;
+            EXPECT_EQ(s.reading.Bom, c.bom) << c.name;
+            EXPECT_FALSE(s.reading.Given) << c.name;
+            if (c.encoding == TLogEncoding::Cp932) {
+                EXPECT_EQ(s.bytes, Stream(path, TInputEncoding::Cp932).bytes)
+                    << c.name << ": a CP932 log reads as it always did";
+            }
+        }
+    }
+}
+
+TEST(LogEncoding, EvidenceOfTheAmbiguousCases) {
+    // Half-width kana read as EUC-JP make good pairs: only the rule that CP932 wins decides.
+    const std::string kana = J("ｵﾂｶﾚｻﾏﾃﾞｼﾀ");
+    const engine::TEncodingEvidence e = engine::WeighEncodingEvidence(kana, true);
+    EXPECT_EQ(e.Cp932Bad, 0);
+    EXPECT_GT(e.EucGood, 0);
+    EXPECT_EQ(e.EucBad, 0);
+    EXPECT_EQ(engine::RecogniseLogEncoding(kana, true), TLogEncoding::Cp932);
+
+    // A window cut inside a sequence: the cut part is not held against any reading.
+    const std::string utf8 = "テスト";  // E3 83 86 E3 ...: 86 E3 is no CP932 code
+    EXPECT_EQ(engine::WeighEncodingEvidence(utf8.substr(0, 7), false).Utf8Bad, 0);
+    EXPECT_EQ(engine::WeighEncodingEvidence(utf8.substr(0, 7), true).Utf8Bad, 1);
+    EXPECT_EQ(engine::RecogniseLogEncoding(utf8.substr(0, 7), false), TLogEncoding::Utf8);
+
+    // Clean as both UTF-8 and EUC-JP, not CP932 (EFBD is no CP932 code): the tie goes to the
+    // detector, and UTF-8 unless it says EUC-JP.
+    const std::string both = "\xEF\xBD\xB1\xEF\xBD\xB1";  // ｱｱ in UTF-8
+    const engine::TEncodingEvidence t = engine::WeighEncodingEvidence(both, true);
+    EXPECT_GT(t.Cp932Bad, 0);
+    EXPECT_EQ(t.Utf8Bad, 0);
+    EXPECT_EQ(t.EucBad, 0);
+    const TLogEncoding tie = engine::RecogniseLogEncoding(both, true);
+    EXPECT_EQ(tie,
+              engine::DetectorCharset(both) == "EUC-JP" ? TLogEncoding::EucJp : TLogEncoding::Utf8);
+}
+
+// The detector on whole logs of ours: it names each encoding right, which is what its answer to
+// a tie rests on. (On short text and on half-width kana it names other encodings: the rules
+// above decide those.)
+TEST(LogEncoding, DetectorOnWholeLogs) {
+    std::vector<std::string> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(VELK_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".log") continue;
+        std::ifstream f(entry.path(), std::ios::binary);
+        logs.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    std::string generated;
+    bench::GenerateLog({256 << 10, 7, 64 << 10, 50}, [&](const std::string& b) { generated += b; });
+    logs.push_back(generated);
+    ASSERT_GE(logs.size(), 3u);
+    for (const std::string& log : logs) {
+        EXPECT_EQ(engine::DetectorCharset(log), "SHIFT_JIS");
+        EXPECT_EQ(engine::DetectorCharset(Utf8(log)), "UTF-8");
+        EXPECT_EQ(engine::DetectorCharset(ToEucJp(log)), "EUC-JP");
+    }
+}
+
+struct ConvertCase {
+    const char* name;
+    std::string input;
+    std::string cp932;  // the converted bytes, as the lines come out (LF after each)
+    int64_t noForm, noFormLine, invalid, invalidLine;
+};
+
+void CheckConversions(TInputEncoding encoding, const std::vector<ConvertCase>& cases) {
+    TempDir dir;
+    for (const ConvertCase& c : cases) {
+        const std::string path = dir.Write("log", c.input);
+        // Every block size up to a few sequences long splits every sequence somewhere.
+        for (size_t block : {size_t{1} << 20, size_t{1}, size_t{2}, size_t{3}, size_t{5}}) {
+            const Streamed s = Stream(path, encoding, block);
+            EXPECT_EQ(s.bytes, c.cp932) << c.name << ", blocks of " << block;
+            EXPECT_EQ(s.reading.NoFormChars, c.noForm) << c.name;
+            EXPECT_EQ(s.reading.FirstNoFormLine, c.noFormLine) << c.name;
+            EXPECT_EQ(s.reading.InvalidSequences, c.invalid) << c.name;
+            EXPECT_EQ(s.reading.FirstInvalidLine, c.invalidLine) << c.name;
+            EXPECT_TRUE(s.reading.Given);
+        }
+    }
+}
+
+const std::string kGeta = "\x81\xAC";
+
+TEST(LogEncoding, Utf8Conversion) {
+    CheckConversions(
+        TInputEncoding::Utf8,
+        {
+            {"Japanese, LF and CR LF", "会議室\nﾃｽﾄ　≒\r\n", J("会議室\nﾃｽﾄ　≒\n"), 0, 0, 0, 0},
+            {"JIS-mapped wave dash, yen and overline to their codes", "〜¥‾\n",
+             "\x81\x60\x5C\x7E\n", 0, 0, 0, 0},
+            {"private use to the user-defined codes", "\xEE\x80\x80\n", "\xF0\x40\n", 0, 0, 0, 0},
+            {"accented Latin and emoji have no CP932 form", "a\r\nb\rcafé 😀\n",
+             "a\nb\ncaf" + kGeta + " " + kGeta + "\n", 2, 3, 0, 0},
+            {"a byte order mark only at the start is left out", "\xEF\xBB\xBFx\xEF\xBB\xBFy",
+             "x" + kGeta + "y\n", 1, 1, 0, 0},
+            {"a lone continuation byte", "x\n\x80y\n", "x\n" + kGeta + "y\n", 0, 0, 1, 2},
+            {"a cut sequence before ASCII", "\xE3\x81z\n", kGeta + "z\n", 0, 0, 1, 1},
+            {"overlong and surrogate, byte by byte", "\xC0\xAF\xED\xA0\x80",
+             kGeta + kGeta + kGeta + kGeta + kGeta + "\n", 0, 0, 5, 1},
+            {"beyond U+10FFFF", "\xF4\x90\x80\x80.", kGeta + kGeta + kGeta + kGeta + ".\n", 0, 0, 4,
+             1},
+            {"a sequence cut by the end of the log", "ok\n\xF0\x9F\x98", "ok\n" + kGeta + "\n", 0,
+             0, 1, 2},
+            {"both kinds, lines counted across CR LF", "\r\n\r\n\n\r😀\r\n\xFF",
+             "\n\n\n\n" + kGeta + "\n" + kGeta + "\n", 1, 5, 1, 6},
+        });
+}
+
+TEST(LogEncoding, EucJpConversion) {
+    CheckConversions(
+        TInputEncoding::EucJp,
+        {
+            {"Japanese and half-width kana", ToEucJp(J("会議室 ｶﾅ\r\n")), J("会議室 ｶﾅ\n"), 0, 0, 0,
+             0},
+            {"NEC row 13, IBM extension, user-defined", "\xAD\xA1\x8F\xF3\xF3\xF5\xA1",
+             "\x87\x40\xFA\x40\xF0\x40\n", 0, 0, 0, 0},
+            {"JIS X 0212 character without a CP932 form", "x\n\x8F\xB0\xA1y", "x\n" + kGeta + "y\n",
+             1, 2, 0, 0},
+            {"an unassigned pair is one invalid sequence", "\xA9\xA1z", kGeta + "z\n", 0, 0, 1, 1},
+            {"a lead before ASCII: the ASCII is read anew",
+             "\xA4"
+             "A\x8E"
+             "B\x80",
+             kGeta + "A" + kGeta + "B" + kGeta + "\n", 0, 0, 3, 1},
+            {"a pair cut by the end of the log", "a\r\n\xA4", "a\n" + kGeta + "\n", 0, 0, 1, 2},
+        });
+}
+
+TEST(LogEncoding, LineKeepHoldsOnConvertedText) {
+    TempDir dir;
+    std::string line;
+    for (int i = 0; i < 100; ++i) line += "あ";
+    // The first 〓 after a line cut to its head is still placed in its own line.
+    const std::string path = dir.Write("log", line + "\nok\r\n\xF0\x9F\x98\x80\r\n");
+    for (size_t block : {size_t{1}, size_t{7}, size_t{64}, size_t{1} << 20}) {
+        const Streamed s = Stream(path, TInputEncoding::Utf8, block, 16);
+        EXPECT_EQ(s.bytes, J("ああああああああ\nok\n〓\n")) << block;
+        EXPECT_EQ(s.chars, (std::vector<int64_t>{100, 2, 1})) << block;
+        EXPECT_EQ(s.reading.FirstNoFormLine, 3) << block;
+    }
+}
+
+TEST(LogEncoding, ThreadedReadingGivesTheSameLines) {
+    TempDir dir;
+    std::string log;
+    bench::GenerateLog({3 << 20, 11, 64 << 10, 50}, [&](const std::string& b) { log += b; });
+    const std::string utf8 = dir.Write("u", Utf8(log)), euc = dir.Write("e", ToEucJp(log));
+    const std::string expected = Stream(dir.Write("s", log), TInputEncoding::Cp932).bytes;
+    for (const std::string& path : {utf8, euc}) {
+        for (auto threads :
+             {engine::TLogStream::TThreads::One, engine::TLogStream::TThreads::Two}) {
+            const Streamed s =
+                Stream(path, TInputEncoding::Auto, 1 << 20, engine::kLineKeep, threads);
+            EXPECT_EQ(s.bytes, expected) << path;
+            EXPECT_EQ(s.reading.NoFormChars + s.reading.InvalidSequences, 0);
+        }
+    }
+}
+
+std::vector<std::string> Report(const std::vector<std::string>& paths,
+                                TInputEncoding encoding = TInputEncoding::Auto,
+                                std::vector<TLogReading>* reads = nullptr) {
+    FakeQuoteMatcher matcher;
+    engine::TallyRequest request;
+    request.CheckedFiles = paths;
+    request.QuoteMatcher = &matcher;
+    request.InputEncoding = encoding;
+    const engine::TTallyResult result = engine::MakeTallyResult(request);
+    if (reads != nullptr) *reads = result.Reads;
+    std::vector<std::string> lines;
+    engine::WriteReport(result, [&](const std::string& l) { lines.push_back(l); });
+    return lines;
+}
+
+// The samples and generated logs in every form a converted copy may take give the report of the
+// CP932 originals, byte for byte.
+TEST(LogEncoding, ConvertedLogsTallyAsTheirOriginals) {
+    std::vector<std::string> originals;
+    for (const auto& entry : std::filesystem::directory_iterator(VELK_SAMPLES_DIR)) {
+        if (entry.path().extension() != ".log") continue;
+        std::ifstream f(entry.path(), std::ios::binary);
+        originals.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GE(originals.size(), 2u);
+    // Bigger than a block, so that sequences fall across block boundaries.
+    std::string generated;
+    bench::GenerateLog({(1 << 20) + (300 << 10), 3, 64 << 10, 50},
+                       [&](const std::string& b) { generated += b; });
+    originals.push_back(generated);
+
+    struct Form {
+        const char* name;
+        std::string (*make)(const std::string&);
+        TLogEncoding encoding;
+    };
+    const Form forms[] = {
+        {"UTF-8", [](const std::string& s) { return Utf8(s); }, TLogEncoding::Utf8},
+        {"UTF-8, LF", [](const std::string& s) { return CrLfToLf(Utf8(s)); }, TLogEncoding::Utf8},
+        {"UTF-8 with BOM", [](const std::string& s) { return "\xEF\xBB\xBF" + Utf8(s); },
+         TLogEncoding::Utf8},
+        {"UTF-8 with BOM, LF",
+         [](const std::string& s) { return "\xEF\xBB\xBF" + CrLfToLf(Utf8(s)); },
+         TLogEncoding::Utf8},
+        {"EUC-JP", [](const std::string& s) { return ToEucJp(s); }, TLogEncoding::EucJp},
+        {"EUC-JP, LF", [](const std::string& s) { return CrLfToLf(ToEucJp(s)); },
+         TLogEncoding::EucJp},
+    };
+    TempDir dir;
+    std::vector<std::string> cp932Paths;
+    for (size_t i = 0; i < originals.size(); ++i)
+        cp932Paths.push_back(dir.Write("o" + std::to_string(i), originals[i]));
+    const std::vector<std::string> expected = Report(cp932Paths);
+    ASSERT_GT(expected.size(), 10u);
+    for (const Form& form : forms) {
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < originals.size(); ++i)
+            paths.push_back(dir.Write(form.name + std::to_string(i), form.make(originals[i])));
+        std::vector<TLogReading> reads;
+        EXPECT_EQ(Report(paths, TInputEncoding::Auto, &reads), expected) << form.name;
+        ASSERT_EQ(reads.size(), paths.size());
+        for (const TLogReading& r : reads) {
+            EXPECT_EQ(r.Encoding, form.encoding) << form.name;
+            EXPECT_EQ(r.NoFormChars + r.InvalidSequences, 0) << form.name;
+        }
+        const TInputEncoding given =
+            form.encoding == TLogEncoding::Utf8 ? TInputEncoding::Utf8 : TInputEncoding::EucJp;
+        EXPECT_EQ(Report(paths, given), expected) << form.name << ", given";
+    }
+    // Each log recognised on its own: one run of mixed encodings.
+    const std::vector<std::string> mixed = {dir.Write("m0", Utf8(originals[0])),
+                                            dir.Write("m1", ToEucJp(originals[1])), cp932Paths[2]};
+    std::vector<TLogReading> reads;
+    EXPECT_EQ(Report(mixed, TInputEncoding::Auto, &reads), expected);
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].Encoding, TLogEncoding::Utf8);
+    EXPECT_EQ(reads[1].Encoding, TLogEncoding::EucJp);
+    EXPECT_EQ(reads[2].Encoding, TLogEncoding::Cp932);
+}
+
+// A character without a CP932 form counts one and shows as 〓 wherever the report shows text.
+TEST(LogEncoding, CharactersWithoutAFormCountOneAndShowAsGeta) {
+    // é takes two bytes in UTF-8 as 〓 does in CP932, so the handle's padding stays in place.
+    const std::string log = LongHeader("00001", "ABC00001", "Andr\xC3\xA9", "caf\xC3\xA9 😀") +
+                            "\r\n" + Utf8(DateLine(" 1", "98/04/01 21:40")) + "\r\n" +
+                            "\xC3\xA9😀x\r\n";
+    TempDir dir;
+    std::vector<TLogReading> reads;
+    const std::vector<std::string> lines =
+        Report({dir.Write("u", log)}, TInputEncoding::Auto, &reads);
+    ASSERT_EQ(reads.size(), 1u);
+    EXPECT_EQ(reads[0].Encoding, TLogEncoding::Utf8);
+    EXPECT_EQ(reads[0].NoFormChars, 5);
+    EXPECT_EQ(reads[0].FirstNoFormLine, 1);
+    EXPECT_EQ(reads[0].InvalidSequences, 0);
+    std::string joined;
+    for (const std::string& l : lines) joined += l + "\n";
+    // The handle shows as "Andr〓"; the post counts "caf〓〓" of its title (5) and "〓〓x" (3).
+    EXPECT_NE(joined.find("Andr" + kGeta + "  "), std::string::npos) << Utf8(joined);
+    EXPECT_NE(joined.find(" 8" + J("文字")), std::string::npos) << Utf8(joined);
+}
+
+}  // namespace
