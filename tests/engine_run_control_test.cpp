@@ -12,6 +12,7 @@
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "engine_test_util.h"
+#include "sjis/convert.h"
 
 using namespace engine;
 using namespace engine_test;
@@ -56,20 +57,24 @@ protected:
                  DateLine(" 3", "98/04/01 09:15"), J("本日は晴天なり"), J("> 引用された行")}));
         big = Generated(dir, "big.log", 5'000'000, 7);
         empty = dir.Write("empty.log", "");
+        // Read as UTF-8, progress counts the bytes as stored, not as converted.
+        std::ifstream in(big, std::ios::binary);
+        const std::string bigBytes((std::istreambuf_iterator<char>(in)), {});
+        bigUtf8 = dir.Write("big-utf8.log", sjis::Cp932ToUtf8(bigBytes));
         request.QuoteMatcher = &matcher;
     }
 
     TempDir dir;
     FakeQuoteMatcher matcher;
     TallyRequest request;
-    std::string small, big, empty;
+    std::string small, big, empty, bigUtf8;
 };
 
 // The bytes told never go back, end at every byte of the logs, and come once per block or so,
 // not per line; the result is the one a run without control gives.
 TEST_F(RunControl, ProgressCountsEveryByteOncePerBlock) {
     const std::vector<std::vector<std::string>> cases = {
-        {small}, {big}, {small, big, empty, small}, {empty}};
+        {small}, {big}, {small, big, empty, small}, {empty}, {small, bigUtf8}};
     for (const std::vector<std::string>& files : cases) {
         SCOPED_TRACE(files.size());
         request.CheckedFiles = files;
