@@ -2,6 +2,7 @@
 #include "engine/log_source.h"
 
 #include <iconv.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/errors.h"
@@ -171,8 +173,12 @@ const TEucTable& EucTable() {
 
 }  // namespace
 
-TLogSource::TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize)
+TLogSource::TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize,
+                       bool ahead)
     : fd_(fd), name_(name), block_(std::max<size_t>(blockSize, 1)) {
+    struct stat st;
+    // A pipe or a terminal may block for good, and the thread could then never be stopped.
+    aheadAllowed_ = ahead && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     switch (encoding) {
         case TInputEncoding::Cp932:
             Decide(TLogEncoding::Cp932, true);
@@ -189,7 +195,96 @@ TLogSource::TLogSource(int fd, const std::string& name, TInputEncoding encoding,
     }
 }
 
-TLogSource::~TLogSource() = default;
+TLogSource::~TLogSource() {
+    if (!aheadStarted_) return;
+    {
+        std::lock_guard<std::mutex> lock(ahead_.mutex);
+        ahead_.stop = true;
+    }
+    ahead_.changed.notify_all();
+    ahead_.thread.join();
+}
+
+TLogSource::TState TLogSource::Current() const {
+    return TState{reading_, firstNoFormAt_, firstInvalidAt_, bytesRead_};
+}
+
+size_t TLogSource::Read(char* dst, size_t room) {
+    if (aheadStarted_) return ReadAhead(dst, room);
+    const size_t n = ReadHere(dst, room);
+    shown_ = Current();
+    if (aheadAllowed_ && mode_ == TMode::Convert && n > 0) StartAhead();
+    return n;
+}
+
+void TLogSource::StartAhead() {
+    aheadAllowed_ = false;
+    try {
+        ahead_.thread = std::thread([this] { Ahead(); });
+        aheadStarted_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: converted here, as on one core.
+    }
+}
+
+void TLogSource::Ahead() {
+    for (;;) {
+        TChunk chunk;
+        {
+            std::unique_lock<std::mutex> lock(ahead_.mutex);
+            ahead_.changed.wait(lock, [&] {
+                return ahead_.stop || ahead_.ready.size() < kAhead;
+            });
+            if (ahead_.stop) return;
+            if (!ahead_.spare.empty()) {
+                chunk.data = std::move(ahead_.spare.back());
+                ahead_.spare.pop_back();
+            }
+        }
+        try {
+            if (!chunk.data) chunk.data.reset(new char[block_]);
+            chunk.len = ReadHere(chunk.data.get(), block_);
+        } catch (...) {
+            chunk.len = 0;
+            chunk.failure = std::current_exception();
+        }
+        chunk.state = Current();
+        const bool last = chunk.len == 0;
+        {
+            std::lock_guard<std::mutex> lock(ahead_.mutex);
+            ahead_.ready.push_back(std::move(chunk));
+        }
+        ahead_.changed.notify_all();
+        if (last) return;
+    }
+}
+
+size_t TLogSource::ReadAhead(char* dst, size_t room) {
+    if (!hasFront_) {
+        {
+            std::unique_lock<std::mutex> lock(ahead_.mutex);
+            ahead_.changed.wait(lock, [&] { return !ahead_.ready.empty(); });
+            front_ = std::move(ahead_.ready.front());
+            ahead_.ready.pop_front();
+        }
+        ahead_.changed.notify_all();
+        hasFront_ = true;
+        at_ = 0;
+        shown_ = front_.state;
+    }
+    // The end, or the failure, stays at the front for every later call.
+    if (front_.failure) std::rethrow_exception(front_.failure);
+    if (front_.len == 0 || room == 0) return 0;
+    const size_t n = std::min(room, front_.len - at_);
+    std::memcpy(dst, front_.data.get() + at_, n);
+    at_ += n;
+    if (at_ == front_.len) {
+        hasFront_ = false;
+        std::lock_guard<std::mutex> lock(ahead_.mutex);
+        ahead_.spare.push_back(std::move(front_.data));
+    }
+    return n;
+}
 
 void TLogSource::Decide(TLogEncoding encoding, bool given) {
     reading_.Encoding = encoding;
@@ -240,7 +335,7 @@ bool TLogSource::ReadInput() {
     }
 }
 
-size_t TLogSource::Read(char* dst, size_t room) {
+size_t TLogSource::ReadHere(char* dst, size_t room) {
     if (room == 0) return 0;
     if (atStart_ && (mode_ == TMode::Undecided || reading_.Encoding == TLogEncoding::Utf8)) {
         atStart_ = false;
@@ -333,7 +428,7 @@ size_t TLogSource::ReadUndecided(char* dst, size_t room) {
     Decide(RecogniseLogEncoding(std::string_view(in_.get() + inAt_, size),
                                 eof_ && inAt_ + size == inEnd_),
            false);
-    return Read(dst, room);
+    return ReadHere(dst, room);
 }
 
 void TLogSource::Mark(size_t len, bool invalid) {

@@ -13,13 +13,25 @@
 // (RecogniseLogEncoding): bytes up to 0x7F pass as they are, since they read the same in every
 // encoding, until the first byte above 0x7F; the window from there decides, read ahead as far as
 // kRecognitionWindow. Memory: a block of input and, while recognising, the window beyond it.
+//
+// Conversion costs as much again as cutting and counting the lines, and both would sit on the
+// reader's one thread. So, when allowed (ahead) and the log is a regular file, a converted log
+// is converted on a thread of its own, at most kAhead blocks ahead of what has been handed over;
+// what Reading, FirstNoFormAt, FirstInvalidAt and BytesRead tell is what they were when the
+// bytes handed over last had been converted, as without the thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "engine/log_encoding.h"
 
@@ -28,8 +40,9 @@ namespace engine {
 class TLogSource {
 public:
     // fd stays open; name stands for the log in read failures. blockSize: how much is read at a
-    // time.
-    TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize);
+    // time. ahead: a converted log may be converted ahead on a thread of its own.
+    TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize,
+               bool ahead = false);
     ~TLogSource();
     TLogSource(const TLogSource&) = delete;
     TLogSource& operator=(const TLogSource&) = delete;
@@ -40,17 +53,40 @@ public:
     // How the log has been read so far; whole once Read has returned 0. The lines of the first
     // 〓 of each kind are left at 0: the reader, which cuts the lines, tells them from
     // FirstNoFormAt and FirstInvalidAt.
-    const TLogReading& Reading() const { return reading_; }
+    const TLogReading& Reading() const { return shown_.reading; }
     // Where the first 〓 of each kind stands among the bytes Read has given (0 for the first),
     // or kNowhere.
     static constexpr uint64_t kNowhere = UINT64_MAX;
-    uint64_t FirstNoFormAt() const { return firstNoFormAt_; }
-    uint64_t FirstInvalidAt() const { return firstInvalidAt_; }
+    uint64_t FirstNoFormAt() const { return shown_.firstNoFormAt; }
+    uint64_t FirstInvalidAt() const { return shown_.firstInvalidAt; }
     // The bytes read from the log so far, as stored (before conversion): a run's progress.
-    uint64_t BytesRead() const { return bytesRead_; }
+    uint64_t BytesRead() const { return shown_.bytesRead; }
+    // Blocks converted ahead at most.
+    static constexpr size_t kAhead = 4;
 
 private:
     enum class TMode { Undecided, Raw, Convert };
+    // What the getters tell.
+    struct TState {
+        TLogReading reading;
+        uint64_t firstNoFormAt = kNowhere, firstInvalidAt = kNowhere;
+        uint64_t bytesRead = 0;
+    };
+    // A block converted ahead; len 0 ends the log (failure set when a read failed).
+    struct TChunk {
+        std::unique_ptr<char[]> data;
+        size_t len = 0;
+        TState state;
+        std::exception_ptr failure;
+    };
+
+    // Read without the thread.
+    size_t ReadHere(char* dst, size_t room);
+    TState Current() const;
+    void StartAhead();
+    void Ahead();  // the thread
+    size_t ReadAhead(char* dst, size_t room);
+
     enum class TStop { kInput, kOut, kCut, kMark };
 
     // Reads more input after what is held; false at the end of the log.
@@ -100,6 +136,22 @@ private:
     uint64_t produced_ = 0;
     uint64_t firstNoFormAt_ = kNowhere, firstInvalidAt_ = kNowhere;
     uint64_t bytesRead_ = 0;
+    TState shown_;
+    // Converting ahead: the thread fills ready_ and takes empty blocks from spare_; the caller
+    // reads front_ from at_.
+    bool aheadAllowed_ = false;
+    bool aheadStarted_ = false;
+    struct {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<TChunk> ready;
+        std::vector<std::unique_ptr<char[]>> spare;
+        bool stop = false;
+        std::thread thread;
+    } ahead_;
+    TChunk front_;
+    bool hasFront_ = false;
+    size_t at_ = 0;
 };
 
 }  // namespace engine

@@ -119,8 +119,9 @@ TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanK
 void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
                       size_t lineKeep, TInputEncoding encoding) {
     block_ = std::max<size_t>(blockSize, 1);
+    const bool twoCores = threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
     try {
-        source_ = std::make_unique<TLogSource>(fd_, path_, encoding, block_);
+        source_ = std::make_unique<TLogSource>(fd_, path_, encoding, block_, twoCores);
     } catch (...) {
         if (ownFd_ && fd_ >= 0) ::close(fd_);
         throw;
@@ -134,7 +135,7 @@ void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineT
     cur_->data.reset(new char[cur_->cap]);
     ends_.resize(kStretch);
     counts_.resize(kStretch);
-    threaded_ = threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
+    threaded_ = twoCores;
     if (threaded_) {
         shared_ = std::make_unique<TShared>();
         try {
