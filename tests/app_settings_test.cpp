@@ -15,6 +15,7 @@
 #include "app_test_util.h"
 #include "engine/texts.h"
 #include "sjis/error.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -403,25 +404,6 @@ TEST(SettingsPath, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
     EXPECT_FALSE(std::filesystem::exists(home / "config")) << "~/.config was not used";
 }
 
-// Files may grow to `bytes` at most while it lives: a full disk that even root meets.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lower = old_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_;
-    sighandler_t oldHandler_;
-};
 
 TEST(SaveSettings, AFullDiskLeavesTheOldFileWhole) {
     TempFolder dir;

@@ -13,6 +13,7 @@
 
 #include "app_test_util.h"
 #include "files/replace_file.h"
+#include "file_size_limit.h"
 
 namespace {
 
@@ -37,25 +38,6 @@ mode_t TypeOf(const std::string& path) {
     return lstat(path.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
 }
 
-// Files may grow to `bytes` at most while it lives: a full disk that even root meets.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);  // the write then fails with EFBIG
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lower = old_;
-        lower.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lower);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_;
-    sighandler_t oldHandler_;
-};
 
 TEST(WriteFileReplacing, KeepsPermissionsAndWritesThroughTheUsersOwnLinks) {
     TempFolder dir;
