@@ -276,6 +276,17 @@ QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip
     return chart;
 }
 
+// The rows' names down the left of horizontal bars, the first at the top.
+void AddRowNames(QChart* chart, QAbstractSeries* series, QStringList rows) {
+    auto* names = new QBarCategoryAxis;
+    std::reverse(rows.begin(), rows.end());
+    names->append(rows);
+    StyleAxis(names, false);
+    names->setLabelsFont(ChartFont(12));
+    chart->addAxis(names, Qt::AlignLeft);
+    series->attachAxis(names);
+}
+
 // Own and quoted characters of the first members, in report order from the top.
 QChart* MembersChart(const exports::TMemberBars& bars, bool forFile, const TTip& tip) {
     QChart* chart = NewChart(U(bars.Title), forFile);
@@ -311,14 +322,7 @@ QChart* MembersChart(const exports::TMemberBars& bars, bool forFile, const TTip&
     series->append(own);
     series->append(quoted);
     chart->addSeries(series);
-    auto* names = new QBarCategoryAxis;
-    QStringList rows = Distinct(bars.Names, bars.Details);
-    std::reverse(rows.begin(), rows.end());
-    names->append(rows);
-    StyleAxis(names, false);
-    names->setLabelsFont(ChartFont(12));
-    chart->addAxis(names, Qt::AlignLeft);
-    series->attachAxis(names);
+    AddRowNames(chart, series, Distinct(bars.Names, bars.Details));
     QValueAxis* chars = CountAxis(max, 5, true);
     // In the window the bars may scroll: their scale stays in sight above them.
     chart->addAxis(chars, forFile ? Qt::AlignBottom : Qt::AlignTop);
@@ -352,14 +356,7 @@ QChart* FilesChart(const exports::TFileBars& bars, bool forFile, const TTip& tip
     }
     series->append(posts);
     chart->addSeries(series);
-    auto* names = new QBarCategoryAxis;
-    QStringList rows = Distinct(bars.Names, bars.Paths);
-    std::reverse(rows.begin(), rows.end());
-    names->append(rows);
-    StyleAxis(names, false);
-    names->setLabelsFont(ChartFont(12));
-    chart->addAxis(names, Qt::AlignLeft);
-    series->attachAxis(names);
+    AddRowNames(chart, series, Distinct(bars.Names, bars.Paths));
     QValueAxis* count = CountAxis(max, 5, true);
     count->setTitleText(U(exports::text::kPostsAxis));
     count->setTitleFont(ChartFont(11));
