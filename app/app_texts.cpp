@@ -15,6 +15,8 @@ VELK_CP932_TEXT(ReportFontMissing,
                 "ﾌｫﾝﾄ IPAGothic がありません (ﾊﾟｯｹｰｼﾞ fonts-ipafont-gothic)\r\n"
                 "集計結果の桁が揃いません")
 VELK_CP932_TEXT(NoRunResult, "CSV・JSON・HTML は実行した集計の結果から書き出します")
+VELK_CP932_TEXT(PassedOverKeptIn, "読み込まず、書き換えもしません。設定は %s に保存します")
+VELK_CP932_TEXT(PassedOverNotKept, "読み込まず、書き換えもしません。設定は保存しません")
 VELK_CP932_TEXT(ReadAsTip, "%s として読み込みました")
 VELK_CP932_TEXT(Utf8WithBom, "UTF-8 (BOM付き)")
 VELK_CP932_TEXT(NoFormNote, "Shift-JISにない文字 %s 個")

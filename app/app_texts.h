@@ -13,6 +13,9 @@ const std::string& AboutText();        // "Ｖｅｌｋ Tarnel for AirCraft 97" 
 const std::string& NoHelpViewer();     // F1 when the desktop has nothing to show the help file
 const std::string& ReportFontMissing();  // once at start when IPAGothic is not installed
 const std::string& NoRunResult();        // CSV, JSON or HTML asked for when no run has a result
+// Under the line that names another user's Velk.INI, once at start: "%s" where the settings go.
+const std::string& PassedOverKeptIn();  // "読み込まず、書き換えもしません。設定は %s に保存します"
+const std::string& PassedOverNotKept();  // "読み込まず、書き換えもしません。設定は保存しません"
 
 // How a log was read, after a run: its row's tooltip ("%s" the encoding) and the note under the
 // report of what became 〓 ("%s" the count, then the line).

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "aircraft/cp932_text.h"
 #include "app/desktop.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
@@ -104,9 +105,16 @@ int main(int argc, char** argv) {
                    stderr);
 
     app::TQtDesktop desktop;
-    const std::string settingsPath =
-        app::SettingsPath(QFile::encodeName(QApplication::applicationDirPath()).toStdString(), ConfigHome());
-    app::MainWindow window(desktop, settingsPath, app::SystemEnvironment(),
+    const app::SettingsLocation settings =
+        app::LocateSettings(QFile::encodeName(QApplication::applicationDirPath()).toStdString(), ConfigHome());
+    const bool passedOver = settings.PassedOver.What != files::Blocker::Kind::None;
+    if (passedOver)
+        std::fprintf(stderr, "velk: %s belongs to another user (uid %lu): it is neither read nor replaced; %s%s\n",
+                     aircraft::Visible(settings.PassedOver.Path).c_str(),
+                     static_cast<unsigned long>(settings.PassedOver.Owner),
+                     settings.Path.empty() ? "the settings are not kept" : "the settings are kept in ",
+                     aircraft::Visible(settings.Path).c_str());
+    app::MainWindow window(desktop, settings.Path, app::SystemEnvironment(),
                            aircraft::TLogFolderBrowser::WineEnvironment(nullptr));
     g_mainWindow = &window;
 
@@ -139,6 +147,7 @@ int main(int argc, char** argv) {
     }
 
     window.show();
+    if (passedOver) window.NoteSettingsPassedOver(settings.PassedOver);
     const int status = QApplication::exec();
     window.SaveOnClose();  // a no-op when the close already saved
     g_mainWindow = nullptr;

@@ -45,6 +45,7 @@
 #include "engine/tally_run.h"
 #include "engine/texts.h"
 #include "exports/exports.h"
+#include "files/refusal.h"
 #include "files/replace_file.h"
 #include "sjis/convert.h"
 
@@ -624,6 +625,8 @@ void MainWindow::ShowFailure(const std::exception& error) {
     if (const auto* file = dynamic_cast<const engine::EFileError*>(&error)) {
         const bool dot = text::WithClosingDot(file->Format).size() > file->Format.size();
         message = ShowWithPath(file->Format, file->Path) + (dot ? QStringLiteral(".") : QString());
+        if (!file->DetailFormat.empty())
+            message += QLatin1Char('\n') + ShowWithPath(file->DetailFormat, file->DetailPath);
     } else if (const auto* velk = dynamic_cast<const EVelkError*>(&error)) {
         message = Show(text::WithClosingDot(velk->Message()));
     } else if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
@@ -635,6 +638,17 @@ void MainWindow::ShowFailure(const std::exception& error) {
         desktop_.ShowMessage(this, message, TDesktop::Icon::Error);
     } catch (...) {
     }
+}
+
+void MainWindow::NoteSettingsPassedOver(const files::Blocker& passedOver) {
+    const std::string first = files::BlockerFormat(passedOver);
+    if (first.empty()) return;
+    const QString text = ShowWithPath(first, passedOver.Path) + QLatin1Char('\n') +
+                         (settingsPath_.empty() ? Show(text::PassedOverNotKept())
+                                                : ShowWithPath(text::PassedOverKeptIn(), settingsPath_));
+    QTimer::singleShot(0, this, [this, text] {
+        desktop_.ShowMessage(this, text, TDesktop::Icon::Information);
+    });
 }
 
 void MainWindow::ShowSimpleMessage(const std::string& cp932Text) {
@@ -807,9 +821,11 @@ void MainWindow::OnSaveClicked() {
         return;
     }
     const std::string path = PathBytes(saveState_.FilePath);
-    // Read-only, not a regular file, or reached through another user's link: refused before
-    // any question.
-    if (!files::MayReplace(path)) throw engine::EFileError(engine::text::CannotCreate(), path);
+    // Read-only, not a regular file, another user's, or reached through another user's link:
+    // refused before any question.
+    files::Blocker blocker;
+    if (!files::MayReplace(path, &blocker))
+        throw files::RefusedWrite(engine::text::CannotCreate(), path, blocker);
     if (QFileInfo::exists(saveState_.FilePath)) {
         // The filter "*.log" puts the source logs one click away: replace only when asked.
         const QString question =
@@ -820,8 +836,8 @@ void MainWindow::OnSaveClicked() {
     const std::string bytes = asExport
                                   ? exports::ExportBytes(*lastResult_, kExportTypes[exportType])
                                   : resultView->SavedBytes();
-    if (!files::WriteFileReplacing(path, bytes))
-        throw engine::EFileError(engine::text::CannotCreate(), path);
+    if (!files::WriteFileReplacing(path, bytes, &blocker))
+        throw files::RefusedWrite(engine::text::CannotCreate(), path, blocker);
 }
 
 void MainWindow::OnSaveChartClicked() {
@@ -833,7 +849,9 @@ void MainWindow::OnSaveChartClicked() {
         {QStringLiteral("png"), QStringLiteral("svg")}};
     if (!desktop_.ChooseFile(this, request, chartSaveState_)) return;
     const std::string path = PathBytes(chartSaveState_.FilePath);
-    if (!files::MayReplace(path)) throw engine::EFileError(engine::text::CannotCreate(), path);
+    files::Blocker blocker;
+    if (!files::MayReplace(path, &blocker))
+        throw files::RefusedWrite(engine::text::CannotCreate(), path, blocker);
     if (QFileInfo::exists(chartSaveState_.FilePath)) {
         const QString question =
             QStringLiteral("%1 は既にあります。\n置き換えますか?").arg(chartSaveState_.FilePath);
@@ -842,8 +860,8 @@ void MainWindow::OnSaveChartClicked() {
     const TPictureFormat format =
         chartSaveState_.FilterIndex == 1 ? TPictureFormat::Svg : TPictureFormat::Png;
     const QByteArray bytes = ChartPicture(chartPanel->Data(), chartPanel->Shown(), format);
-    if (!files::WriteFileReplacing(path, bytes.toStdString()))
-        throw engine::EFileError(engine::text::CannotCreate(), path);
+    if (!files::WriteFileReplacing(path, bytes.toStdString(), &blocker))
+        throw files::RefusedWrite(engine::text::CannotCreate(), path, blocker);
 }
 
 void MainWindow::CenterDialog(QWidget* dialog) const {
@@ -963,6 +981,7 @@ void MainWindow::OnFilesDropped(const QList<QByteArray>& paths) {
 void MainWindow::SaveOnClose() {
     if (saved_) return;
     saved_ = true;
+    if (settingsPath_.empty()) return;
     MainSettings out = settings_;
     out.WindowTop = pos().y();
     out.WindowLeft = pos().x();

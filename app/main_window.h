@@ -102,8 +102,12 @@ public:
     // after a run that failed or was cancelled.
     const engine::TTallyResult* LastResult() const { return lastResult_.get(); }
 
-    // Saves the settings; done once, at the first close.
+    // Saves the settings; done once, at the first close. Nothing is saved when the window was
+    // given no settings path (no place for them could be trusted).
     void SaveOnClose();
+    // Says once, over the shown window, that another user's Velk.INI was passed over, and where
+    // the settings go instead (nowhere when the window has no settings path).
+    void NoteSettingsPassedOver(const files::Blocker& passedOver);
 
     const TLogFileList& LogFileList() const { return list_; }
     const MainSettings& Ranges() const { return settings_; }

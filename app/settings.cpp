@@ -2,6 +2,7 @@
 // window-position corrections and where the file lives.
 #include "app/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "engine/date_time.h"
 #include "engine/errors.h"
 #include "engine/texts.h"
+#include "files/refusal.h"
 #include "files/replace_file.h"
 #include "files/small_file.h"
 #include "sjis/convert.h"
@@ -127,13 +129,34 @@ std::string_view Storable(const std::string& value) {
                                                             : std::string_view();
 }
 
+// A folder of the user's own where a new settings file may stay private: writable by the user
+// and by nobody else (a shared folder holding a copy of the program is not one).
 bool TakesNewFile(const std::string& folder) {
-    return StatIs(folder, S_IFDIR) && access(folder.c_str(), W_OK | X_OK) == 0;
+    struct stat st;
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           access(folder.c_str(), W_OK | X_OK) == 0 && !files::OthersMayWrite(st);
 }
 
-bool EntryExists(const std::string& path) {
+// Whose entry stands under the name: the end of a chain of trusted links, or the other user's
+// link that stops the chain.
+IniEntry SystemIniEntry(const std::string& path, files::Blocker& blocker) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    if (lstat(path.c_str(), &st) != 0) return IniEntry::None;
+    files::TrustedName at;
+    switch (files::WalkTrusted(path, at, &blocker)) {
+        case files::WalkOutcome::Untrusted:
+            return IniEntry::Others;
+        case files::WalkOutcome::Reached:
+            break;
+        default:
+            return IniEntry::Trusted;  // the read and the save meet the same failure and say so
+    }
+    if (fstatat(at.Folder.Get(), at.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !files::TrustedOwner(st.st_uid)) {
+        blocker = {files::Blocker::Kind::OthersFile, at.Path, st.st_uid};
+        return IniEntry::Others;
+    }
+    return IniEntry::Trusted;
 }
 
 }  // namespace
@@ -156,7 +179,7 @@ MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& en
     // Anything but a readable regular file of sane size (a FIFO, /dev/zero, a folder, a link
     // another user planted) is no settings file: the defaults, at once.
     std::string bytes;
-    files::ReadSmallFile(path, kMaxIniBytes, bytes);
+    if (!path.empty()) files::ReadSmallFile(path, kMaxIniBytes, bytes, files::Owner::MineOrRoot);
     const TIniFile ini = TIniFile::Parse(bytes);
 
     MainSettings s;
@@ -192,14 +215,16 @@ MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& en
 
 void SaveSettings(const std::string& path, const MainSettings& settings) {
     const std::string fullPath = CleanAbsolute(path);
-    const auto refused = [&fullPath]() {
-        return EVelkError(engine::text::Substitute(text::CannotWrite(), fullPath));
+    files::Blocker blocker;
+    const auto refused = [&fullPath, &blocker]() {
+        return files::RefusedWrite(text::CannotWrite(), fullPath, blocker);
     };
 
     // The lines we do not write are kept, so a file we could not read whole is not ours to
-    // replace: refused rather than lost.
+    // replace: refused rather than lost. Nor is another user's.
     std::string bytes;
-    const files::ReadOutcome old = files::ReadSmallFile(fullPath, kMaxIniBytes, bytes);
+    const files::ReadOutcome old =
+        files::ReadSmallFile(fullPath, kMaxIniBytes, bytes, files::Owner::MineOrRoot, &blocker);
     if (old != files::ReadOutcome::Read && old != files::ReadOutcome::Missing) throw refused();
     TIniFile ini = TIniFile::Parse(bytes);
 
@@ -226,7 +251,7 @@ void SaveSettings(const std::string& path, const MainSettings& settings) {
         std::filesystem::create_directories(folder, ec);
         if (ec) throw refused();
     }
-    if (!files::WriteFileReplacing(fullPath, ini.Bytes())) throw refused();
+    if (!files::WriteFileReplacing(fullPath, ini.Bytes(), &blocker)) throw refused();
 }
 
 void CorrectWindowPosition(int32_t& top, int32_t& left, int32_t screenWidth, int32_t screenHeight,
@@ -248,20 +273,42 @@ void CorrectWindowSize(int32_t& width, int32_t& height, int32_t minWidth, int32_
     height = fit(height, minHeight, int64_t{screenHeight} - extraHeight);
 }
 
-std::string SettingsPath(const std::string& exeFolder, const std::string& configHome) {
-    return SettingsPath(exeFolder, configHome, EntryExists, TakesNewFile);
+SettingsLocation LocateSettings(const std::string& exeFolder, const std::string& configHome) {
+    return LocateSettings(exeFolder, configHome, SystemIniEntry, TakesNewFile);
 }
 
-std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
-                         const std::function<bool(const std::string&)>& entryExists,
-                         const std::function<bool(const std::string&)>& takesNewFile) {
+SettingsLocation LocateSettings(
+    const std::string& exeFolder, const std::string& configHome,
+    const std::function<IniEntry(const std::string&, files::Blocker&)>& entryAt,
+    const std::function<bool(const std::string&)>& takesNewFile) {
     const auto join = [](std::string folder, const std::string& name) {
         if (folder.empty() || folder.back() != '/') folder += '/';
         return folder + name;
     };
+    SettingsLocation location;
     const std::string beside = join(exeFolder, kIniName);
-    if (entryExists(beside) || takesNewFile(exeFolder)) return beside;
-    return join(join(configHome, "velk"), kIniName);
+    switch (entryAt(beside, location.PassedOver)) {
+        case IniEntry::Trusted:
+            location.Path = beside;
+            return location;
+        case IniEntry::None:
+            if (takesNewFile(exeFolder)) {
+                location.Path = beside;
+                return location;
+            }
+            break;
+        case IniEntry::Others:
+            break;
+    }
+    const std::string config = join(join(configHome, "velk"), kIniName);
+    files::Blocker configBlocker;
+    if (entryAt(config, configBlocker) == IniEntry::Others) {
+        // Neither place may be used: say the nearer one, the configuration folder's.
+        location.PassedOver = configBlocker;
+        return location;
+    }
+    location.Path = config;
+    return location;
 }
 
 }  // namespace app

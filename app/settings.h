@@ -3,8 +3,8 @@
 // Texts stay bytes: QUOTE and the ranges are CP932 (an INI copied from an old PC still works),
 // AC97 and LOGFILEnn are the file system's own bytes. Loading never fails, and never waits:
 // anything but a readable regular file of at most 1 MiB is no settings file. Saving raises
-// EVelkError "%s に書き込めません" with the full path when the file cannot be written whole or
-// may not be written (see files/replace_file.h), and the previous file is then left untouched.
+// engine::EFileError "%s に書き込めません" with the full path when the file cannot be written whole
+// or may not be written (see files/replace_file.h), and the previous file is then left untouched.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/log_file_list.h"
+#include "files/trusted_links.h"
 
 namespace app {
 
@@ -53,7 +54,7 @@ SettingsEnvironment SystemEnvironment();
 // default when missing or empty, the four ranges their defaults when missing or empty. The
 // position is NOT corrected here (see CorrectWindowPosition). A missing or unreadable file, and
 // anything but a regular file of at most 1 MiB (a FIFO, a device, a folder, a link another user
-// owns), gives all defaults.
+// owns), and a file another user owns (root excepted), gives all defaults.
 MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& env);
 
 // Writes every key in the order POS TOP, LEFT, WIDTH, HEIGHT; ENV AC97, QUOTE, LOGFILE01..LOGFILE10
@@ -63,7 +64,8 @@ MainSettings LoadSettings(const std::string& path, const SettingsEnvironment& en
 // created.
 // Refused, with nothing changed: a target that is not a regular file, a file the user may not
 // write, one larger than 1 MiB or unreadable (its other lines would be lost), a path through a
-// link another user owns.
+// link another user owns, a file another user owns (root excepted). The failure is an
+// engine::EFileError "%s に書き込めません" saying whose file or link refused it, if another's.
 void SaveSettings(const std::string& path, const MainSettings& settings);
 
 // The four corrections in their order: top > screenHeight → 50; top < 0 → 50;
@@ -78,16 +80,34 @@ void CorrectWindowSize(int32_t& width, int32_t& height, int32_t minWidth, int32_
                        int32_t screenWidth, int32_t screenHeight, int32_t extraWidth,
                        int32_t extraHeight);
 
-// Where Velk.INI lives: beside the executable (exeFolder) when a Velk.INI stands there, whatever
-// it is and whether or not that folder is writable (it is read there, and written back there
-// when it may be), or when that folder takes a new file; otherwise configHome +
-// "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config (passed in). The folder of
-// the second form is created on save.
-std::string SettingsPath(const std::string& exeFolder, const std::string& configHome);
-// The same with the machine's answers given (tests): entryExists(exeFolder + "/Velk.INI"), any
-// entry, a dangling link too; takesNewFile(exeFolder).
-std::string SettingsPath(const std::string& exeFolder, const std::string& configHome,
-                         const std::function<bool(const std::string&)>& entryExists,
-                         const std::function<bool(const std::string&)>& takesNewFile);
+// Where Velk.INI lives, and what was passed over on the way.
+struct SettingsLocation {
+    // Empty when no place may be trusted: the window then starts with the defaults and saves
+    // nothing.
+    std::string Path;
+    // Another user's Velk.INI that was passed over (beside the program or in the configuration
+    // folder), never read nor replaced; empty when none was.
+    files::Blocker PassedOver;
+};
+
+// What stands under a Velk.INI name: nothing at all, an entry the user may trust (their own or
+// root's, a link of theirs included), or another user's file or link (blocker set).
+enum class IniEntry { None, Trusted, Others };
+
+// Where Velk.INI lives: beside the executable (exeFolder) when a Velk.INI of the user's own or
+// root's stands there, whatever it is and whether or not that folder is writable (it is read
+// there, and written back there when it may be), or when no entry of that name is there and the
+// folder takes a new file and nobody else may write it (a portable program's own folder);
+// otherwise configHome + "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config
+// (passed in), unless another user's Velk.INI stands there too. The folder of the second form is
+// created on save.
+SettingsLocation LocateSettings(const std::string& exeFolder, const std::string& configHome);
+// The same with the machine's answers given (tests): entryAt(exeFolder + "/Velk.INI") and
+// entryAt of the configuration form; takesNewFile(exeFolder), which includes that nobody else
+// may write it.
+SettingsLocation LocateSettings(
+    const std::string& exeFolder, const std::string& configHome,
+    const std::function<IniEntry(const std::string&, files::Blocker&)>& entryAt,
+    const std::function<bool(const std::string&)>& takesNewFile);
 
 }  // namespace app

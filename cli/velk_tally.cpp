@@ -13,6 +13,7 @@
 #include "engine/tally_run.h"
 #include "engine/texts.h"
 #include "exports/exports.h"
+#include "files/refusal.h"
 #include "files/replace_file.h"
 #include "regex/awkstr.h"
 #include "regex/scanner.h"
@@ -178,9 +179,13 @@ int main(int argc, char** argv) {
                                                   ? exports::TCsvEncoding::Cp932
                                                   : exports::TCsvEncoding::Utf8Bom;
     // Through a new file beside it, as the window saves: a failed write leaves the old file.
+    files::Blocker blocker;
     if (!opt.output.empty() &&
-        !files::WriteFileReplacing(opt.output, exports::ExportBytes(result, format, csvEncoding))) {
+        !files::WriteFileReplacing(opt.output, exports::ExportBytes(result, format, csvEncoding),
+                                   &blocker)) {
         PrintFileError(engine::text::CannotCreate(), opt.output);
+        const std::string detail = files::BlockerFormat(blocker);
+        if (!detail.empty()) PrintFileError(detail, blocker.Path);
         return 1;
     }
 

@@ -14,6 +14,10 @@ public:
     EFileError(const std::string& cp932Format, const std::string& path);
     std::string Format;  // CP932, "%s" for the path
     std::string Path;    // as given to the reader
+    // What kept the file from being written, when another user's file or link did: a line of its
+    // own under the message ("%s" for DetailPath); empty otherwise.
+    std::string DetailFormat;
+    std::string DetailPath;
 };
 
 // A log file that cannot be opened (missing, no access, a folder).

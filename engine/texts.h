@@ -14,6 +14,9 @@ const std::string& NotDateTime();     // "'%s' は日付または時刻ではあ
 const std::string& NotInteger();      // "'%s' は整数ではありません"
 const std::string& NothingChecked();  // "集計対象がチェックされていません"
 const std::string& CannotCreate();    // "ﾌｧｲﾙ %s を作成できません"
+// What refused a write, the second "%s" standing for the other user's name.
+const std::string& OthersFile();  // "%s は他のユーザー (%s) のﾌｧｲﾙです"
+const std::string& OthersLink();  // "%s は他のユーザー (%s) のﾘﾝｸです"
 
 // Report pieces.
 const std::string& TitleByChars();

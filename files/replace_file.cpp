@@ -1,27 +1,23 @@
-// The new file is named ".<name>.<pid>.<n>.<hex time>.tmp" beside the target; the pid in the
-// name is what tells a leftover of a killed process from a write still under way.
+// The new file is named ".<name>.<pid>.<random>.tmp" beside the target: the random part is what
+// another user cannot guess to take the name first, the pid is what tells a leftover of a killed
+// process from a write still under way. Everything happens relative to the descriptor of the
+// target's folder as walked, so a folder swapped meanwhile is never written into.
 #include "files/replace_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <optional>
-
-#include "files/trusted_links.h"
+#include <fstream>
 
 namespace files {
 namespace {
-
-std::string BaseOf(const std::string& path) {
-    return path.substr(path.rfind('/') + 1);
-}
 
 bool WriteAll(int fd, std::string_view bytes, off_t offset) {
     while (!bytes.empty()) {
@@ -36,25 +32,49 @@ bool WriteAll(int fd, std::string_view bytes, off_t offset) {
     return true;
 }
 
-// May the user write this existing file? The kernel's answer for the effective user, and never
-// a file without any write permission bit, whoever asks.
-bool Writable(const std::string& path, const struct stat& st) {
-    return (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+// The process's umask, read without changing it (umask() itself would, for a moment, for every
+// thread).
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    }
+    const mode_t mask = umask(022);
+    umask(mask);
+    return mask;
 }
 
 enum class Target { New, Existing, Refused };
 
-// The file a write of path would replace; st is its status when it exists.
-Target CheckTarget(const std::string& path, std::string& target, struct stat& st) {
-    const std::optional<std::string> resolved = ResolveTrustedLinks(path);
-    if (!resolved) return Target::Refused;
-    target = *resolved;
-    if (lstat(target.c_str(), &st) != 0) return errno == ENOENT ? Target::New : Target::Refused;
-    if (!S_ISREG(st.st_mode) || !Writable(target, st)) return Target::Refused;
+// What a write of path would replace, as the folder's descriptor and a name; st is its status
+// when it exists.
+Target CheckTarget(const std::string& path, TrustedName& target, struct stat& st,
+                   Blocker* blocker) {
+    if (WalkTrusted(path, target, blocker) != WalkOutcome::Reached) return Target::Refused;
+    const int folder = target.Folder.Get();
+    const char* name = target.Name.c_str();
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Target::New : Target::Refused;
+    // May the user write it? The kernel's answer for the effective user, and never a file
+    // without any write permission bit, whoever asks.
+    if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+        faccessat(folder, name, W_OK, AT_EACCESS) != 0)
+        return Target::Refused;
+    if (st.st_uid != geteuid()) {
+        struct stat holder;
+        if (fstat(folder, &holder) != 0) return Target::Refused;
+        if (OthersMayWrite(holder)) {
+            if (blocker != nullptr) *blocker = {Blocker::Kind::OthersFile, target.Path, st.st_uid};
+            return Target::Refused;
+        }
+    }
     return Target::Existing;
 }
 
-// ".<base>.<pid>.<n>.<hex>.tmp" with base given: the pid, or 0 when name is not of that form.
+// ".<base>.<pid>.<fields>.tmp", the fields hex digits and dots (today one random field; older
+// writes left a counter and a time): the pid, or 0 when name is not of that form.
 pid_t TempOwnerPid(const std::string& name, const std::string& base) {
     const std::string head = "." + base + ".";
     const std::string tail = ".tmp";
@@ -69,51 +89,57 @@ pid_t TempOwnerPid(const std::string& name, const std::string& base) {
         if (pid > 0x7fffffff) return 0;
     }
     if (i == 0 || i == middle.size() || middle[i] != '.') return 0;
-    size_t j = ++i;
-    for (; j < middle.size() && middle[j] >= '0' && middle[j] <= '9'; ++j) {
+    // One or two fields of hex digits.
+    int fields = 0;
+    for (size_t j = i; j < middle.size();) {
+        if (middle[j] != '.' || ++fields > 2) return 0;
+        size_t k = ++j;
+        while (k < middle.size() && std::isxdigit(static_cast<unsigned char>(middle[k]))) ++k;
+        if (k == j) return 0;
+        j = k;
     }
-    if (j == i || j == middle.size() || middle[j] != '.') return 0;
-    size_t k = ++j;
-    for (; k < middle.size() && std::isxdigit(static_cast<unsigned char>(middle[k])); ++k) {
-    }
-    if (k == j || k != middle.size()) return 0;
     return static_cast<pid_t>(pid);
 }
 
 // Leftovers of earlier writes of this target whose process has ended: ours alone, regular files
 // alone (never a link or another user's file, whatever its name).
-void RemoveStaleTemps(const std::string& folder, const std::string& base) {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
-    const int dirFd = dirfd(dir);
+void RemoveStaleTemps(int folder, const std::string& base) {
+    const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return;
+    }
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         const pid_t pid = TempOwnerPid(name, base);
         if (pid <= 0 || pid == getpid()) continue;
         struct stat st;
-        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        if (fstatat(listFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
             st.st_uid != geteuid())
             continue;
         if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // alive, or another user's process
-        unlinkat(dirFd, name.c_str(), 0);
+        unlinkat(listFd, name.c_str(), 0);
     }
     closedir(dir);
 }
 
-// A new file beside target, opened for writing; its name goes to tempPath. -1 with errno set
-// when the folder refuses it.
-int CreateTemp(const std::string& target, std::string& tempPath) {
-    const std::string folder = FolderOf(target);
-    const std::string base = BaseOf(target);
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
+// A new private file beside the target, opened for writing; its name goes to tempName. -1 with
+// errno set when the folder refuses it.
+int CreateTemp(int folder, const std::string& base, std::string& tempName) {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        unsigned long long random = 0;
+        if (getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            errno = EIO;
+            return -1;
+        }
         char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%lx.tmp", static_cast<long>(getpid()),
-                      ++counter, static_cast<unsigned long>(std::time(nullptr)));
-        tempPath = folder + "/." + base + suffix;
-        // 0666 less the umask, as any new file gets.
-        const int fd =
-            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        std::snprintf(suffix, sizeof suffix, ".%ld.%016llx.tmp", static_cast<long>(getpid()),
+                      random);
+        tempName = "." + base + suffix;
+        const int fd = ::openat(folder, tempName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
@@ -122,9 +148,9 @@ int CreateTemp(const std::string& target, std::string& tempPath) {
 
 // The folder refuses new files but the target may be written: overwrite it where it stands,
 // after reserving what it will grow by.
-bool WriteInPlace(const std::string& target, const struct stat& old, std::string_view bytes) {
-    const int fd =
-        ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool WriteInPlace(const TrustedName& target, const struct stat& old, std::string_view bytes) {
+    const int fd = ::openat(target.Folder.Get(), target.Name.c_str(),
+                            O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == old.st_dev &&
@@ -145,38 +171,41 @@ bool WriteInPlace(const std::string& target, const struct stat& old, std::string
 
 }  // namespace
 
-bool MayReplace(const std::string& path) {
-    std::string target;
+bool MayReplace(const std::string& path, Blocker* blocker) {
+    TrustedName target;
     struct stat st;
-    return CheckTarget(path, target, st) != Target::Refused;
+    return CheckTarget(path, target, st, blocker) != Target::Refused;
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
-    std::string target;
+bool WriteFileReplacing(const std::string& path, std::string_view bytes, Blocker* blocker) {
+    TrustedName target;
     struct stat old;
-    const Target kind = CheckTarget(path, target, old);
+    const Target kind = CheckTarget(path, target, old, blocker);
     if (kind == Target::Refused) return false;
-    RemoveStaleTemps(FolderOf(target), BaseOf(target));
+    const int folder = target.Folder.Get();
+    RemoveStaleTemps(folder, target.Name);
 
-    std::string tempPath;
-    const int fd = CreateTemp(target, tempPath);
+    std::string tempName;
+    const int fd = CreateTemp(folder, target.Name, tempName);
     if (fd < 0) {
         const bool folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
         return folderRefuses && kind == Target::Existing && WriteInPlace(target, old, bytes);
     }
 
     bool ok = WriteAll(fd, bytes, 0);
-    if (ok && kind == Target::Existing) ok = fchmod(fd, old.st_mode & 07777) == 0;
+    // The final bits only once every byte is in; never more than the permission bits.
+    const mode_t mode = kind == Target::Existing ? (old.st_mode & 0777) : (0666 & ~CurrentUmask());
+    if (ok) ok = fchmod(fd, mode) == 0;
     // The bytes reach the disk before the name moves: otherwise a crash just after the rename
     // could leave an empty file under the old name.
     if (ok) ok = fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
-    if (ok) ok = std::rename(tempPath.c_str(), target.c_str()) == 0;
+    if (ok) ok = renameat(folder, tempName.c_str(), folder, target.Name.c_str()) == 0;
     if (!ok) {
-        ::unlink(tempPath.c_str());
+        unlinkat(folder, tempName.c_str(), 0);
         return false;
     }
-    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);  // the new name itself on disk; a failure here loses nothing already there
         ::close(dir);

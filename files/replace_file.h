@@ -1,15 +1,17 @@
 // Replacing a file without ever losing the old one, and without being led to replace anything
-// else: the bytes go to a new hidden file beside the target, which is flushed and then renamed
-// over it, so a reader or a crash sees the old bytes or the new ones, never a part.
+// else: the bytes go to a new hidden file beside the target, made private (0600, a random name,
+// never over an existing name) before a byte is written, flushed and then renamed over the
+// target, so a reader or a crash sees the old bytes or the new ones, never a part, and nobody
+// else sees the new bytes before they are in place with their final permissions.
 //
 // What is refused (false, nothing changed):
-// - a path through a symbolic link that another user owns (trusted_links.h); a link of the
-//   user's own to a regular file is written through: the link stays, the file it names is
-//   replaced;
+// - a path with another user's link on the way (trusted_links.h); a link of the user's own to a
+//   regular file is written through: the link stays, the file it names is replaced;
 // - a target that is not a regular file (a folder, FIFO, device, socket): the rename would
 //   replace the node itself, which for /dev/null is the system's null device;
 // - a file the user may not write, or one nobody may write (no write permission bit at all:
-//   made read-only on purpose, which root's privilege does not override).
+//   made read-only on purpose, which root's privilege does not override);
+// - another user's file in a folder others may write: replacing it would make their file ours.
 //
 // A writable file in a folder that takes no new files is written in place: its new size is
 // reserved on the disk first, so a full disk or a file size limit is met before any old byte
@@ -22,15 +24,19 @@
 #include <string>
 #include <string_view>
 
+#include "files/trusted_links.h"
+
 namespace files {
 
 // The target checks of WriteFileReplacing alone: true when path names nothing yet, or a regular
-// file it may replace.
-bool MayReplace(const std::string& path);
+// file it may replace. blocker, when given, says whose link or file refused it.
+bool MayReplace(const std::string& path, Blocker* blocker = nullptr);
 
 // False when the file could not be written whole: refused as above, or the folder refuses the
 // new file and the target does not exist, the disk is full, the rename is refused. An existing
-// target keeps its permission bits; a new one gets 0666 less the umask.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+// target keeps its permission bits (never set-user-ID, set-group-ID or sticky: those stay
+// behind); a new one gets 0666 less the umask.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes,
+                        Blocker* blocker = nullptr);
 
 }  // namespace files

@@ -13,7 +13,9 @@
 #include "app/app_texts.h"
 #include "app/settings.h"
 #include "app_test_util.h"
+#include "engine/errors.h"
 #include "engine/texts.h"
+#include "files/refusal.h"
 #include "sjis/error.h"
 #include "file_size_limit.h"
 
@@ -180,9 +182,11 @@ TEST(LoadSettings, AnythingButASmallRegularFileGivesTheDefaultsAtOnce) {
     if (why.empty()) {
         chmod(shared.Path().c_str(), 01777);
         ASSERT_TRUE(app_test::AsNobody([&] {
+            WriteFile(shared / "theirs.ini", settings);
             return symlink((dir / "mine.ini").c_str(), (shared / "Velk.INI").c_str()) == 0;
         }));
         paths.push_back(shared / "Velk.INI");
+        paths.push_back(shared / "theirs.ini");  // another user's file is no settings file
     }
     for (const std::string& path : paths) {
         EXPECT_TRUE(app_test::InChild(
@@ -285,7 +289,7 @@ TEST(SaveSettings, AValueWithALineEndIsWrittenEmpty) {
 
 TEST(SaveSettings, CreatesTheMissingFolderOfTheConfigForm) {
     TempFolder dir;
-    const std::string path = app::SettingsPath(dir / "no-such-exe-folder", dir / "config");
+    const std::string path = app::LocateSettings(dir / "no-such-exe-folder", dir / "config").Path;
     EXPECT_EQ(path, dir / "config/velk/Velk.INI");
     app::SaveSettings(path, Sample());
     EXPECT_EQ(ReadFile(path).substr(0, 7), "[POS]\r\n");
@@ -341,9 +345,13 @@ TEST(SaveSettings, RefusesWhatItMayNotReplaceAndChangesNothing) {
     const bool secondUser = app_test::SecondUserUnavailable().empty();
     if (secondUser) {
         chmod(dir.Path().c_str(), 01777);
-        ASSERT_TRUE(app_test::AsNobody(
-            [&] { return symlink(victim.c_str(), (dir / "planted").c_str()) == 0; }));
+        ASSERT_TRUE(app_test::AsNobody([&] {
+            WriteFile(dir / "theirs", "[POS]\r\n");
+            return chmod((dir / "theirs").c_str(), 04777) == 0 &&
+                   symlink(victim.c_str(), (dir / "planted").c_str()) == 0;
+        }));
         names.push_back("planted");
+        names.push_back("theirs");
     }
     const auto state = [&] {
         std::string all;
@@ -371,7 +379,7 @@ TEST(SaveSettings, RefusesWhatItMayNotReplaceAndChangesNothing) {
 
 // A Velk.INI beside the program in a folder that takes no new file: read there, written back
 // there in place while the user may write it, refused with the message once it is read-only.
-TEST(SettingsPath, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
+TEST(LocateSettings, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
     if (const std::string why = app_test::SecondUserUnavailable(); !why.empty())
         GTEST_SKIP() << why;
     TempFolder exe, home;
@@ -381,7 +389,7 @@ TEST(SettingsPath, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
     WriteFile(ini, "[POS]\r\nTOP=9\r\n");
     chmod(ini.c_str(), 0666);
     EXPECT_TRUE(app_test::AsNobody([&] {
-        const std::string path = app::SettingsPath(exe.Path(), home / "config");
+        const std::string path = app::LocateSettings(exe.Path(), home / "config").Path;
         if (path != ini || app::LoadSettings(path, FakeEnvironment({}, {})).WindowTop != 9)
             return false;
         MainSettings s = Sample();
@@ -394,7 +402,7 @@ TEST(SettingsPath, AVelkIniBesideTheProgramStaysThereInAReadOnlyFolder) {
     chmod(ini.c_str(), 0644);  // now read-only for nobody
     EXPECT_TRUE(app_test::AsNobody([&] {
         try {
-            app::SaveSettings(app::SettingsPath(exe.Path(), home / "config"), Sample());
+            app::SaveSettings(app::LocateSettings(exe.Path(), home / "config").Path, Sample());
         } catch (const EVelkError& e) {
             return e.Message() == CannotWrite(ini);
         }
@@ -473,32 +481,108 @@ TEST(CorrectWindowSize, BetweenTheMinimumAndTheScreen) {
     EXPECT_EQ(height, 367);
 }
 
-TEST(SettingsPath, BesideTheProgramWhenOneIsThereOrTheFolderTakesOne) {
+TEST(LocateSettings, BesideTheProgramWhenOneOfOursIsThereOrTheFolderIsOursToTake) {
+    using app::IniEntry;
+    const std::string beside = "/opt/velk/Velk.INI", config = "/home/u/.config/velk/Velk.INI";
     struct Case {
         const char* exe;
-        bool iniBeside, folderTakesFile;
+        IniEntry atBeside, atConfig;
+        bool folderTakesFile;
         const char* path;
+        const char* passedOver;
     } cases[] = {
-        {"/opt/velk", false, true, "/opt/velk/Velk.INI"},
-        {"/opt/velk", true, true, "/opt/velk/Velk.INI"},
-        {"/opt/velk", true, false, "/opt/velk/Velk.INI"},  // read-only folder, its own INI
-        {"/opt/velk/", true, false, "/opt/velk/Velk.INI"},
-        {"/usr/bin", false, false, "/home/u/.config/velk/Velk.INI"},
-        {"/usr/bin/", false, false, "/home/u/.config/velk/Velk.INI"},
+        {"/opt/velk", IniEntry::None, IniEntry::None, true, "/opt/velk/Velk.INI", ""},
+        {"/opt/velk", IniEntry::Trusted, IniEntry::None, true, "/opt/velk/Velk.INI", ""},
+        // A read-only folder, its own INI.
+        {"/opt/velk", IniEntry::Trusted, IniEntry::None, false, "/opt/velk/Velk.INI", ""},
+        {"/opt/velk/", IniEntry::Trusted, IniEntry::None, false, "/opt/velk/Velk.INI", ""},
+        {"/usr/bin", IniEntry::None, IniEntry::None, false, "/home/u/.config/velk/Velk.INI", ""},
+        {"/usr/bin/", IniEntry::None, IniEntry::None, false, "/home/u/.config/velk/Velk.INI", ""},
+        // Another user's, beside the program: passed over, even where the folder takes files.
+        {"/opt/velk", IniEntry::Others, IniEntry::None, true, "/home/u/.config/velk/Velk.INI",
+         "/opt/velk/Velk.INI"},
+        {"/opt/velk", IniEntry::Others, IniEntry::Trusted, false,
+         "/home/u/.config/velk/Velk.INI", "/opt/velk/Velk.INI"},
+        // Another user's in the configuration folder too: no place at all.
+        {"/opt/velk", IniEntry::Others, IniEntry::Others, true, "",
+         "/home/u/.config/velk/Velk.INI"},
+        {"/usr/bin", IniEntry::None, IniEntry::Others, false, "", "/home/u/.config/velk/Velk.INI"},
+        // Ours beside the program: the configuration folder is not looked at.
+        {"/opt/velk", IniEntry::Trusted, IniEntry::Others, false, "/opt/velk/Velk.INI", ""},
     };
     for (const Case& c : cases) {
-        const auto exists = [&](const std::string& p) {
-            return c.iniBeside && p == "/opt/velk/Velk.INI";
+        const auto entryAt = [&](const std::string& p, files::Blocker& blocker) {
+            const IniEntry e = p == beside ? c.atBeside : p == config ? c.atConfig : IniEntry::None;
+            if (e == IniEntry::Others) blocker = {files::Blocker::Kind::OthersFile, p, 65534};
+            return e;
         };
         const auto takes = [&](const std::string& f) { return c.folderTakesFile && f == c.exe; };
-        EXPECT_EQ(app::SettingsPath(c.exe, "/home/u/.config/", exists, takes), c.path) << c.exe;
+        const app::SettingsLocation at =
+            app::LocateSettings(c.exe, "/home/u/.config/", entryAt, takes);
+        EXPECT_EQ(at.Path, c.path) << c.exe;
+        EXPECT_EQ(at.PassedOver.Path, c.passedOver) << c.exe;
     }
 
     TempFolder dir;
-    EXPECT_EQ(app::SettingsPath(dir.Path(), "/c"), dir / "Velk.INI");
-    EXPECT_EQ(app::SettingsPath(dir / "missing", "/c"), "/c/velk/Velk.INI");
+    EXPECT_EQ(app::LocateSettings(dir.Path(), "/c").Path, dir / "Velk.INI");
+    EXPECT_EQ(app::LocateSettings(dir / "missing", "/c").Path, "/c/velk/Velk.INI");
     WriteFile(dir / "file", "");
-    EXPECT_EQ(app::SettingsPath(dir / "file", "/c"), "/c/velk/Velk.INI");
+    EXPECT_EQ(app::LocateSettings(dir / "file", "/c").Path, "/c/velk/Velk.INI");
+}
+
+// A copy of the program in a folder others may write: their Velk.INI there (a planted program,
+// set-user-ID) is neither read nor replaced, and a new one is never made there.
+TEST(LocateSettings, AnotherUsersVelkIniIsNeitherReadNorReplaced) {
+    if (const std::string why = app_test::SecondUserUnavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    TempFolder shared, home, bare;
+    chmod(shared.Path().c_str(), 01777);
+    chmod(bare.Path().c_str(), 01777);
+    const std::string planted = shared / "Velk.INI";
+    const std::string content = "[POS]\r\nTOP=9\r\n[ENV]\r\nQUOTE=^x\r\nLOGFILE01=/etc/passwd\r\n";
+    ASSERT_TRUE(app_test::AsNobody([&] {
+        WriteFile(planted, content);
+        return chmod(planted.c_str(), 04777) == 0;
+    }));
+
+    const app::SettingsLocation at = app::LocateSettings(shared.Path(), home / "config");
+    EXPECT_EQ(at.Path, home / "config/velk/Velk.INI");
+    EXPECT_EQ(at.PassedOver.What, files::Blocker::Kind::OthersFile);
+    EXPECT_EQ(at.PassedOver.Path, planted);
+    EXPECT_EQ(at.PassedOver.Owner, app_test::NobodyUid());
+    // Read or saved by its path all the same, it is not taken.
+    EXPECT_TRUE(AllDefaults(app::LoadSettings(planted, FakeEnvironment({"/etc/passwd"}, {}))));
+    try {
+        app::SaveSettings(planted, Sample());
+        ADD_FAILURE() << "no error";
+    } catch (const engine::EFileError& e) {
+        EXPECT_EQ(e.Message(), CannotWrite(planted));
+        EXPECT_EQ(e.DetailPath, planted);
+        EXPECT_EQ(e.DetailFormat, files::BlockerFormat(at.PassedOver));
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, app_test::NobodyUid());
+    EXPECT_EQ(st.st_mode & 07777, 04777u);
+    EXPECT_EQ(ReadFile(planted), content);
+
+    // A folder others may write takes no new Velk.INI of ours either.
+    EXPECT_EQ(app::LocateSettings(bare.Path(), home / "config").Path,
+              home / "config/velk/Velk.INI");
+    EXPECT_EQ(app::LocateSettings(bare.Path(), home / "config").PassedOver.What,
+              files::Blocker::Kind::None);
+
+    // Planted in the configuration folder as well: no place, nothing passed over unsaid.
+    std::filesystem::create_directories(home / "config/velk");
+    for (const std::string& folder : {home.Path(), home / "config"}) chmod(folder.c_str(), 0755);
+    chmod((home / "config/velk").c_str(), 0777);
+    ASSERT_TRUE(app_test::AsNobody([&] {
+        WriteFile(home / "config/velk/Velk.INI", content);
+        return ReadFile(home / "config/velk/Velk.INI") == content;
+    }));
+    const app::SettingsLocation none = app::LocateSettings(shared.Path(), home / "config");
+    EXPECT_EQ(none.Path, "");
+    EXPECT_EQ(none.PassedOver.Path, home / "config/velk/Velk.INI");
 }
 
 TEST(SystemEnvironment, SameFileByIdentityElseByCleanedPath) {

@@ -174,8 +174,15 @@ if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- t
     printf 'mine\n' >"$TMP/victim.txt"
     runuser -u nobody -- ln -s "$TMP/victim.txt" "$shared/report.txt"
     "$TALLY" -o "$shared/report.txt" "$LOG" >"$TMP/out" 2>"$TMP/err"
-    if [ $? = 1 ] && [ "$(cat "$TMP/victim.txt")" = mine ] && [ -L "$shared/report.txt" ]; then ok
-    else fail "written through another user's link"; fi
+    if [ $? = 1 ] && [ "$(cat "$TMP/victim.txt")" = mine ] && [ -L "$shared/report.txt" ] &&
+        grep -qx "$shared/report.txt は他のユーザー (nobody) のﾘﾝｸです" "$TMP/err"; then ok
+    else fail "written through another user's link: $(cat "$TMP/err")"; fi
+    # Their link as a folder part, into the user's folder: nothing there is written.
+    runuser -u nobody -- ln -s "$TMP" "$shared/out"
+    "$TALLY" -o "$shared/out/victim.txt" "$LOG" >"$TMP/out" 2>"$TMP/err"
+    if [ $? = 1 ] && [ "$(cat "$TMP/victim.txt")" = mine ] &&
+        grep -qx "$shared/out は他のユーザー (nobody) のﾘﾝｸです" "$TMP/err"; then ok
+    else fail "written through another user's folder link: $(cat "$TMP/err")"; fi
     closed=$(mktemp -d)
     chmod 755 "$closed"
     cp "$LOG" "$closed/log"

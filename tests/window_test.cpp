@@ -1,6 +1,7 @@
 // The window offscreen, driven as a user would: drops, check marks, the buttons, the keys of the
 // result view, the period dialog and the settings across two windows. The desktop is a fake, so
 // dialogs and message boxes answer from the test.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1757,6 +1758,58 @@ private slots:
             QCOMPARE(ReadAll(ini_).contains("LOGFILE01=" + QFile::encodeName(cafe) + "\r\n"),
                      byClose);
         }
+    }
+
+    // Another user's Velk.INI was passed over at start: said once, and with no place left for
+    // the settings the window saves nothing at close.
+    void passedOverSettingsAreSaidAndNothingIsSaved() {
+        QFile::remove(ini_);
+        {
+            TFakeDesktop desktop;
+            auto w = std::make_unique<app::MainWindow>(desktop, std::string(),
+                                                       app::SystemEnvironment(),
+                                                       aircraft::TLogFolderBrowser::Environment{});
+            w->show();
+            w->NoteSettingsPassedOver(
+                {files::Blocker::Kind::OthersFile, "/srv/velk/Velk.INI", 0});
+            QTRY_COMPARE(desktop.Messages.size(), size_t(1));
+            QCOMPARE(desktop.Messages[0].first,
+                     QStringLiteral("/srv/velk/Velk.INI は他のユーザー (root) のﾌｧｲﾙです\n"
+                                    "読み込まず、書き換えもしません。設定は保存しません"));
+            w->close();
+            QCOMPARE(desktop.Messages.size(), size_t(1));  // no failed save said
+        }
+        auto w = NewWindow();
+        w->NoteSettingsPassedOver({files::Blocker::Kind::OthersLink, "/srv/velk/Velk.INI", 0});
+        QTRY_COMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(desktop_.Messages[0].first,
+                 QStringLiteral("/srv/velk/Velk.INI は他のユーザー (root) のﾘﾝｸです\n"
+                                "読み込まず、書き換えもしません。設定は %1 に保存します")
+                     .arg(ini_));
+    }
+
+    // 保存 over another user's file in a folder others may write: refused, saying whose it is.
+    void saveOverAnotherUsersFileSaysWhose() {
+        if (geteuid() != 0 || getpwnam("nobody") == nullptr)
+            QSKIP("acting as a second local user needs root and the user nobody");
+        auto w = NewWindow();
+        w->resultView->Append("report line");
+        QTemporaryDir shared;
+        chmod(QFile::encodeName(shared.path()).constData(), 01777);
+        const QString target = shared.filePath("theirs.txt");
+        WriteAll(target, "theirs\r\n");
+        QCOMPARE(chown(QFile::encodeName(target).constData(), getpwnam("nobody")->pw_uid,
+                       static_cast<gid_t>(-1)),
+                 0);
+        chmod(QFile::encodeName(target).constData(), 0666);
+        desktop_.Choices.push_back({target, 0});
+        desktop_.Answers.push_back(true);
+        w->saveButton->click();
+        QVERIFY(desktop_.Questions.isEmpty());
+        QCOMPARE(desktop_.Messages.back().first,
+                 QStringLiteral("ﾌｧｲﾙ %1 を作成できません.\n%1 は他のユーザー (nobody) のﾌｧｲﾙです")
+                     .arg(target));
+        QCOMPARE(ReadAll(target), QByteArray("theirs\r\n"));
     }
 
     void singleInstanceHandsPathsToTheFirst() {
