@@ -44,11 +44,16 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 
 }  // namespace
 
-EFileOpenError::EFileOpenError(const std::string& cp932Format, const std::string& displayPath,
-                               const std::string& cp932Path)
+EPathMessage::EPathMessage(const std::string& cp932Format, const std::string& displayPath,
+                           const std::string& cp932Path)
     : EVelkError(text::Substitute(cp932Format, Visible(cp932Path))),
       Format(cp932Format),
       DisplayPath(Visible(displayPath)) {}
+
+ENoDriveError::ENoDriveError(const std::string& localPrefix, char drive)
+    : EPathMessage(text::Substitute(text::NoDriveInPrefix(), std::string(1, drive) + ":"),
+                   localPrefix, DiskNameToCp932(localPrefix)),
+      Drive(drive) {}
 
 void ThrowCannotOpenLocal(const std::string& localPath) {
     throw EFileOpenError(text::FileCannotOpen(), localPath, DiskNameToCp932(localPath));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace aircraft {
 
@@ -19,6 +20,12 @@ struct InstallSearchOps {
     std::function<std::string(RegistryRoot root, const std::string& key,
                               const std::string& valueName)>
         ReadRegistryString;
+    // Every value the registry holds for the key, in the order ReadRegistryString prefers them
+    // (32-bit view before the plain key, and so on), empty ones left out. Optional: without it
+    // the one value ReadRegistryString gives is all there is.
+    std::function<std::vector<std::string>(RegistryRoot root, const std::string& key,
+                                           const std::string& valueName)>
+        ReadRegistryStrings;
     // The target path of a shortcut file, or empty on any failure.
     std::function<std::string(const std::string& shortcutPath)> ResolveShortcutPath;
     // Hands the lines of the install log named by the uninstall entry to onLine (CR LF, CR or LF
@@ -28,6 +35,15 @@ struct InstallSearchOps {
                        const std::function<bool(std::string_view line)>& onLine)>
         ReadInstallLog;
 };
+
+// A registry value the search may read; a key name "*" stands for any one name (the class id).
+struct RegistryQuery {
+    RegistryRoot Root;
+    std::string Key;
+    std::string ValueName;
+};
+// Every value the routes read, so that a registry can gather them in one reading.
+const std::vector<RegistryQuery>& SearchRegistryQueries();
 
 // The part of a path up to and including its last `\` or `:`, with `\` appended unless it ends
 // in one; empty for a path with neither.

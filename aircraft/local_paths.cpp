@@ -10,6 +10,7 @@
 
 #include "aircraft/cp932_text.h"
 #include "aircraft/disk.h"
+#include "aircraft/errors.h"
 #include "aircraft/shell_link.h"
 #include "aircraft/wine_registry.h"
 
@@ -112,9 +113,11 @@ std::string MapLogFolder(const std::string& mainFolder, const std::string& prefi
     char drive;
     const std::vector<std::string_view> names = WindowsPathNames(winLogFolder, drive);
     const std::string parent = ParentFolder(mainFolder);
-    for (const std::string& base : {mainFolder, parent}) {
-        if (base.empty()) continue;
-        for (size_t from = 0; from < names.size(); ++from) {
+    // The longer tail wins over both bases, so that a LOG folder of the program's own below the
+    // main folder never hides OLD/LOG beside it.
+    for (size_t from = 0; from < names.size(); ++from) {
+        for (const std::string& base : {mainFolder, parent}) {
+            if (base.empty()) continue;
             std::string path;
             if (FollowNames(base, names, from, NodeKind::Folder, path)) return path + "/";
         }
@@ -134,14 +137,42 @@ std::string DefaultWinePrefix() {
     return AbsoluteFolder(prefix);
 }
 
+bool PrefixHasDrive(const std::string& prefix, char drive) {
+    const std::string name = std::string(1, static_cast<char>(drive | 0x20)) + ":";
+    DiskName found;
+    return FindFixedName(prefix + "dosdevices/", name, NodeKind::Folder, found);
+}
+
+namespace {
+
+// A Windows path the search has to follow must be on a drive of the prefix: else whatever it
+// names can only be missing, and saying which drive is the help the user needs.
+void RequireDrive(const std::string& prefix, std::string_view winPath) {
+    char drive;
+    WindowsPathNames(winPath, drive);
+    if (drive != 0 && !PrefixHasDrive(prefix, drive)) throw ENoDriveError(prefix, drive);
+}
+
+}  // namespace
+
 InstallSearchOps WineSearchOps(const std::string& prefix) {
-    auto registry = std::make_shared<WineRegistry>(prefix);
+    return WineSearchOps(prefix, std::make_shared<WineRegistry>(prefix));
+}
+
+InstallSearchOps WineSearchOps(const std::string& prefix, std::shared_ptr<WineRegistry> registry) {
+    // Registry files run to megabytes: one reading each for all that the routes may ask.
+    registry->ReadAhead(SearchRegistryQueries());
     InstallSearchOps ops;
     ops.ReadRegistryString = [registry](RegistryRoot root, const std::string& key,
                                         const std::string& value) {
         return registry->ReadString(root, key, value);
     };
+    ops.ReadRegistryStrings = [registry](RegistryRoot root, const std::string& key,
+                                         const std::string& value) {
+        return registry->ReadStrings(root, key, value);
+    };
     ops.ResolveShortcutPath = [prefix](const std::string& shortcut) {
+        RequireDrive(prefix, shortcut);
         const std::string path = MapThroughPrefix(prefix, shortcut, false);
         std::string bytes;
         if (path.empty() || ReadFileHead(path, kMaxShortcutBytes, bytes) != ReadResult::Ok)
@@ -149,8 +180,8 @@ InstallSearchOps WineSearchOps(const std::string& prefix) {
         return ReadShellLinkTarget(bytes);
     };
     ops.ReadInstallLog = [prefix](const std::string& log, const LineVisitor& onLine) {
-        // The name follows a switch in the uninstall string; blanks around it are no part of it.
-        const std::string path = MapThroughPrefix(prefix, Trim(log), false);
+        RequireDrive(prefix, log);
+        const std::string path = MapThroughPrefix(prefix, log, false);
         return !path.empty() && ReadLines(path, LineEnds::Catalogue, onLine) == ReadResult::Ok;
     };
     return ops;
@@ -159,6 +190,7 @@ InstallSearchOps WineSearchOps(const std::string& prefix) {
 std::string FindAirCraftFolderInPrefix(const std::string& prefix) {
     const std::string folder = FindAirCraftFolder(WineSearchOps(prefix));
     if (folder.empty()) return {};
+    RequireDrive(prefix, folder);
     return MapThroughPrefix(prefix, folder, true);
 }
 

@@ -173,12 +173,14 @@ std::string ReadShellLinkTarget(std::string_view bytes) {
         at += 2 + idListSize;
     }
     if (!(flags & kHasLinkInfo) || (flags & kForceNoLinkInfo)) return fromIdList;
+    // From here on a link info that does not hold together leaves the id list's path: the two
+    // name the same target, and a good id list is not spoilt by a bad link info.
     uint32_t infoSize, infoHeaderSize, infoFlags, baseOffset, suffixOffset;
     if (!r.U32(at, infoSize) || !r.U32(at + 4, infoHeaderSize) || !r.U32(at + 8, infoFlags) ||
         !r.U32(at + 16, baseOffset) || !r.U32(at + 24, suffixOffset))
-        return {};
+        return fromIdList;
     if (infoSize > bytes.size() - at || infoHeaderSize < 0x1C || infoHeaderSize > infoSize)
-        return {};
+        return fromIdList;
     if (!(infoFlags & kVolumeIdAndLocalBasePath)) return fromIdList;
     const size_t end = at + infoSize;
     auto inside = [&](uint32_t offset) { return offset >= infoHeaderSize && offset < infoSize; };
@@ -186,13 +188,14 @@ std::string ReadShellLinkTarget(std::string_view bytes) {
     uint32_t baseUnicode = 0, suffixUnicode = 0;
     if (infoHeaderSize >= 0x24 && r.U32(at + 28, baseUnicode) && r.U32(at + 32, suffixUnicode) &&
         inside(baseUnicode)) {
-        if (!r.Unicode(at + baseUnicode, end, base)) return {};
-        if (inside(suffixUnicode) && !r.Unicode(at + suffixUnicode, end, suffix)) return {};
+        if (!r.Unicode(at + baseUnicode, end, base)) return fromIdList;
+        if (inside(suffixUnicode) && !r.Unicode(at + suffixUnicode, end, suffix)) return fromIdList;
         return base + suffix;
     }
+    if (!fromIdList.empty()) return fromIdList;
     if (!inside(baseOffset) || !r.Ansi(at + baseOffset, end, base)) return {};
     if (inside(suffixOffset) && !r.Ansi(at + suffixOffset, end, suffix)) return {};
-    return !fromIdList.empty() ? fromIdList : base + suffix;
+    return base + suffix;
 }
 
 }  // namespace aircraft

@@ -7,8 +7,9 @@
 // UTF-16 long name of its extension block, else from its primary name); the link info's ANSI
 // paths. A shortcut saved where the code page lacks the folder's characters has no Unicode link
 // info and `?` in its ANSI path, but the real names in its item ids. Every offset is checked
-// against the data; a section the flags announce that does not fit names nothing, and so does a
-// link whose id list and link info both spell no local path.
+// against the data: an id list the flags announce that does not fit names nothing; a link info
+// that does not fit or hold together leaves the id list's path. A link whose id list and link
+// info both spell no local path names nothing.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@ namespace aircraft::text {
 VELK_CP932_TEXT(FileCannotOpen, "ﾌｧｲﾙ %s は開けません")
 VELK_CP932_TEXT(NoGlobalDat, "指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません")
 VELK_CP932_TEXT(LogFolderNotFound, "ログフォルダ %s が見つかりません")
+VELK_CP932_TEXT(NoDriveInPrefix, "ドライブ %s がWineプレフィックス %s にありません")
 
 VELK_CP932_TEXT(Caption, " AirCraft97 ログフォルダ 指定")
 VELK_CP932_TEXT(FolderLabel, "AirCraft97 フォルダ")
@@ -23,6 +24,7 @@ VELK_CP932_TEXT(HintForums, "ﾌｫｰﾗﾑ・PATIOの指定")
 VELK_CP932_TEXT(HintRooms, "会議室の指定")
 VELK_CP932_TEXT(HintOk, "指定されたﾛｸﾞﾌｧｲﾙを設定します")
 VELK_CP932_TEXT(HintCancel, "ｷｬﾝｾﾙ")
+VELK_CP932_TEXT(OkButton, "&OK")
 
 VELK_CP932_TEXT(MesLogHeader, "番号　発言 (未読) 　最新　　会議室名")
 VELK_CP932_TEXT(FullWidthGreater, "＞")

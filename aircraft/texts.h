@@ -11,6 +11,8 @@ const std::string& FileCannotOpen();  // "ﾌｧｲﾙ %s は開けません"
 const std::string&
 NoGlobalDat();  // "指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません"
 const std::string& LogFolderNotFound();  // "ログフォルダ %s が見つかりません"
+// "ドライブ %s がWineプレフィックス %s にありません": the drive ("C:"), then the prefix.
+const std::string& NoDriveInPrefix();
 
 // The dialog's fixed texts.
 const std::string& Caption();          // " AirCraft97 ログフォルダ 指定"
@@ -27,6 +29,7 @@ const std::string& HintForums();       // "ﾌｫｰﾗﾑ・PATIOの指定"
 const std::string& HintRooms();        // "会議室の指定"
 const std::string& HintOk();           // "指定されたﾛｸﾞﾌｧｲﾙを設定します"
 const std::string& HintCancel();       // "ｷｬﾝｾﾙ"
+const std::string& OkButton();         // "&OK"
 
 // Catalogue markers.
 const std::string& MesLogHeader();         // the 36-byte header line of MES.LOG

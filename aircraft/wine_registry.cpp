@@ -1,6 +1,7 @@
 // A reader of Wine's registry files.
 #include "aircraft/wine_registry.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -160,24 +161,76 @@ bool ParseRegString(std::string_view s, size_t& i, std::string& cp932) {
 }
 
 WineRegistryFile WineRegistryFile::At(std::string path) {
+    return From([path = std::move(path)](const LineVisitor& onLine) {
+        ReadLines(path, LineEnds::Registry, onLine);
+    });
+}
+
+WineRegistryFile WineRegistryFile::From(Source source) {
     WineRegistryFile file;
-    file.path_ = std::move(path);
-    file.onDisk_ = true;
+    file.source_ = std::move(source);
     return file;
 }
 
 void WineRegistryFile::Parse(std::string_view bytes) {
-    bytes_ = bytes;
-    onDisk_ = false;
+    auto text = std::make_shared<const std::string>(bytes);
+    source_ = [text](const LineVisitor& onLine) { ForEachLine(*text, LineEnds::Registry, onLine); };
+    patterns_.clear();
+    kept_.clear();
 }
 
 void WineRegistryFile::Lines(const LineVisitor& onLine) const {
-    if (onDisk_) {
-        ReadLines(path_, LineEnds::Registry, onLine);
-    } else {
-        ForEachLine(bytes_, LineEnds::Registry, onLine);
-    }
+    if (source_) source_(onLine);
 }
+
+namespace {
+
+// A section's key as compared: upper-cased, without empty names; false for a line that is no
+// key line.
+bool SectionKey(std::string_view line, std::string& key) {
+    if (!ParseKeyLine(line, key)) return false;
+    key = ParentFreeKey(key);
+    return true;
+}
+
+// A value line: its upper-cased name and, when it is a string, its text. False for lines that
+// hold no value (comments, #time= lines, continuations of hex data).
+bool ValueLine(std::string_view line, std::string& name, std::optional<std::string>& value) {
+    name.clear();
+    size_t i = 0;
+    if (line[0] == '@') {
+        i = 1;
+    } else if (line[0] == '"') {
+        if (!ParseRegString(line, i, name)) return false;
+        name = UpperAscii(name);
+    } else {
+        return false;
+    }
+    if (i >= line.size() || line[i] != '=') return false;
+    ++i;
+    if (line.substr(i, 7) == "str(2):") i += 7;
+    std::string text;
+    if (i < line.size() && line[i] == '"' && ParseRegString(line, i, text)) {
+        value = std::move(text);
+    } else {
+        value.reset();  // a value of another type
+    }
+    return true;
+}
+
+// Whether an upper-cased key matches a pattern whose name "*" stands for any one name.
+bool KeyMatches(std::string_view pattern, std::string_view key) {
+    const size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return pattern == key;
+    const std::string_view before = pattern.substr(0, star), after = pattern.substr(star + 1);
+    if (key.size() <= before.size() + after.size() || key.substr(0, before.size()) != before ||
+        key.substr(key.size() - after.size()) != after)
+        return false;
+    return FindFirstChar(key.substr(before.size(), key.size() - before.size() - after.size()),
+                         '\\') == std::string_view::npos;
+}
+
+}  // namespace
 
 std::vector<std::optional<std::string>> WineRegistryFile::FindEach(
     const std::vector<std::string>& keys, std::string_view valueName) const {
@@ -191,8 +244,7 @@ std::vector<std::optional<std::string>> WineRegistryFile::FindEach(
         if (line[0] == '[') {
             current.clear();
             std::string key;
-            if (ParseKeyLine(line, key)) {
-                key = ParentFreeKey(key);
+            if (SectionKey(line, key)) {
                 for (size_t k = 0; k < wanted.size(); ++k)
                     if (wanted[k] == key) current.push_back(k);
             }
@@ -200,26 +252,71 @@ std::vector<std::optional<std::string>> WineRegistryFile::FindEach(
         }
         if (current.empty()) return true;
         std::string name;
-        size_t i = 0;
-        if (line[0] == '@') {
-            i = 1;
-        } else if (line[0] == '"') {
-            if (!ParseRegString(line, i, name)) return true;
-            name = UpperAscii(name);
-        } else {
-            return true;  // comments, #time= lines, continuations of hex data
-        }
-        if (name != wantedName || i >= line.size() || line[i] != '=') return true;
-        ++i;
-        if (line.substr(i, 7) == "str(2):") i += 7;
-        std::string value;
-        const bool isString = i < line.size() && line[i] == '"' && ParseRegString(line, i, value);
+        std::optional<std::string> value;
+        if (!ValueLine(line, name, value) || name != wantedName) return true;
         // A later value of another type replaces an earlier string.
-        for (size_t k : current)
-            values[k] = isString ? std::optional<std::string>(value) : std::nullopt;
+        for (size_t k : current) values[k] = value;
         return true;
     });
     return values;
+}
+
+void WineRegistryFile::ReadAhead(const std::vector<Pattern>& patterns) {
+    patterns_.clear();
+    kept_.clear();
+    if (patterns.empty()) return;
+    std::vector<Pattern> upper;
+    for (const Pattern& p : patterns)
+        upper.push_back({ParentFreeKey(UpperAscii(p.Key)), UpperAscii(p.ValueName)});
+    std::string key;
+    std::vector<const Pattern*> current;  // the patterns the section being read matches
+    size_t bytes = 0;
+    bool tooMuch = false;
+    Lines([&](std::string_view line) {
+        if (line.empty()) return true;
+        if (line[0] == '[') {
+            current.clear();
+            if (SectionKey(line, key)) {
+                for (const Pattern& p : upper)
+                    if (KeyMatches(p.Key, key)) current.push_back(&p);
+            }
+            return true;
+        }
+        if (current.empty()) return true;
+        std::string name;
+        std::optional<std::string> value;
+        if (!ValueLine(line, name, value)) return true;
+        for (const Pattern* p : current) {
+            if (p->ValueName != name) continue;
+            // The texts and what the map spends on an entry besides.
+            bytes += key.size() + name.size() + (value ? value->size() : 0) + 128;
+            if (bytes > kMaxKeptBytes) {
+                tooMuch = true;
+                return false;
+            }
+            kept_[{key, name}] = value;
+            break;
+        }
+        return true;
+    });
+    if (tooMuch) {
+        kept_.clear();
+        return;
+    }
+    patterns_ = std::move(upper);
+}
+
+bool WineRegistryFile::Kept(const std::string& upperKey, std::string_view valueName,
+                            std::optional<std::string>& value) const {
+    const std::string key = ParentFreeKey(upperKey);
+    const std::string name = UpperAscii(valueName);
+    for (const Pattern& p : patterns_) {
+        if (p.ValueName != name || !KeyMatches(p.Key, key)) continue;
+        const auto it = kept_.find({key, name});
+        value = it == kept_.end() ? std::nullopt : it->second;
+        return true;
+    }
+    return false;
 }
 
 bool WineRegistryFile::Find(std::string_view key, std::string_view valueName,
@@ -239,13 +336,12 @@ WineRegistry::WineRegistry(std::string_view systemReg, std::string_view userReg)
     user_.Parse(userReg);
 }
 
-std::string WineRegistry::ReadString(RegistryRoot root, const std::string& key,
-                                     const std::string& valueName) const {
+WineRegistry::WineRegistry(WineRegistryFile systemReg, WineRegistryFile userReg)
+    : system_(std::move(systemReg)), user_(std::move(userReg)) {}
+
+std::vector<WineRegistry::Place> WineRegistry::Places(RegistryRoot root,
+                                                      const std::string& key) const {
     const std::string upper = UpperAscii(ParentFreeKey(key));
-    struct Place {
-        const WineRegistryFile* file;
-        std::string key;
-    };
     std::vector<Place> places;
     if (root == RegistryRoot::ClassesRoot) {
         // A 32-bit installer's classes, its ProgIDs as well as its class ids, live in the
@@ -262,28 +358,57 @@ std::string WineRegistry::ReadString(RegistryRoot root, const std::string& key,
             places.push_back({file, "SOFTWARE\\WOW6432NODE\\" + upper.substr(9)});
         places.push_back({file, upper});
     }
-    // Each file is read once, for all of its places, when the first of them is reached.
-    std::vector<std::optional<std::string>> values(places.size());
-    std::vector<bool> read(places.size());
-    for (size_t p = 0; p < places.size(); ++p) {
-        if (!read[p]) {
-            std::vector<std::string> keys;
-            std::vector<size_t> at;
-            for (size_t q = p; q < places.size(); ++q) {
-                if (places[q].file != places[p].file) continue;
-                keys.push_back(places[q].key);
-                at.push_back(q);
-            }
-            const std::vector<std::optional<std::string>> found =
-                places[p].file->FindEach(keys, valueName);
-            for (size_t k = 0; k < at.size(); ++k) {
-                values[at[k]] = found[k];
-                read[at[k]] = true;
-            }
-        }
-        if (values[p] && !values[p]->empty()) return *values[p];
+    return places;
+}
+
+void WineRegistry::ReadAhead(const std::vector<RegistryQuery>& queries) {
+    std::vector<WineRegistryFile::Pattern> system, user;
+    for (const RegistryQuery& q : queries) {
+        for (const Place& place : Places(q.Root, q.Key))
+            (place.file == &system_ ? system : user).push_back({place.key, q.ValueName});
     }
-    return {};
+    system_.ReadAhead(system);
+    user_.ReadAhead(user);
+}
+
+std::vector<std::string> WineRegistry::ReadStrings(RegistryRoot root, const std::string& key,
+                                                   const std::string& valueName) const {
+    const std::vector<Place> places = Places(root, key);
+    std::vector<std::optional<std::string>> values(places.size());
+    std::vector<bool> known(places.size());
+    for (size_t p = 0; p < places.size(); ++p)
+        known[p] = places[p].file->Kept(places[p].key, valueName, values[p]);
+    // Each file not read ahead for these places is read once, for all of them.
+    for (size_t p = 0; p < places.size(); ++p) {
+        if (known[p]) continue;
+        std::vector<std::string> keys;
+        std::vector<size_t> at;
+        for (size_t q = p; q < places.size(); ++q) {
+            if (known[q] || places[q].file != places[p].file) continue;
+            keys.push_back(places[q].key);
+            at.push_back(q);
+        }
+        const std::vector<std::optional<std::string>> found =
+            places[p].file->FindEach(keys, valueName);
+        for (size_t k = 0; k < at.size(); ++k) {
+            values[at[k]] = found[k];
+            known[at[k]] = true;
+        }
+    }
+    std::vector<std::string> out;
+    for (const std::optional<std::string>& v : values) {
+        if (!v || v->empty()) continue;
+        bool seen = false;
+        for (const std::string& o : out) seen = seen || o == *v;
+        if (!seen) out.push_back(*v);
+    }
+    return out;
+}
+
+std::string WineRegistry::ReadString(RegistryRoot root, const std::string& key,
+                                     const std::string& valueName) const {
+    std::vector<std::string> values = ReadStrings(root, key, valueName);
+    return values.empty() ? std::string() : std::move(values.front());
 }
 
 }  // namespace aircraft

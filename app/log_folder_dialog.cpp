@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "aircraft/cp932_text.h"
 #include "aircraft/texts.h"
@@ -23,7 +27,9 @@ QString Text(const std::string& cp932) {
     return QString::fromStdString(aircraft::Cp932ToUtf8Display(cp932));
 }
 
-QString Path(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+QString Path(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
 
 // A path as shown: a name that is not UTF-8 converted from CP932.
 QString ShownPath(const std::string& bytes) {
@@ -38,9 +44,23 @@ QLabel* Sunken(QWidget* parent, const QRect& geometry) {
     return label;
 }
 
+// A report list that leaves its rows unchosen when it gets the focus, so that the first Down
+// chooses the first row rather than the second.
+class ReportListView : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        const bool hadCurrent = currentIndex().isValid();
+        QTreeWidget::focusInEvent(event);
+        if (!hadCurrent && selectedItems().isEmpty()) selectionModel()->clearCurrentIndex();
+    }
+};
+
 QTreeWidget* ReportList(QWidget* parent, const QRect& geometry, const QStringList& columns,
                         std::initializer_list<int> widths, const QString& hint) {
-    auto* list = new QTreeWidget(parent);
+    auto* list = new ReportListView(parent);
     list->setGeometry(geometry);
     list->setColumnCount(static_cast<int>(columns.size()));
     list->setHeaderLabels(columns);
@@ -56,6 +76,15 @@ QTreeWidget* ReportList(QWidget* parent, const QRect& geometry, const QStringLis
     list->setFont(FixedFont());
     list->setToolTip(hint);
     return list;
+}
+
+// A path in a field too narrow for it: cut in the middle, where the folders are, so that both
+// its start and the file's name show.
+void ShowPath(QLabel* field, const QString& path) {
+    const QFontMetrics metrics = field->fontMetrics();
+    // A framed label indents its text by half an 'x'; the other half keeps it off the far edge.
+    const int room = field->contentsRect().width() - metrics.horizontalAdvance(QLatin1Char('x'));
+    field->setText(metrics.elidedText(path, Qt::ElideMiddle, room));
 }
 
 int SelectedRow(const QTreeWidget* list) {
@@ -97,7 +126,7 @@ LogFolderDialog::LogFolderDialog(TDesktop& desktop, aircraft::TLogFolderBrowser:
     chosenFileLabel->setPalette(white);
 
     okButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                               QStringLiteral("OK"), this);
+                               Text(t::OkButton()), this);
     okButton->setGeometry(360, 204, 65, 25);
     okButton->setToolTip(Text(t::HintOk()));
     cancelButton = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
@@ -171,14 +200,24 @@ void LogFolderDialog::ShowRooms(const std::string& selectRaw) {
     roomList->clear();
     for (const aircraft::RoomEntry& room : browser_.Rooms()) {
         auto* item = new QTreeWidgetItem(roomList, {Text(room.FileName), Text(room.RoomName)});
-        if (!selectRaw.empty() && room.RawName == selectRaw) item->setSelected(true);
+        // Current as well as selected, so that the arrow keys go on from it.
+        if (!selectRaw.empty() && room.RawName == selectRaw) roomList->setCurrentItem(item);
     }
     filling_ = false;
 }
 
 void LogFolderDialog::ShowFields() {
-    mainFolderLabel->setText(ShownPath(browser_.MainFolder()));
-    chosenFileLabel->setText(ShownPath(browser_.ChosenFile()));
+    namespace t = aircraft::text;
+    // The fields may show a path cut short; their tooltips hold it whole (below the folder's
+    // hint).
+    const QString folder = ShownPath(browser_.MainFolder());
+    ShowPath(mainFolderLabel, folder);
+    mainFolderLabel->setToolTip(folder.isEmpty()
+                                    ? Text(t::HintMainFolder())
+                                    : Text(t::HintMainFolder()) + QLatin1Char('\n') + folder);
+    const QString chosen = ShownPath(browser_.ChosenFile());
+    ShowPath(chosenFileLabel, chosen);
+    chosenFileLabel->setToolTip(chosen);
 }
 
 void LogFolderDialog::OnShown() {
@@ -196,6 +235,32 @@ void LogFolderDialog::OnBrowseClicked() {
     ShowForums();
     ShowRooms();
     ShowFields();
+}
+
+void LogFolderDialog::setVisible(bool visible) {
+    // A place reckoned from frameGeometry() while the frame is unknown (before the first showing,
+    // and whenever the window system has not told it again since) counted no frame, and left
+    // the dialog half a frame low and right of where it stands when the frame is known. The frame
+    // seen at an earlier showing, else the owner's (drawn by the same window manager), stands in.
+    if (visible && !isVisible() && testAttribute(Qt::WA_Moved) && parentWidget() &&
+        frameGeometry() == geometry()) {
+        QMargins frame = knownFrame_;
+        if (frame.isNull()) {
+            const QWidget* owner = parentWidget()->window();
+            const QRect outer = owner->frameGeometry(), inner = owner->geometry();
+            // Its lower edge may be a grip for resizing, which a dialog of a fixed size lacks:
+            // the side's width is the better guess there.
+            const int side = inner.left() - outer.left();
+            frame = QMargins(side, inner.top() - outer.top(), outer.right() - inner.right(), side);
+        }
+        move(pos() -
+             QPoint((frame.left() + frame.right()) / 2, (frame.top() + frame.bottom()) / 2));
+    }
+    if (!visible && isVisible() && windowHandle()) {
+        const QMargins frame = windowHandle()->frameMargins();
+        if (!frame.isNull()) knownFrame_ = frame;
+    }
+    QDialog::setVisible(visible);
 }
 
 void LogFolderDialog::showEvent(QShowEvent* event) {

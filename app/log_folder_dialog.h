@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,8 @@ public:
     QRadioButton* ascendingButton = nullptr;
     QRadioButton* descendingButton = nullptr;
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -62,6 +65,7 @@ private:
     std::string mainWindowFolder_;
     std::function<void(std::function<void()>)> guard_;
     bool filling_ = false;  // rows being rebuilt: their selection changes are not the user's
+    QMargins knownFrame_;   // the frame the window system told at the last showing
 };
 
 }  // namespace app

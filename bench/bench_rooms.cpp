@@ -11,6 +11,10 @@
 // Path splitting: the installation search through a shortcut whose target has 40,000 and
 // 400,000 folders; the ratio of the two times (10 when linear, 100 when quadratic). Goal: below 30.
 //
+// Registry readings: the installation search in a prefix whose system.reg and user.reg are
+// large and name nothing it looks for, against one reading of each file by a lookup (1 when
+// each file is read once for the whole search). Goal: below 1.5.
+//
 // Huge files: a Global.Dat, a registry file and a MES.LOG of 1 GiB each (sparse), each read in a
 // child process whose peak memory is printed against the file's size. Goal: at most 64 MiB.
 //
@@ -185,6 +189,47 @@ bool PathSplitting(const std::string& root) {
     return ok;
 }
 
+bool RegistryReadings(const std::string& root) {
+    constexpr size_t kSize = size_t{64} << 20;
+    std::printf(
+        "The installation search over a system.reg and a user.reg of 64 MiB each that\n"
+        "name nothing it looks for, against one reading of each by a lookup\n");
+    const std::string prefix = root + "/registry/";
+    std::filesystem::create_directories(prefix + "dosdevices");
+    std::filesystem::create_directories(prefix + "drive_c");
+    std::filesystem::create_directory_symlink("../drive_c", prefix + "dosdevices/c:");
+    // Class keys as a prefix holds them, a server program among every thousand.
+    for (const char* name : {"system.reg", "user.reg"}) {
+        std::string text = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n";
+        for (size_t i = 0; text.size() < kSize; ++i) {
+            const std::string clsid = "{" + std::to_string(100000000 + i) + "-0000-0000-0000}";
+            text += "[Software\\\\Classes\\\\CLSID\\\\" + clsid +
+                    (i % 1000 == 0 ? "\\\\LocalServer32" : "\\\\InprocServer32") +
+                    "] 1700000000\n#time=1d00000000000000\n@=\"C:\\\\windows\\\\system32\\\\x" +
+                    std::to_string(i) + ".dll\"\n\"ThreadingModel\"=\"Both\"\n\n";
+        }
+        Write(prefix + name, text);
+    }
+    const double one = Median([&] {
+        for (const char* name : {"system.reg", "user.reg"})
+            aircraft::WineRegistryFile::At(prefix + name).FindEach({"Software\\Nothing"}, "");
+    });
+    std::string found = "?";
+    const double search = Median([&] { found = aircraft::FindAirCraftFolderInPrefix(prefix); });
+    std::filesystem::remove_all(prefix);
+    if (!found.empty()) {
+        std::printf("  found something: %.60s\n", found.c_str());
+        return false;
+    }
+    const double ratio = search / one;
+    const bool ok = ratio < 1.5;
+    std::printf("%14s %14s %8s\n", "search ms", "reading ms", "ratio");
+    std::printf("%14.1f %14.1f %8.2f\n", search * 1e3, one * 1e3, ratio);
+    std::printf("  search / one reading of each file: %.2f (1 when each is read once): %s\n\n",
+                ratio, ok ? "met" : "MISSED");
+    return ok;
+}
+
 // A file of head, a hole up to `size` bytes, then tail.
 void WriteSparse(const std::string& path, const std::string& head, size_t size,
                  const std::string& tail = "") {
@@ -286,6 +331,7 @@ int main(int argc, char** argv) {
     try {
         ok = NamingRooms(root) && ok;
         ok = PathSplitting(root) && ok;
+        ok = RegistryReadings(root) && ok;
         ok = HugeFiles(root) && ok;
     } catch (const std::exception& e) {
         std::printf("failed: %s\n", e.what());

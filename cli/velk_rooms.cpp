@@ -55,7 +55,7 @@ private:
     std::string out_;
 };
 
-void PrintFileError(const aircraft::EFileOpenError& e) {
+void PrintPathError(const aircraft::EPathMessage& e) {
     const size_t at = e.Format.find("%s");
     std::fprintf(stderr, "%s%s%s\n", sjis::Cp932ToUtf8(e.Format.substr(0, at)).c_str(),
                  e.DisplayPath.c_str(), sjis::Cp932ToUtf8(e.Format.substr(at + 2)).c_str());
@@ -65,6 +65,19 @@ void PrintFileError(const aircraft::EFileOpenError& e) {
 int Fail(const std::string& message) {
     std::fprintf(stderr, "velk-rooms: %s\n", Visible(message).c_str());
     return 1;
+}
+
+// A name from the command line as a message shows it (messages are UTF-8): in sjis mode one
+// given in CP932 is converted, one typed in UTF-8 all the same kept.
+std::string ShownName(const std::string& name, RoomsOptions::Encoding encoding) {
+    if (encoding != RoomsOptions::Encoding::Sjis) return name;
+    char32_t cp;
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = sjis::DecodeUtf8(name, i, cp);
+        if (n == 0) return aircraft::Cp932ToUtf8Display(name);
+        i += n;
+    }
+    return name;
 }
 
 std::string UpperBytes(std::string s) {
@@ -97,6 +110,16 @@ int Run(const RoomsOptions& opt) {
     if (!opt.winePrefix.empty()) prefix = aircraft::AbsoluteFolder(opt.winePrefix);
     if (!opt.mainFolder.empty()) {
         mainFolder = aircraft::AbsoluteFolder(opt.mainFolder);
+        // As in the window: a main folder inside a prefix has its Windows paths mapped through
+        // that prefix, whatever --wine-prefix says.
+        if (const std::string own = aircraft::FindPrefixAbove(mainFolder); !own.empty()) {
+            if (!prefix.empty() && prefix != own)
+                std::fprintf(stderr,
+                             "velk-rooms: the main folder lies in the Wine prefix %s; its paths "
+                             "are mapped through it, not through %s\n",
+                             Visible(own).c_str(), Visible(prefix).c_str());
+            prefix = own;
+        }
     } else if (opt.logFolder.empty()) {
         if (prefix.empty()) prefix = aircraft::DefaultWinePrefix();
         if (!prefix.empty()) mainFolder = aircraft::FindAirCraftFolderInPrefix(prefix);
@@ -107,7 +130,7 @@ int Run(const RoomsOptions& opt) {
     if (!opt.logFolder.empty()) {
         logFolder = aircraft::AbsoluteFolder(opt.logFolder);
         if (!aircraft::IsKind(logFolder, aircraft::NodeKind::Folder))
-            return Fail("log folder not found: " + opt.logFolder);
+            return Fail("log folder not found: " + logFolder);
     } else {
         const aircraft::CmnLogFolderResult found = aircraft::GetCmnLogFolder(mainFolder, prefix);
         winLogFolder = found.WinPath;
@@ -144,7 +167,7 @@ int Run(const RoomsOptions& opt) {
             } catch (const aircraft::EFileOpenError& e) {
                 // The list as the dialog would show it, then the message.
                 if (!printForums()) return 1;
-                PrintFileError(e);
+                PrintPathError(e);
                 return 1;
             }
             return printForums() ? 0 : 1;
@@ -153,7 +176,7 @@ int Run(const RoomsOptions& opt) {
             std::vector<aircraft::ForumEntry> forums;
             if (!noLogFolder) aircraft::SetForum("", logFolder, forums);
             const aircraft::ForumEntry* forum = FindForum(forums, opt.forum, print, opt.encoding);
-            if (forum == nullptr) return Fail("no forum " + opt.forum);
+            if (forum == nullptr) return Fail("no forum " + ShownName(opt.forum, opt.encoding));
             std::vector<aircraft::RoomEntry> rooms;
             const std::string folder = aircraft::ForumFolderPath(logFolder, *forum);
             auto printRooms = [&] {
@@ -169,7 +192,7 @@ int Run(const RoomsOptions& opt) {
                                   rooms);
             } catch (const aircraft::EFileOpenError& e) {
                 if (!printRooms()) return 1;
-                PrintFileError(e);
+                PrintPathError(e);
                 return 1;
             }
             return printRooms() ? 0 : 1;
@@ -188,15 +211,15 @@ int main(int argc, char** argv) {
             std::fputs(cli::kRoomsUsage, stdout);
             return 0;
         case cli::ParseResult::UsageError:
-            std::fprintf(stderr, "velk-rooms: %s\n\n%s", error.c_str(), cli::kRoomsUsage);
+            std::fprintf(stderr, "velk-rooms: %s\n\n%s", Visible(error).c_str(), cli::kRoomsUsage);
             return 2;
         case cli::ParseResult::Ok:
             break;
     }
     try {
         return Run(opt);
-    } catch (const aircraft::EFileOpenError& e) {
-        PrintFileError(e);
+    } catch (const aircraft::EPathMessage& e) {
+        PrintPathError(e);
         return 1;
     } catch (const EVelkError& e) {
         cli::PrintError(e.Message());

@@ -4,8 +4,9 @@
 //
 // Checks: the lines of the input fed in small blocks are those of the whole input; parsing
 // never reads out of bounds and ends; every string the registry gives is CP932 without a NUL (a
-// NUL ends a string) and is found again under the same key and name in any ASCII case; a quoted
-// string that parses ends within the input, and writing its decoded text back with escapes
+// NUL ends a string) and is found again under the same key and name in any ASCII case; values
+// kept from one reading ahead (a key pattern with "*" among them) are those a lookup reads; a
+// quoted string that parses ends within the input, and writing its decoded text back with escapes
 // parses to the same text.
 #include <algorithm>
 #include <cstdint>
@@ -76,9 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* name;
     };
     // A class key (32-bit view, then plain), a software key (Wow6432Node, then plain), another.
+    aircraft::WineRegistry ahead(in, std::string_view());
+    ahead.ReadAhead({{RegistryRoot::ClassesRoot, "CLSID\\*", ""},
+                     {RegistryRoot::LocalMachine, "Software\\a", "x"},
+                     {RegistryRoot::LocalMachine, "A\\B", "UninstallString"}});
     for (const Lookup& l : {Lookup{RegistryRoot::ClassesRoot, "CLSID\\a", ""},
                             Lookup{RegistryRoot::LocalMachine, "Software\\a", "x"},
                             Lookup{RegistryRoot::LocalMachine, "A\\B", "UninstallString"}}) {
+        VELK_FUZZ_CHECK(ahead.ReadStrings(l.root, l.key, l.name) ==
+                        registry.ReadStrings(l.root, l.key, l.name));
         const std::string value = registry.ReadString(l.root, l.key, l.name);
         if (value.empty()) continue;
         VELK_FUZZ_CHECK(value.find('\0') == std::string::npos);

@@ -122,6 +122,12 @@ TEST(InstallSearch, UninstallLog) {
          {"C:\\AC97\\INSTALL.LOG"}},
         {"no unvise.exe: no file read", "C:\\WINDOWS\\UNVISE.EXE /UC:\\L", "", "", {}},
         {"nothing after the skip: no file read", "C:\\WINDOWS\\unvise.exe /U", "", "", {}},
+        {"blanks after the skip only: no file read", "C:\\WINDOWS\\unvise.exe /U \t ", "", "", {}},
+        {"blanks around the name are no part of it",
+         "C:\\WINDOWS\\unvise.exe /U  C:\\AC97\\INSTALL.LOG \r",
+         "0=C:\\AC97\\AirCraft.exe",
+         "C:\\AC97\\",
+         {"C:\\AC97\\INSTALL.LOG"}},
         {"first unvise.exe",
          "unvise.exe /UA unvise.exe /UB",
          "0=C:\\A\\AirCraft.exe",
@@ -185,19 +191,21 @@ TEST(InstallSearch, RoutesInOrder) {
 
 TEST(InstallSearch, InstallLogNameWithControlBytesShowsThemAsQuestionMarks) {
     Fake fake;
-    fake.Uninstall("C:\\W\\unvise.exe /UC:\\\x1b[1mL\r");
+    fake.Uninstall("C:\\W\\unvise.exe /UC:\\\x1b[1mL\x07L");
     try {
         aircraft::FindAirCraftFolder(fake.Ops());
         FAIL() << "no failure";
     } catch (const aircraft::EFileOpenError& e) {
-        EXPECT_EQ(e.Message(), aircraft_test::J("ﾌｧｲﾙ C:\\?[1mL? は開けません"));
-        EXPECT_EQ(e.DisplayPath, "C:\\?[1mL?");
+        EXPECT_EQ(e.Message(), aircraft_test::J("ﾌｧｲﾙ C:\\?[1mL?L は開けません"));
+        EXPECT_EQ(e.DisplayPath, "C:\\?[1mL?L");
     }
 }
 
+// The uninstall string as installers write it, a blank after the switch: one blank in the
+// message, as the name opened has none.
 TEST(InstallSearch, InstallLogThatCannotBeOpenedStopsTheSearch) {
     Fake fake;
-    fake.Uninstall("C:\\W\\unvise.exe /UC:\\AC97\\INSTALL.LOG");
+    fake.Uninstall("C:\\W\\unvise.exe /U C:\\AC97\\INSTALL.LOG");
     fake.Programs("C:\\P");
     fake.shortcuts["C:\\P\\AirCraft 97\\AirCraft 97.lnk"] = "C:\\THREE\\A.EXE";
     try {
@@ -207,7 +215,42 @@ TEST(InstallSearch, InstallLogThatCannotBeOpenedStopsTheSearch) {
         EXPECT_EQ(e.Message(), aircraft_test::J("ﾌｧｲﾙ C:\\AC97\\INSTALL.LOG は開けません"));
         EXPECT_EQ(e.DisplayPath, "C:\\AC97\\INSTALL.LOG");
     }
+    EXPECT_EQ(fake.opened, std::vector<std::string>{"C:\\AC97\\INSTALL.LOG"});
     EXPECT_TRUE(fake.resolved.empty()) << "route 3 is not tried";
+}
+
+// A registry that holds the ProgID in two places (the 32-bit view and the plain key, say): a
+// class id whose class has no server does not hide the next one.
+TEST(InstallSearch, EveryClassIdOfTheProgIdIsTried) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> clsids;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"stale first, complete second", {"{STALE}", "{GOOD}"}, "C:\\GOOD\\"},
+        {"complete first", {"{GOOD}", "{OTHER}"}, "C:\\GOOD\\"},
+        {"the first complete one", {"{OTHER}", "{GOOD}"}, "C:\\OTHER\\"},
+        {"none complete: route 2", {"{STALE}", "{GONE}"}, "C:\\TWO\\"},
+    };
+    for (const Case& c : cases) {
+        Fake fake;
+        fake.Set(RegistryRoot::ClassesRoot, "CLSID\\{GOOD}\\LocalServer32", "",
+                 "C:\\GOOD\\A.EXE /Automation");
+        fake.Set(RegistryRoot::ClassesRoot, "CLSID\\{OTHER}\\LocalServer32", "",
+                 "C:\\OTHER\\A.EXE");
+        fake.Uninstall("unvise.exe /U L");
+        fake.logs["L"] = "0=C:\\TWO\\AirCraft.exe";
+        aircraft::InstallSearchOps ops = fake.Ops();
+        ops.ReadRegistryStrings = [&c](RegistryRoot root, const std::string& key,
+                                       const std::string& value) {
+            EXPECT_EQ(root, RegistryRoot::ClassesRoot);
+            EXPECT_EQ(key, kClsidKey);
+            EXPECT_EQ(value, "");
+            return c.clsids;
+        };
+        EXPECT_EQ(aircraft::FindAirCraftFolder(ops), c.want) << c.what;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "aircraft/errors.h"
 #include "aircraft/local_paths.h"
@@ -106,7 +107,10 @@ TEST(LocalPaths, CopiedFolderTails) {
     t.Folder("home/copy/Logs2");
     t.Folder("home/other/Log");
     t.Folder("home/Log");
+    t.Folder("home/pin/AC97/LOG");
+    t.Folder("home/pin/OLD/LOG");
     const std::string copy = t.Path() + "home/copy/";
+    const std::string pin = t.Path() + "home/pin/";
     struct Case {
         std::string main, win, want;
     };
@@ -118,6 +122,10 @@ TEST(LocalPaths, CopiedFolderTails) {
         {t.Path() + "home/other/x/", "C:\\Log\\", t.Path() + "home/other/Log/"},
         {copy + "AC97/", "C:\\Other\\", ""},  // never higher than the parent
         {copy, "C:\\Nowhere\\", ""},
+        // The longer tail wins across both bases: the program's own LOG below the main folder
+        // does not hide OLD\LOG beside it; of equal tails, the one below the main folder.
+        {pin + "AC97/", "C:\\OLD\\LOG", pin + "OLD/LOG/"},
+        {pin + "AC97/", "C:\\NEW\\LOG", pin + "AC97/LOG/"},
     };
     for (const Case& k : cases)
         EXPECT_EQ(aircraft::MapLogFolder(k.main, "", k.win), k.want) << k.main << " " << k.win;
@@ -334,6 +342,75 @@ TEST(LocalPaths, SearchInAPrefix) {
     }
     TempFolder empty;
     EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(empty.Path()), "");
+}
+
+// A prefix without the drive a found path names: the search says which drive is missing rather
+// than handing on a folder that cannot exist (whose Global.Dat would then be "missing").
+TEST(LocalPaths, SearchOnADriveThePrefixLacks) {
+    struct Case {
+        const char* what;
+        std::function<void(const TempFolder&)> drive;  // makes (or not) dosdevices/c:
+    };
+    const Case cases[] = {
+        {"no c:", [](const TempFolder&) {}},
+        {"c: dangling", [](const TempFolder& t) { t.Link("../gone", "prefix/dosdevices/c:"); }},
+        {"c: a loop", [](const TempFolder& t) { t.Link("c:", "prefix/dosdevices/c:"); }},
+        {"c: a file", [](const TempFolder& t) { t.File("prefix/dosdevices/c:", "x"); }},
+    };
+    const std::string serverReg = std::string(kSystemRegHead) +
+                                  "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n"
+                                  "@=\"{AC}\"\n"
+                                  "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] 1\n"
+                                  "@=\"C:\\\\AC97\\\\AIRCRAFT.EXE\"\n";
+    const std::string uninstallReg = std::string(kSystemRegHead) +
+                                     "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uni"
+                                     "nstall\\\\AirCraft 97] 1\n"
+                                     "\"UninstallString\"=\"C:\\\\WINDOWS\\\\unvise.exe /U "
+                                     "C:\\\\AC97\\\\INSTALL.LOG\"\n";
+    const std::string shortcutReg =
+        "WINE REGISTRY Version 2\n\n"
+        "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1\n"
+        "\"Programs\"=\"C:\\\\users\\\\u\\\\Programs\"\n";
+    for (const Case& c : cases) {
+        for (const std::string* reg : {&serverReg, &uninstallReg, &shortcutReg}) {
+            TempFolder t;
+            t.Folder("prefix/dosdevices");
+            t.File("prefix/drive_c/AC97/Global.Dat", aircraft_test::GlobalDat("C:\\AC97\\LOG"));
+            t.File(reg == &shortcutReg ? "prefix/user.reg" : "prefix/system.reg", *reg);
+            c.drive(t);
+            const std::string prefix = t.Path() + "prefix/";
+            try {
+                const std::string found = aircraft::FindAirCraftFolderInPrefix(prefix);
+                ADD_FAILURE() << c.what << ": found " << found;
+            } catch (const aircraft::ENoDriveError& e) {
+                EXPECT_EQ(e.Drive, 'C') << c.what;
+                EXPECT_EQ(e.Message(),
+                          J("ドライブ C: がWineプレフィックス ") + prefix + J(" にありません"))
+                    << c.what;
+                EXPECT_EQ(e.DisplayPath, prefix) << c.what;
+            }
+        }
+    }
+    // Another letter is named as such, and a drive that is there is no failure: the folder is
+    // handed on even when it is gone, and then Global.Dat is what is missing.
+    TempFolder t;
+    t.Folder("prefix/drive_c");
+    t.Link("../drive_c", "prefix/dosdevices/c:");
+    t.File("prefix/system.reg", std::string(kSystemRegHead) +
+                                    "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n"
+                                    "@=\"{AC}\"\n"
+                                    "[Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32] 1\n"
+                                    "@=\"d:\\\\AC97\\\\AIRCRAFT.EXE\"\n");
+    const std::string prefix = t.Path() + "prefix/";
+    try {
+        aircraft::FindAirCraftFolderInPrefix(prefix);
+        ADD_FAILURE() << "no failure for d:";
+    } catch (const aircraft::ENoDriveError& e) {
+        EXPECT_EQ(e.Message(),
+                  J("ドライブ D: がWineプレフィックス ") + prefix + J(" にありません"));
+    }
+    t.Link("../drive_c", "prefix/dosdevices/D:");
+    EXPECT_EQ(aircraft::FindAirCraftFolderInPrefix(prefix), prefix + "drive_c/AC97/");
 }
 
 }  // namespace

@@ -170,14 +170,64 @@ TEST(ShellLink, ItemIdLists) {
         EXPECT_EQ(aircraft::ReadShellLinkTarget(LinkWithItems(c.items)), c.want) << c.what;
 }
 
-TEST(ShellLink, WineLinkCutAnywhereBeforeItsWorkingFolderNamesNothing) {
+// A Wine link cut anywhere: inside its header or id list it names nothing; once the id list is
+// whole, the path it spells, however little of the link info follows.
+TEST(ShellLink, WineLinkCutAnywhere) {
     const LinkFields link = WineLink(kWinePath);
     const std::string whole = WriteLink(link);
-    const size_t strings = 2 + 2 * link.workingFolder.size();
-    for (size_t n = 0; n + 4 + strings < whole.size(); ++n)
-        EXPECT_EQ(aircraft::ReadShellLinkTarget(whole.substr(0, n)), "") << n;
-    EXPECT_EQ(aircraft::ReadShellLinkTarget(whole.substr(0, whole.size() - 4 - strings)),
-              J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe"));
+    size_t idListSize = 2;  // the items and the terminal id
+    for (const std::string& item : link.idItems) idListSize += item.size();
+    const size_t idListEnd = 76 + 2 + idListSize;
+    const std::string target = J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe");
+    for (size_t n = 0; n < whole.size(); ++n)
+        EXPECT_EQ(aircraft::ReadShellLinkTarget(whole.substr(0, n)), n < idListEnd ? "" : target)
+            << n;
+}
+
+// A link info that does not hold together beside a good id list: the id list's path. Beside an
+// id list that spells nothing, a bad link info names nothing.
+TEST(ShellLink, BrokenLinkInfoLeavesTheIdList) {
+    const std::string target = J("C:\\Program Files\\エアクラフト 97\\AirCraft.exe");
+    const std::string good = WriteLink(WineLink(kWinePath));
+    const std::string junkIds = WriteLink(LinkFields());  // 20 bytes of junk as its id list
+    auto infoAt = [](const std::string& link) {
+        return 76 + 2 +
+               static_cast<size_t>(static_cast<unsigned char>(link[76]) |
+                                   static_cast<unsigned char>(link[77]) << 8);
+    };
+    struct Case {
+        const char* what;
+        size_t offset;  // into the link info
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"size past the end of the file", 0, 0x7FFFFFFF},
+        {"header shorter than its fields", 4, 0x10},
+        {"header longer than the info", 4, 0x7FFF},
+        {"base path offset past the info", 16, 0x7FFF},
+        {"base path offset inside the header", 16, 4},
+    };
+    for (const Case& c : cases) {
+        for (const std::string* link : {&good, &junkIds}) {
+            std::string broken = *link;
+            const size_t at = infoAt(broken) + c.offset;
+            for (int i = 0; i < 4; ++i)
+                broken[at + i] = static_cast<char>((c.value >> (8 * i)) & 0xFF);
+            EXPECT_EQ(aircraft::ReadShellLinkTarget(broken), link == &good ? target : "")
+                << c.what << (link == &good ? "" : ", junk id list");
+        }
+    }
+    // A Unicode base path without its NUL.
+    LinkFields unicode = WineLink(kWinePath);
+    unicode.unicodeBase = u"D:\\INFO\\";
+    std::string broken = WriteLink(unicode);
+    const size_t info = infoAt(broken);
+    const size_t infoSize = static_cast<unsigned char>(broken[info]) |
+                            static_cast<unsigned char>(broken[info + 1]) << 8;
+    // The info ends in the Unicode suffix's NUL: make it and the base's end run into the strings.
+    for (size_t i = info + 0x24; i < info + infoSize; ++i)
+        if (broken[i] == '\0') broken[i] = 'x';
+    EXPECT_EQ(aircraft::ReadShellLinkTarget(broken), target) << "Unicode base without its NUL";
 }
 
 }  // namespace

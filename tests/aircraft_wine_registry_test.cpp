@@ -2,6 +2,9 @@
 // roots (HKEY_CLASSES_ROOT from user.reg then system.reg; the 32-bit view first).
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "aircraft/local_paths.h"
 #include "aircraft/wine_registry.h"
 #include "aircraft_test_util.h"
 
@@ -108,6 +111,124 @@ TEST(WineRegistry, RootsAndViews) {
     EXPECT_EQ(reg.ReadString(RegistryRoot::LocalMachine, "Software\\Nothing", "x"), "");
     EXPECT_EQ(reg.ReadString(RegistryRoot::CurrentUser, "CLSID\\{A}\\LocalServer32", ""), "")
         << "HKEY_CURRENT_USER is not HKEY_CLASSES_ROOT";
+}
+
+TEST(WineRegistry, EveryValueInTheOrderOfThePlaces) {
+    const std::string system =
+        "WINE REGISTRY Version 2\n"
+        "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{sys}\"\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{wow}\"\n";
+    const std::string user =
+        "WINE REGISTRY Version 2\n"
+        "[Software\\\\Classes\\\\AirCraft.Application\\\\Clsid] 1\n@=\"{wow}\"\n"
+        "[Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid] 1\n@=\"\"\n";
+    const aircraft::WineRegistry reg(system, user);
+    EXPECT_EQ(reg.ReadStrings(RegistryRoot::ClassesRoot, "AirCraft.Application\\Clsid", ""),
+              (std::vector<std::string>{"{wow}", "{sys}"}))
+        << "the 32-bit view first, each text once, empty values left out";
+    EXPECT_TRUE(reg.ReadStrings(RegistryRoot::ClassesRoot, "Nothing", "").empty());
+}
+
+// The registry files of a prefix, each reading of them counted.
+struct CountedRegistry {
+    std::string system = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n",
+                user = "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1\n\n";
+    int systemReads = 0, userReads = 0;
+
+    std::shared_ptr<aircraft::WineRegistry> Registry() {
+        auto source = [](const std::string& text, int& reads) {
+            return aircraft::WineRegistryFile::From(
+                [&text, &reads](const aircraft::LineVisitor& onLine) {
+                    ++reads;
+                    aircraft::ForEachLine(text, aircraft::LineEnds::Registry, onLine);
+                });
+        };
+        return std::make_shared<aircraft::WineRegistry>(source(system, systemReads),
+                                                        source(user, userReads));
+    }
+};
+
+std::string Key(const std::string& path, const std::string& values) {
+    return "[" + path + "] 1700000000\n#time=1d00000000000000\n" + values + "\n";
+}
+
+// Whatever route finds the installation, and when none does, each registry file is read once.
+TEST(WineRegistry, TheSearchReadsEachFileOnce) {
+    aircraft_test::TempFolder t;
+    const std::string prefix = t.Path() + "prefix/";
+    t.Link("../drive_c", "prefix/dosdevices/c:");
+    t.File("prefix/drive_c/AC97/INSTALL.LOG", "0=C:\\AC97\\AirCraft.exe\r\n");
+    aircraft_test::LinkFields link;
+    link.base = "C:\\AC97\\AIRCRAFT.EXE";
+    t.File("prefix/drive_c/users/u/Programs/AirCraft 97/AirCraft 97.lnk",
+           aircraft_test::WriteLink(link));
+    // Unrelated classes around the ones asked for, as in every prefix.
+    std::string classes;
+    for (int i = 0; i < 50; ++i)
+        classes +=
+            Key("Software\\\\Classes\\\\CLSID\\\\{" + std::to_string(i) + "}\\\\LocalServer32",
+                "@=\"C:\\\\windows\\\\system32\\\\x" + std::to_string(i) + ".exe\"");
+    const std::string progId =
+        "Software\\\\Classes\\\\Wow6432Node\\\\AirCraft.Application\\\\Clsid";
+    struct Case {
+        const char* what;
+        std::string system, user, want;
+    };
+    const Case cases[] = {
+        {"nothing found", classes, "", ""},
+        {"route 1: a stale 32-bit ProgID, the plain one's class in system.reg",
+         classes + Key("Software\\\\Classes\\\\AirCraft.Application\\\\Clsid", "@=\"{GOOD}\"") +
+             Key("Software\\\\Classes\\\\CLSID\\\\{GOOD}\\\\LocalServer32",
+                 "@=\"C:\\\\AC97\\\\AIRCRAFT.EXE /Automation\"") +
+             Key(progId, "@=\"{STALE}\"") +
+             Key("Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{STALE}", "@=\"gone\""),
+         "", prefix + "drive_c/AC97/"},
+        {"route 1: the ProgID in user.reg",
+         classes + Key("Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{GOOD}\\\\LocalServer32",
+                       "@=\"C:\\\\AC97\\\\AIRCRAFT.EXE\""),
+         Key(progId, "@=\"{GOOD}\""), prefix + "drive_c/AC97/"},
+        {"route 2",
+         classes + Key("Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion"
+                       "\\\\Uninstall\\\\AirCraft 97",
+                       "\"UninstallString\"=\"C:\\\\WINDOWS\\\\unvise.exe /U "
+                       "C:\\\\AC97\\\\INSTALL.LOG\""),
+         "", prefix + "drive_c/AC97/"},
+        {"route 3", classes,
+         Key("Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders",
+             "\"Programs\"=\"C:\\\\users\\\\u\\\\Programs\""),
+         prefix + "drive_c/AC97/"},
+    };
+    for (const Case& c : cases) {
+        CountedRegistry counted;
+        counted.system += c.system;
+        counted.user += c.user;
+        const std::string folder =
+            aircraft::FindAirCraftFolder(aircraft::WineSearchOps(prefix, counted.Registry()));
+        EXPECT_EQ(folder.empty() ? "" : aircraft::MapThroughPrefix(prefix, folder, true), c.want)
+            << c.what;
+        EXPECT_EQ(counted.systemReads, 1) << c.what;
+        EXPECT_EQ(counted.userReads, 1) << c.what;
+    }
+}
+
+// Past its bound on memory the reading ahead keeps nothing; lookups then read the file and still
+// find what it holds.
+TEST(WineRegistry, TooMuchToKeepIsReadAgain) {
+    CountedRegistry counted;
+    const std::string server(200, 'x');
+    for (size_t i = 0; counted.system.size() < aircraft::WineRegistryFile::kMaxKeptBytes * 5 / 4;
+         ++i)
+        counted.system +=
+            Key("Software\\\\Classes\\\\CLSID\\\\{" + std::to_string(i) + "}\\\\LocalServer32",
+                "@=\"" + server + "\"");
+    counted.system += Key("Software\\\\Classes\\\\AirCraft.Application\\\\Clsid", "@=\"{AC}\"") +
+                      Key("Software\\\\Classes\\\\CLSID\\\\{AC}\\\\LocalServer32",
+                          "@=\"C:\\\\AC97\\\\AIRCRAFT.EXE\"");
+    aircraft_test::TempFolder t;
+    EXPECT_EQ(aircraft::FindAirCraftFolder(
+                  aircraft::WineSearchOps(t.Path() + "prefix/", counted.Registry())),
+              "C:\\AC97\\");
+    EXPECT_GT(counted.systemReads, 1);
 }
 
 }  // namespace

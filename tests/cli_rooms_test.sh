@@ -129,7 +129,7 @@ compare "raw bytes in sjis" 0 "$TMP/want" "-" 0
 # Codes that repeat a character shown as that character, an unassigned pair as one U+FFFD, and
 # what follows each intact: 髙 EEE0, 橋, 85 40, ≒ 8790, あ.
 mkdir -p "$C/names/LOG/FNAME"
-printf '\001\000\013C:\\AC97\\LOG\000\000' >"$C/names/Global.Dat"
+printf '\001\000\014C:\\NAMES\\LOG\000\000' >"$C/names/Global.Dat"
 : >"$C/names/LOG/FNAME/MES_01.LOG"
 {
     printf '番号　発言 (未読) 　最新　　会議室名\r\n' | sjis
@@ -215,6 +215,42 @@ END
 printf '%s/\tD:\\OLD\\AC97\\LOG\\\t%s/LOG/\n' "$HOMEAC" "$HOMEAC" >"$TMP/want"
 check "32-bit ProgID, program through z:" 0 "$TMP/want" "" --wine-prefix "$P2" folder
 
+# A main folder in one prefix with --wine-prefix of another: the prefix that holds the main folder
+# maps its paths (as in the window), and a note says so; the other prefix's log folder is not
+# listed under this one's forum names.
+P3=$(cd "$TMP" && pwd -P)/prefix3
+mkdir -p "$P3/dosdevices" "$P3/drive_c/Program Files/AC97/LOG/FOTHER"
+ln -s ../drive_c "$P3/dosdevices/c:"
+: >"$P3/drive_c/Program Files/AC97/LOG/FOTHER/MES_01.LOG"
+printf 'FABC\t\t%sLog/FABC/\n' "$PM" >"$TMP/want"
+check "--main-folder in another prefix than --wine-prefix" 0 "$TMP/want" \
+    "velk-rooms: the main folder lies in the Wine prefix $P/; its paths are mapped through it, not through $P3/" \
+    --main-folder "$PM" --wine-prefix "$P3" forums
+
+# A prefix without the drive its registration names (missing, dangling, a loop, a file): said,
+# rather than a missing Global.Dat in a folder that cannot exist.
+P4=$(cd "$TMP" && pwd -P)/prefix4
+for drive in missing dangling loop file; do
+    rm -rf "$P4" && mkdir -p "$P4/dosdevices" && cp "$P/system.reg" "$P4/"
+    case $drive in
+    dangling) ln -s ../gone "$P4/dosdevices/c:" ;;
+    loop) ln -s c: "$P4/dosdevices/c:" ;;
+    file) : >"$P4/dosdevices/c:" ;;
+    esac
+    check "prefix without c: ($drive)" 1 "" "ドライブ C: がWineプレフィックス $P4/ にありません" \
+        --wine-prefix "$P4" forums
+done
+
+# The longer tail of Global.Dat's path wins across the main folder and its parent: the program's
+# own LOG folder does not hide OLD/LOG beside it.
+T=$TMP/tails
+mkdir -p "$T/AC97/LOG/FOWN" "$T/OLD/LOG/FREAL"
+: >"$T/AC97/LOG/FOWN/MES_01.LOG"
+: >"$T/OLD/LOG/FREAL/MES_01.LOG"
+printf '\001\000\012C:\\OLD\\LOG' >"$T/AC97/Global.Dat"
+printf 'FREAL\t\t%s/OLD/LOG/FREAL/\n' "$T" >"$TMP/want"
+check "longer tail beside the main folder" 0 "$TMP/want" "" --main-folder "$T/AC97" forums
+
 # --- Failures.
 mkdir -p "$TMP/noprefix"
 check "nothing found" 1 "" "velk-rooms: no AirCraft 97 main folder given or found" --wine-prefix "$TMP/noprefix" forums
@@ -222,7 +258,9 @@ check "no Global.Dat" 1 "" "指定されたAirCraft 97本体フォルダにGloba
 mkdir -p "$C/nowhere" && printf '\001\000\007Z:\\GONE' >"$C/nowhere/Global.Dat"
 check "log folder not on this machine" 1 "" 'velk-rooms: log folder not found: Z:\GONE\' \
     --main-folder "$C/nowhere" forums
-check "--log-folder missing" 1 "" "velk-rooms: log folder not found: $TMP/missing" --log-folder "$TMP/missing" forums
+check "--log-folder missing" 1 "" "velk-rooms: log folder not found: $TMP/missing/" --log-folder "$TMP/missing" forums
+( cd "$TMP" && "$ROOMS" --log-folder nowhere/./x/.. forums ) >"$TMP/out" 2>"$TMP/err"
+compare "--log-folder missing, shown absolute" 1 "" "velk-rooms: log folder not found: $(cd "$TMP" && pwd -P)/nowhere/" $?
 # Names from a file or the command line: control bytes as ?, never a terminal sequence.
 mkdir -p "$C/escape" && printf '\001\000\013Z:\\\033]0;x\007\\G' >"$C/escape/Global.Dat"
 check "control bytes of Global.Dat's path as ?" 1 "" 'velk-rooms: log folder not found: Z:\?]0;x?\G\' \
@@ -230,6 +268,11 @@ check "control bytes of Global.Dat's path as ?" 1 "" 'velk-rooms: log folder not
 check "control bytes of a forum asked for as ?" 1 "" "velk-rooms: no forum F?[2J" \
     --main-folder "$SAMPLES/aircraft" rooms "$(printf 'F\033[2J')"
 check "no forum" 1 "" "velk-rooms: no forum FNONE" --main-folder "$SAMPLES/aircraft" rooms FNONE
+check "no forum, asked in sjis: the message in UTF-8" 1 "" "velk-rooms: no forum PATIO/月の部屋" \
+    --encoding sjis --main-folder "$SAMPLES/aircraft" rooms "PATIO/$(printf '月の部屋' | sjis)"
+"$ROOMS" "$(printf -- '--b\033[31m')" folder >"$TMP/out" 2>"$TMP/err"
+status=$?
+if [ "$status" = 2 ] && [ "$(head -n 1 "$TMP/err")" = "velk-rooms: unknown option: --b?[31m" ]; then ok; else fail "unknown option with control bytes: status $status, $(head -n 1 "$TMP/err")"; fi
 for args in "" "list" "rooms" "rooms A B" "folder x" "forums --desc" "--encoding euc folder" \
     "--main-folder= folder" "--bogus folder"; do
     # shellcheck disable=SC2086

@@ -850,10 +850,10 @@ private slots:
             ascending = rows(d->roomList);
             QVERIFY(d->chosenFileLabel->text().isEmpty());
             d->roomList->topLevelItem(0)->setSelected(true);
-            chosen = d->chosenFileLabel->text();
+            chosen = d->chosenFileLabel->toolTip();  // whole; the field may show it cut
             d->descendingButton->click();  // 降順: reordered at once, the chosen file kept
             descending = rows(d->roomList);
-            QCOMPARE(d->chosenFileLabel->text(), chosen);
+            QCOMPARE(d->chosenFileLabel->toolTip(), chosen);
             d->okButton->click();
         });
         w->OnLogFolderClicked();
@@ -1227,7 +1227,7 @@ private slots:
         app::LogFolderDialog* d = w->logFolderDialog();
         QString shown;
         QTimer::singleShot(0, d, [&] {
-            shown = d->mainFolderLabel->text();
+            shown = d->mainFolderLabel->toolTip().section(QLatin1Char('\n'), 1);  // below the hint
             d->cancelButton->click();
         });
         w->OnLogFolderClicked();
