@@ -71,7 +71,8 @@ TMessageReader::State TMessageReader::Feed(std::string_view data, size_t& consum
     const size_t take = std::min<size_t>(bodyLength_ - body_.size(), data.size());
     // Grown as usual, but never beyond the announced length.
     if (body_.size() + take > body_.capacity())
-        body_.reserve(std::min<size_t>(bodyLength_, std::max(body_.capacity() * 2, body_.size() + take)));
+        body_.reserve(
+            std::min<size_t>(bodyLength_, std::max(body_.capacity() * 2, body_.size() + take)));
     body_.append(data.substr(0, take));
     consumed += take;
     if (body_.size() == bodyLength_) Finish();

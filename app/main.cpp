@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    app::TSingleInstance instance(app::TSingleInstance::DefaultFolder(), QStringLiteral("Dyggr9147"),
+    app::TSingleInstance instance(app::TSingleInstance::DefaultFolder(),
+                                  QStringLiteral("Dyggr9147"),
                                   app::TSingleInstance::DefaultFallback());
     TGuardedApplication application(argc, argv);  // takes Qt's own options out of argv
     const QList<QByteArray> paths = CommandLinePaths(argc, argv);

@@ -108,8 +108,8 @@ void TSingleInstance::UpdateAccepting() {
     // At the limit the listener is left unread: later connections wait in the kernel's queue,
     // and a later start waits on them as on a busy window.
     if (acceptNotifier_ != nullptr)
-        acceptNotifier_->setEnabled(!backingOff_ && static_cast<int>(connections_.size()) <
-                                                        limits_.MaxConnections);
+        acceptNotifier_->setEnabled(!backingOff_ &&
+                                    static_cast<int>(connections_.size()) < limits_.MaxConnections);
 }
 
 void TSingleInstance::Adopt(int fd) {
@@ -220,10 +220,10 @@ void TSingleInstance::Drop(Connection* c) {
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
-    connections_.erase(std::find_if(connections_.begin(), connections_.end(),
-                                    [c](const std::unique_ptr<Connection>& o) {
-                                        return o.get() == c;
-                                    }));
+    const auto at =
+        std::find_if(connections_.begin(), connections_.end(),
+                     [c](const std::unique_ptr<Connection>& o) { return o.get() == c; });
+    if (at != connections_.end()) connections_.erase(at);
     if (connections_.empty()) sweepTimer_->stop();
     ResumeWaiting();
     UpdateAccepting();

@@ -281,16 +281,15 @@ private slots:
         QList<QByteArray> got;
         int messages = 0;
         bool box = false;
-        connect(&first, &TSingleInstance::PathsReceived, this,
-                [&](const QList<QByteArray>& paths) {
-                    got += paths;
-                    ++messages;
-                    if (!box) return;
-                    box = false;
-                    QEventLoop loop;  // as a message box's
-                    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-                    loop.exec();
-                });
+        connect(&first, &TSingleInstance::PathsReceived, this, [&](const QList<QByteArray>& paths) {
+            got += paths;
+            ++messages;
+            if (!box) return;
+            box = false;
+            QEventLoop loop;  // as a message box's
+            QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
 
         // A message of the largest size, begun before the window is blocked and finished
         // while it is.
