@@ -30,6 +30,14 @@
 #include "app/handover_message.h"
 #include "app/single_instance.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELK_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELK_TEST_ASAN 1
+#endif
+#endif
+
 namespace {
 
 using app::TSingleInstance;
@@ -141,7 +149,7 @@ private slots:
         QList<QByteArray> got;
         connect(&first, &TSingleInstance::PathsReceived, this,
                 [&got](const QList<QByteArray>& paths) { got += paths; });
-        const size_t before = ResidentBytes();
+        [[maybe_unused]] const size_t before = ResidentBytes();
         for (int i = 0; i < 20; ++i) {
             senders.push_back(ConnectRaw(folder));
             QVERIFY(senders.back() >= 0);
@@ -179,9 +187,12 @@ private slots:
         QCOMPARE(first.HeldBytes(), size_t{0});
         QVERIFY2(mostHeld <= limits.MaxHeldBytes, qPrintable(QString::number(mostHeld)));
         QVERIFY2(mostHeld >= 3 * app::handover::kMaxBodyBytes, "the budget was never full");
-        // What the messages cost in memory follows the budget, not their number (80 MiB).
+        // What the messages cost in memory follows the budget, not their number (80 MiB). (The
+        // address sanitizer keeps what is freed resident for a while.)
+#ifndef VELK_TEST_ASAN
         const size_t grown = mostResident > before ? mostResident - before : 0;
         QVERIFY2(grown < size_t{48} << 20, qPrintable(QString::number(grown)));
+#endif
         QCOMPARE(std::count_if(senders.begin(), senders.end(), ClosedByPeer), 20L);
     }
 

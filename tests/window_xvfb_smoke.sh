@@ -90,10 +90,12 @@ XDG_RUNTIME_DIR="$TMP/run" HOME="$TMP/home" XDG_CONFIG_HOME="$TMP/home/.config" 
     xvfb-run -a -s "-screen 0 1024x768x24" sh "$TMP/planted.sh" "$TMP/bin/velk" "$TMP/handed.log" "$TMP" ||
     exit 1
 host=$(hostname | tr -c 'A-Za-z0-9._\n-' '_')
-printf 'velk: %s belongs to another user; the single instance uses %s instead\n' \
-    "$TMP/run/velk" "$TMP/home/.cache/velk/instance-$host" | cmp -s - "$TMP/first.err" ||
+# (A sanitizer build may add its own report after them.)
+said=$(printf 'velk: %s belongs to another user; the single instance uses %s instead' \
+    "$TMP/run/velk" "$TMP/home/.cache/velk/instance-$host")
+[ "$(grep -c '^velk: ' "$TMP/first.err")" = 1 ] && grep -qFx "$said" "$TMP/first.err" ||
     { echo "FAIL: the window did not say why once:"; cat "$TMP/first.err"; exit 1; }
-[ ! -s "$TMP/second.err" ] || { echo "FAIL: the second start said:"; cat "$TMP/second.err"; exit 1; }
+! grep -q '^velk: ' "$TMP/second.err" || { echo "FAIL: the second start said:"; cat "$TMP/second.err"; exit 1; }
 grep -q "^LOGFILE0[0-9]=$TMP/handed.log" "$ini" || { echo "FAIL: the handed path is not in Velk.INI:"; cat "$ini"; exit 1; }
 [ "$(stat -c %a "$TMP/home/.cache/velk/instance-$host")" = 700 ] || { echo "FAIL: the fallback folder is not 0700"; exit 1; }
 echo "3 passed, 0 failed"
