@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace aircraft {
 
@@ -33,9 +34,8 @@ bool MatchWildcard(std::string_view pattern, std::string_view name);
 // Equal when both are upper-cased.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
-// Control bytes (below 0x20, and 0x7F) as `?`: text from a file never reaches a terminal or a
-// message as a control sequence. No CP932 trail byte is a control byte.
-std::string Visible(std::string text);
+// Control bytes as `?` (the tools' one rule, sjis::Visible).
+using sjis::Visible;
 
 // Bytes up to 0x20 removed at the ends.
 std::string_view TrimLeft(std::string_view s);

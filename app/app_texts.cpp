@@ -17,6 +17,17 @@ VELK_CP932_TEXT(ReportFontMissing,
 VELK_CP932_TEXT(NoRunResult, "CSV・JSON・HTML は実行した集計の結果から書き出します")
 VELK_CP932_TEXT(PassedOverKeptIn, "読み込まず、書き換えもしません。設定は %s に保存します")
 VELK_CP932_TEXT(PassedOverNotKept, "読み込まず、書き換えもしません。設定は保存しません")
+VELK_CP932_TEXT(FolderOfOtherUser, "%s は他のﾕｰｻﾞｰのものです")
+VELK_CP932_TEXT(FolderOpenToOthers, "%s には他のﾕｰｻﾞｰも書き込めます")
+VELK_CP932_TEXT(FolderNotPrivate, "%s のｱｸｾｽ権が 0700 ではありません")
+VELK_CP932_TEXT(FolderIsLink, "%s はｼﾝﾎﾞﾘｯｸﾘﾝｸです")
+VELK_CP932_TEXT(FolderIsNoFolder, "%s はﾌｫﾙﾀﾞではありません")
+VELK_CP932_TEXT(FolderCannotMake, "%s を作成できません")
+VELK_CP932_TEXT(FolderTakesNoLock, "%s にﾛｯｸを作成できません")
+VELK_CP932_TEXT(InstanceFallback, "二重起動の確認には代わりに %s を使います")
+VELK_CP932_TEXT(InstanceUnguarded,
+                "二重起動を確認できません\r\n"
+                "次に起動すると別のｳｨﾝﾄﾞｳが開き、Velk.INI は最後に閉じたｳｨﾝﾄﾞｳの設定になります")
 VELK_CP932_TEXT(ReadAsTip, "%s として読み込みました")
 VELK_CP932_TEXT(Utf8WithBom, "UTF-8 (BOM付き)")
 VELK_CP932_TEXT(NoFormNote, "Shift-JISにない文字 %s 個")

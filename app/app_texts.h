@@ -17,6 +17,18 @@ const std::string& NoRunResult();        // CSV, JSON or HTML asked for when no 
 const std::string& PassedOverKeptIn();  // "読み込まず、書き換えもしません。設定は %s に保存します"
 const std::string& PassedOverNotKept();  // "読み込まず、書き換えもしません。設定は保存しません"
 
+// Said once at start when the single instance passes over a folder ("%s" a path): why, then
+// which folder serves instead, or that this window runs on its own.
+const std::string& FolderOfOtherUser();   // "%s は他のﾕｰｻﾞｰのものです"
+const std::string& FolderOpenToOthers();  // "%s には他のﾕｰｻﾞｰも書き込めます"
+const std::string& FolderNotPrivate();    // "%s のｱｸｾｽ権が 0700 ではありません"
+const std::string& FolderIsLink();        // "%s はｼﾝﾎﾞﾘｯｸﾘﾝｸです"
+const std::string& FolderIsNoFolder();    // "%s はﾌｫﾙﾀﾞではありません"
+const std::string& FolderCannotMake();    // "%s を作成できません"
+const std::string& FolderTakesNoLock();   // "%s にﾛｯｸを作成できません"
+const std::string& InstanceFallback();    // "二重起動の確認には代わりに %s を使います"
+const std::string& InstanceUnguarded();   // this window runs on its own, and what follows
+
 // How a log was read, after a run: its row's tooltip ("%s" the encoding) and the note under the
 // report of what became 〓 ("%s" the count, then the line).
 const std::string& ReadAsTip();        // "%s として読み込みました"

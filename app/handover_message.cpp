@@ -69,10 +69,20 @@ TMessageReader::State TMessageReader::Feed(std::string_view data, size_t& consum
         if (bodyLength_ > kMaxBodyBytes) return state_ = State::Refused;
     }
     const size_t take = std::min<size_t>(bodyLength_ - body_.size(), data.size());
+    // Grown as usual, but never beyond the announced length.
+    if (body_.size() + take > body_.capacity())
+        body_.reserve(
+            std::min<size_t>(bodyLength_, std::max(body_.capacity() * 2, body_.size() + take)));
     body_.append(data.substr(0, take));
     consumed += take;
     if (body_.size() == bodyLength_) Finish();
     return state_;
+}
+
+size_t TMessageReader::Wanted() const {
+    if (state_ != State::NeedMore) return 0;
+    if (header_.size() < kHeaderBytes) return kHeaderBytes - header_.size();
+    return bodyLength_ - body_.size();
 }
 
 void TMessageReader::Finish() {

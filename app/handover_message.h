@@ -35,6 +35,12 @@ public:
     // more is taken until TakePaths (after Complete) starts the next message.
     State Feed(std::string_view data, size_t& consumed);
     State GetState() const { return state_; }
+    // How many more bytes the reader takes before it has the message's header, or, the header
+    // read, its body.
+    size_t Wanted() const;
+    // Whether the header is read and accepted; BodyLength() is then the announced length.
+    bool HeaderRead() const { return header_.size() == kHeaderBytes && state_ != State::Refused; }
+    size_t BodyLength() const { return bodyLength_; }
     // The completed message's paths; the reader then waits for the next message.
     std::vector<std::string> TakePaths();
     // Bytes held for the message under way: never more than have arrived for it.

@@ -1,6 +1,7 @@
 // velk: the window. Start-up takes the single-instance lock before any window or settings I/O;
 // a later start hands its command-line paths to the running copy and ends without a word, or
-// says on stderr that it could not and ends with status 1.
+// says on stderr that it could not and ends with status 1. When the lock's folder was not the
+// user's own, the window says once why, and what serves instead.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,18 +9,19 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "aircraft/cp932_text.h"
 #include "app/desktop.h"
 #include "app/fonts.h"
 #include "app/main_window.h"
 #include "app/settings.h"
 #include "app/single_instance.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -77,15 +79,23 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    app::TSingleInstance instance(app::TSingleInstance::DefaultFolder(), QStringLiteral("Dyggr9147"));
+    app::TSingleInstance instance(app::TSingleInstance::DefaultFolder(),
+                                  QStringLiteral("Dyggr9147"),
+                                  app::TSingleInstance::DefaultFallback());
     TGuardedApplication application(argc, argv);  // takes Qt's own options out of argv
     const QList<QByteArray> paths = CommandLinePaths(argc, argv);
+    // Said by the start that opens the window (a start that hands its paths over ends quietly).
+    const auto sayNotice = [&instance] {
+        const std::string notice = instance.Notice();
+        if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+    };
     if (instance.GetRole() == app::TSingleInstance::Role::Second) {
         QString why;
         switch (instance.Hand(paths, &why)) {
             case app::TSingleInstance::HandResult::Delivered:
                 return 0;
             case app::TSingleInstance::HandResult::Failed:
+                sayNotice();
                 std::fprintf(stderr, "velk: the running window did not take %lld path(s): %s\n",
                              static_cast<long long>(paths.size()), why.toLocal8Bit().constData());
                 return 1;
@@ -94,6 +104,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    sayNotice();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QTranslator qtTranslation;
     if (qtTranslation.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -110,10 +121,10 @@ int main(int argc, char** argv) {
     const bool passedOver = settings.PassedOver.What != files::Blocker::Kind::None;
     if (passedOver)
         std::fprintf(stderr, "velk: %s belongs to another user (uid %lu): it is neither read nor replaced; %s%s\n",
-                     aircraft::Visible(settings.PassedOver.Path).c_str(),
+                     sjis::Visible(settings.PassedOver.Path).c_str(),
                      static_cast<unsigned long>(settings.PassedOver.Owner),
                      settings.Path.empty() ? "the settings are not kept" : "the settings are kept in ",
-                     aircraft::Visible(settings.Path).c_str());
+                     sjis::Visible(settings.Path).c_str());
     app::MainWindow window(desktop, settings.Path, app::SystemEnvironment(),
                            aircraft::TLogFolderBrowser::WineEnvironment(nullptr));
     g_mainWindow = &window;
@@ -148,6 +159,11 @@ int main(int argc, char** argv) {
 
     window.show();
     if (passedOver) window.NoteSettingsPassedOver(settings.PassedOver);
+    if (const QString notice = instance.WindowNotice(); !notice.isEmpty()) {
+        QTimer::singleShot(0, &window, [&desktop, &window, notice] {
+            desktop.ShowMessage(&window, notice, app::TDesktop::Icon::Information);
+        });
+    }
     const int status = QApplication::exec();
     window.SaveOnClose();  // a no-op when the close already saved
     g_mainWindow = nullptr;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace cli {
 
@@ -25,8 +26,12 @@ bool ParseHex(std::string_view hex, std::string& bytes) {
 }
 
 void PrintError(const std::string& cp932Message) {
-    const std::string text = sjis::Cp932ToUtf8(cp932Message);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    PrintMessage(sjis::Cp932ToUtf8(cp932Message));
+}
+
+void PrintMessage(const std::string& message) {
+    const std::string text = sjis::Visible(message) + '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace cli

@@ -42,11 +42,15 @@ int main(int argc, char** argv) {
     cli::MatchOptions opt;
     std::string error;
     switch (cli::ParseMatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-        case cli::ParseResult::Help: std::fputs(cli::kMatchUsage, stdout); return 0;
+        case cli::ParseResult::Help:
+            std::fputs(cli::kMatchUsage, stdout);
+            return 0;
         case cli::ParseResult::UsageError:
-            std::fprintf(stderr, "velk-match: %s\n\n%s", error.c_str(), cli::kMatchUsage);
+            cli::PrintMessage("velk-match: " + error);
+            std::fprintf(stderr, "\n%s", cli::kMatchUsage);
             return 2;
-        case cli::ParseResult::Ok: break;
+        case cli::ParseResult::Ok:
+            break;
     }
 
     std::string pattern;
@@ -59,8 +63,7 @@ int main(int argc, char** argv) {
         try {
             pattern = sjis::Utf8ToCp932(opt.pattern);
         } catch (const sjis::EConvertError& e) {
-            std::fputs("velk-match: PATTERN: ", stderr);
-            cli::PrintError(e.Message());
+            cli::PrintMessage("velk-match: PATTERN: " + sjis::Cp932ToUtf8(e.Message()));
             return 2;
         }
     }
@@ -71,8 +74,8 @@ int main(int argc, char** argv) {
         awk.SetUseFuzzyCharDic(opt.fuzzy);
         awk.SetRegExp(pattern);
     } catch (const ERegExpParser& e) {
-        std::fprintf(stderr, "%s (position %u)\n", sjis::Cp932ToUtf8(e.Message()).c_str(),
-                     static_cast<unsigned>(e.ErrorPos));
+        cli::PrintMessage(sjis::Cp932ToUtf8(e.Message()) + " (position " +
+                          std::to_string(e.ErrorPos) + ")");
         return 2;
     }
 
@@ -92,8 +95,8 @@ int main(int argc, char** argv) {
             try {
                 text = sjis::Utf8ToCp932(line);
             } catch (const sjis::EConvertError& e) {
-                std::fprintf(stderr, "velk-match: line %ld: ", lineNo);
-                cli::PrintError(e.Message());
+                cli::PrintMessage("velk-match: line " + std::to_string(lineNo) + ": " +
+                                  sjis::Cp932ToUtf8(e.Message()));
                 status = 1;
                 return false;
             }

@@ -1,5 +1,6 @@
 // velk-tally: the tally run from the command line; see kTallyUsage.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <new>
@@ -18,6 +19,7 @@
 #include "regex/awkstr.h"
 #include "regex/scanner.h"
 #include "sjis/convert.h"
+#include "sjis/sjis.h"
 
 namespace {
 
@@ -25,8 +27,13 @@ namespace {
 // so only the message's own text is converted.
 void PrintFileError(const std::string& cp932Format, const std::string& path) {
     const size_t at = cp932Format.find("%s");
-    std::fprintf(stderr, "%s%s%s\n", sjis::Cp932ToUtf8(cp932Format.substr(0, at)).c_str(),
-                 path.c_str(), sjis::Cp932ToUtf8(cp932Format.substr(at + 2)).c_str());
+    cli::PrintMessage(sjis::Cp932ToUtf8(cp932Format.substr(0, at)) + path +
+                      sjis::Cp932ToUtf8(cp932Format.substr(at + 2)));
+}
+
+void PrintUsageError(const std::string& message) {
+    cli::PrintMessage("velk-tally: " + message);
+    std::fprintf(stderr, "\n%s", cli::kTallyUsage);
 }
 
 exports::TExportFormat ExportFormat(cli::TallyOptions::Format format) {
@@ -78,21 +85,36 @@ void PrintReadings(const std::vector<std::string>& logs,
     for (size_t i = 0; i < reads.size() && i < logs.size(); ++i) {
         const engine::TLogReading& r = reads[i];
         const char* name = engine::EncodingName(r.Encoding);
+        const std::string prefix = "velk-tally: " + logs[i] + ": ";
         if (verbose)
-            std::fprintf(stderr, "velk-tally: %s: read as %s%s%s\n", logs[i].c_str(), name,
-                         r.Bom ? " (byte order mark)" : "", r.Given ? " (as given)" : "");
+            cli::PrintMessage(prefix + "read as " + name + (r.Bom ? " (byte order mark)" : "") +
+                              (r.Given ? " (as given)" : ""));
         auto say = [&](int64_t count, int64_t line, const std::string& one,
                        const std::string& many) {
             if (count == 0) return;
-            std::fprintf(stderr, "velk-tally: %s: %lld %s, shown as 〓 (the first on line %lld)\n",
-                         logs[i].c_str(), static_cast<long long>(count),
-                         (count == 1 ? one : many).c_str(), static_cast<long long>(line));
+            cli::PrintMessage(prefix + std::to_string(count) + " " + (count == 1 ? one : many) +
+                              ", shown as 〓 (the first on line " + std::to_string(line) + ")");
         };
         say(r.NoFormChars, r.FirstNoFormLine, "character without a Shift-JIS form",
             "characters without a Shift-JIS form");
         say(r.InvalidSequences, r.FirstInvalidLine, std::string("invalid ") + name + " sequence",
             std::string("invalid ") + name + " sequences");
     }
+}
+
+// CSV for a terminal: control bytes as `?` within its lines, the CR LF line ends kept.
+std::string VisibleCsv(const std::string& csv) {
+    std::string out;
+    out.reserve(csv.size());
+    size_t from = 0;
+    while (from < csv.size()) {
+        size_t end = csv.find("\r\n", from);
+        if (end == std::string::npos) end = csv.size();
+        out += sjis::Visible(csv.substr(from, end - from));
+        if (end < csv.size()) out += "\r\n";
+        from = end + 2;
+    }
+    return out;
 }
 
 }  // namespace
@@ -105,7 +127,7 @@ int main(int argc, char** argv) {
             std::fputs(cli::kTallyUsage, stdout);
             return 0;
         case cli::ParseResult::UsageError:
-            std::fprintf(stderr, "velk-tally: %s\n\n%s", error.c_str(), cli::kTallyUsage);
+            PrintUsageError(error);
             return 2;
         case cli::ParseResult::Ok:
             break;
@@ -119,8 +141,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (const std::string log = LogThatIsOutput(opt); !log.empty()) {
-        std::fprintf(stderr, "velk-tally: -o %s is the log %s itself\n\n%s", opt.output.c_str(),
-                     log.c_str(), cli::kTallyUsage);
+        PrintUsageError("-o " + opt.output + " is the log " + log + " itself");
         return 2;
     }
 
@@ -142,8 +163,7 @@ int main(int argc, char** argv) {
             request.NumberTo = sjis::Utf8ToCp932(opt.to);
         }
     } catch (const sjis::EConvertError& e) {
-        std::fputs("velk-tally: ", stderr);
-        cli::PrintError(e.Message());
+        cli::PrintMessage("velk-tally: " + sjis::Cp932ToUtf8(e.Message()));
         return 2;
     }
 
@@ -151,8 +171,8 @@ int main(int argc, char** argv) {
     try {
         awk.SetRegExp(pattern);
     } catch (const ERegExpParser& e) {
-        std::fprintf(stderr, "%s (position %u)\n", sjis::Cp932ToUtf8(e.Message()).c_str(),
-                     static_cast<unsigned>(e.ErrorPos));
+        cli::PrintMessage(sjis::Cp932ToUtf8(e.Message()) + " (position " +
+                          std::to_string(e.ErrorPos) + ")");
         return 1;
     }
     const engine::TAWKStrQuoteMatcher matcher(awk);
@@ -189,17 +209,22 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Standard output carries the chosen format, or the report when -o took the format.
+    // Standard output carries the chosen format, or the report when -o took the format. On a
+    // terminal, the UTF-8 text (the report, CSV) shows a log's control bytes as `?`; piped or
+    // saved it keeps them, and the raw Shift-JIS forms keep them everywhere.
+    const bool utf8 = opt.encoding != cli::TallyOptions::Encoding::Sjis;
+    const bool terminal = utf8 && ::isatty(STDOUT_FILENO) == 1;
     std::string out;
     if (format != exports::TExportFormat::Text && opt.output.empty()) {
         out = exports::ExportBytes(result, format, csvEncoding);
+        if (terminal && format == exports::TExportFormat::Csv) out = VisibleCsv(out);
     } else {
         engine::WriteReport(result, [&](const std::string& line) {
-            if (opt.encoding == cli::TallyOptions::Encoding::Sjis) {
+            if (!utf8) {
                 out += line;
                 out += "\r\n";
             } else {
-                out += sjis::Cp932ToUtf8(line);
+                out += terminal ? sjis::Visible(sjis::Cp932ToUtf8(line)) : sjis::Cp932ToUtf8(line);
                 out += '\n';
             }
         });

@@ -13,8 +13,8 @@ VELK_CP932_TEXT(NotDateTime, "'%s' は日付または時刻ではありません
 VELK_CP932_TEXT(NotInteger, "'%s' は整数ではありません")
 VELK_CP932_TEXT(NothingChecked, "集計対象がチェックされていません")
 VELK_CP932_TEXT(CannotCreate, "ﾌｧｲﾙ %s を作成できません")
-VELK_CP932_TEXT(OthersFile, "%s は他のユーザー (%s) のﾌｧｲﾙです")
-VELK_CP932_TEXT(OthersLink, "%s は他のユーザー (%s) のﾘﾝｸです")
+VELK_CP932_TEXT(OthersFile, "%s は他のﾕｰｻﾞｰ (%s) のﾌｧｲﾙです")
+VELK_CP932_TEXT(OthersLink, "%s は他のﾕｰｻﾞｰ (%s) のﾘﾝｸです")
 
 VELK_CP932_TEXT(TitleByChars, "【発言文字数順集計】")
 VELK_CP932_TEXT(TitleByPosts, "【発言数順集計】")

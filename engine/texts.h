@@ -15,8 +15,8 @@ const std::string& NotInteger();      // "'%s' は整数ではありません"
 const std::string& NothingChecked();  // "集計対象がチェックされていません"
 const std::string& CannotCreate();    // "ﾌｧｲﾙ %s を作成できません"
 // What refused a write, the second "%s" standing for the other user's name.
-const std::string& OthersFile();  // "%s は他のユーザー (%s) のﾌｧｲﾙです"
-const std::string& OthersLink();  // "%s は他のユーザー (%s) のﾘﾝｸです"
+const std::string& OthersFile();  // "%s は他のﾕｰｻﾞｰ (%s) のﾌｧｲﾙです"
+const std::string& OthersLink();  // "%s は他のﾕｰｻﾞｰ (%s) のﾘﾝｸです"
 
 // Report pieces.
 const std::string& TitleByChars();

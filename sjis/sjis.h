@@ -7,11 +7,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sjis {
 
-constexpr bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+constexpr bool IsLeadByte(unsigned char b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool IsTrailByte(unsigned char b) {
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
 
 // The same test as a 256-entry table, for loops that classify every byte.
 struct LeadByteTable {
@@ -22,5 +27,16 @@ struct LeadByteTable {
     constexpr bool operator[](unsigned char b) const { return lead[b]; }
 };
 inline constexpr LeadByteTable kLeadBytes{};
+
+// Control bytes (below 0x20, and 0x7F) as `?`: text from a file or a command line never reaches
+// a terminal or a message as a control sequence. No CP932 trail byte and no byte of a UTF-8
+// sequence is a control byte, so the rule holds for either text and keeps every width.
+inline std::string Visible(std::string text) {
+    for (char& c : text) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = '?';
+    }
+    return text;
+}
 
 }  // namespace sjis

@@ -1,5 +1,6 @@
 // The single-instance rule without the window: which folder is trusted, the lock, and how a
 // later start's hand-over ends when the first does not take its paths.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -81,6 +82,89 @@ TEST(InstanceFolder, TrustedOnlyWhenTheUsersOwnMode0700AndNoLink) {
     if (fd >= 0) close(fd);
     EXPECT_EQ(ModeOf(shared / "masked") & 07777, 0700u);
     if (!why.empty()) GTEST_SKIP() << why << ": the squatted folders were not tried";
+}
+
+TEST(InstanceFolder, TheFallbackUnderTheCacheFolderNamedForTheHost) {
+    EXPECT_EQ(app::FallbackInstanceFolderFor("/c", "/home/u", "pc1"), "/c/velk/instance-pc1");
+    EXPECT_EQ(app::FallbackInstanceFolderFor(nullptr, "/home/u", "pc1"),
+              "/home/u/.cache/velk/instance-pc1");
+    EXPECT_EQ(app::FallbackInstanceFolderFor("rel", "/home/u", "a/b c"),
+              "/home/u/.cache/velk/instance-a_b_c");
+    EXPECT_EQ(app::FallbackInstanceFolderFor("", "/h", ""), "/h/.cache/velk/instance-localhost");
+    EXPECT_EQ(app::FallbackInstanceFolderFor(nullptr, "relative", "pc1"), "");
+}
+
+using Kind = app::FolderTrouble::Kind;
+
+// A folder as the fallback, in every kind of surroundings: trusted only when no one but the
+// user and root could change what a name on the way leads to. Another user's parts are made by
+// that user (nobody) in a shared sticky folder, as they would be.
+TEST(InstanceFolder, TheWayToAFolderIsCheckedNameByName) {
+    const std::string noSecond = app_test::SecondUserUnavailable();
+    if (!noSecond.empty()) GTEST_SKIP() << noSecond;
+    TempFolder top;
+    const std::string shared = top / "shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(chmod(top.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(app_test::AsNobody([&] {
+        return mkdir((shared + "/theirs").c_str(), 0755) == 0 &&
+               mkdir((shared + "/theirs-open").c_str(), 0777) == 0 &&
+               chmod((shared + "/theirs-open").c_str(), 0777) == 0 &&
+               symlink(top.Path().c_str(), (shared + "/their-link").c_str()) == 0;
+    }));
+    const auto folder = [&](const std::string& name, mode_t mode) {
+        const std::string path = top / name;
+        EXPECT_EQ(mkdir(path.c_str(), mode), 0) << name;
+        EXPECT_EQ(chmod(path.c_str(), mode), 0) << name;
+        return path;
+    };
+    folder("open", 0777);
+    folder("group-users", 0775);
+    ASSERT_EQ(chown((top / "group-users").c_str(), 0, 100), 0);  // a group others are in
+    folder("group-own", 0775);
+    ASSERT_EQ(chown((top / "group-own").c_str(), 0, 0), 0);  // root's own private group
+    folder("plain", 0755);
+    folder("plain/mine", 0700);
+    folder("plain/wide", 0755);
+    ASSERT_EQ(symlink("plain", (top / "my-link").c_str()), 0);
+    ASSERT_EQ(symlink((top / "plain/mine").c_str(), (top / "plain/link-to-mine").c_str()), 0);
+    ASSERT_EQ(mkdir((shared + "/ours").c_str(), 0755), 0);
+    app_test::WriteFile(top / "plain/file", "");
+
+    struct Case {
+        std::string path;
+        Kind kind;          // None: trusted
+        std::string where;  // what the refusal names
+    } cases[] = {
+        {top / "plain/mine", Kind::None, ""},
+        {top / "plain/new/deeper/velk", Kind::None, ""},  // made 0700 on the way
+        {top / "my-link/mine", Kind::None, ""},           // the user's link is followed
+        {top / "plain/wide/../mine", Kind::None, ""},
+        {shared + "/ours/velk", Kind::None, ""},  // the user's own folder in a sticky one
+        {top / "group-own/velk", Kind::None, ""},
+        {top / "open/velk", Kind::OpenToOthers, top / "open"},
+        {top / "group-users/velk", Kind::OpenToOthers, top / "group-users"},
+        {shared + "/theirs/velk", Kind::OtherOwner, shared + "/theirs"},
+        {shared + "/theirs-open/velk", Kind::OtherOwner, shared + "/theirs-open"},
+        {shared + "/their-link/plain/mine", Kind::OtherOwner, shared + "/their-link"},
+        {shared + "/new-in-shared", Kind::None, ""},
+        {top / "plain/wide", Kind::NotPrivate, top / "plain/wide"},
+        {top / "plain/link-to-mine", Kind::Link, top / "plain/link-to-mine"},
+        {top / "plain/file", Kind::NotAFolder, top / "plain/file"},
+        {top / "plain/file/velk", Kind::NotAFolder, top / "plain/file"},
+    };
+    for (const Case& c : cases) {
+        app::FolderTrouble why;
+        const int fd = app::OpenPrivateFolder(c.path, &why);
+        EXPECT_EQ(fd >= 0, c.kind == Kind::None) << c.path;
+        EXPECT_EQ(why.kind, c.kind) << c.path;
+        EXPECT_EQ(why.where, c.where) << c.path;
+        if (fd >= 0) close(fd);
+    }
+    for (const char* made : {"plain/new", "plain/new/deeper", "plain/new/deeper/velk"})
+        EXPECT_EQ(ModeOf(top / made) & 07777, 0700u) << made;
+    EXPECT_FALSE(std::filesystem::exists(top / "open/velk")) << "nothing is made in an open folder";
 }
 
 TEST(InstanceLock, ALinkAtTheLocksNameIsNotFollowed) {
@@ -222,6 +306,58 @@ TEST(InstanceLock, WhenTheFirstEndsTheWaitingStartTakesItsPlace) {
     ServedSocket served(second->TakeListener(), false);
     EXPECT_EQ(third.Hand({"/c.log"}, why), HandResult::Delivered) << why;
     EXPECT_EQ(served.Paths(), std::vector<std::string>{"/c.log"});
+}
+
+// Another user made the runtime folder first, in every form: the window uses its fallback, a
+// later start meets it there, and both say why; with no trusted folder at all the start runs on
+// its own and says that.
+TEST(InstanceLock, AFolderTakenByAnotherUserGivesWayToTheFallback) {
+    const std::string noSecond = app_test::SecondUserUnavailable();
+    if (!noSecond.empty()) GTEST_SKIP() << noSecond;
+    TempFolder shared;
+    chmod(shared.Path().c_str(), 01777);  // as /tmp
+    TempFolder cache;
+    ASSERT_TRUE(app_test::AsNobody([&] {
+        return mkdir((shared / "dir").c_str(), 0700) == 0 &&
+               mkdir((shared / "open").c_str(), 0777) == 0 &&
+               chmod((shared / "open").c_str(), 0777) == 0 &&
+               symlink(cache.Path().c_str(), (shared / "link").c_str()) == 0 &&
+               close(open((shared / "file").c_str(), O_CREAT | O_WRONLY, 0600)) == 0;
+    }));
+    for (const std::string name : {"dir", "open", "link", "file"}) {
+        const std::string primary = shared / name;
+        const std::string fallback = cache / (name + "/velk/instance-pc");
+        TInstanceLock first(primary, "Dyggr9147", fallback);
+        ASSERT_EQ(first.GetRole(), Role::First) << name;
+        EXPECT_EQ(first.Folder(), fallback);
+        ASSERT_EQ(first.Troubles().size(), 1u);
+        EXPECT_EQ(first.Troubles()[0].kind, Kind::OtherOwner) << name;
+        EXPECT_EQ(first.Notice(), "velk: " + primary +
+                                      " belongs to another user; the single instance uses " +
+                                      fallback + " instead");
+        EXPECT_EQ(first.WindowNotice(), primary +
+                                            " は他のﾕｰｻﾞｰのものです\n二重起動の確認には代わりに " +
+                                            fallback + " を使います");
+        TInstanceLock second(primary, "Dyggr9147", fallback);
+        ASSERT_EQ(second.GetRole(), Role::Second) << name;
+        ServedSocket served(first.TakeListener(), false);
+        std::string why;
+        EXPECT_EQ(second.Hand({"/a.log"}, why), HandResult::Delivered) << why;
+        EXPECT_EQ(served.Paths(), std::vector<std::string>{"/a.log"});
+    }
+
+    // Neither folder trusted: on its own, and it says both reasons.
+    const std::string open = cache / "wide";
+    ASSERT_EQ(mkdir(open.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0777), 0);
+    TInstanceLock alone(shared / "dir", "Dyggr9147", open);
+    EXPECT_EQ(alone.GetRole(), Role::Unguarded);
+    EXPECT_EQ(alone.Folder(), "");
+    EXPECT_EQ(alone.Notice(), "velk: " + (shared / "dir") + " belongs to another user; " + open +
+                                  " has mode 0777, not 0700; so this window runs on its own: a "
+                                  "later start opens another window, and Velk.INI keeps the "
+                                  "settings of the window closed last");
+    EXPECT_NE(alone.WindowNotice().find("二重起動を確認できません\n"), std::string::npos);
 }
 
 }  // namespace

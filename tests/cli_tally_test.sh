@@ -175,13 +175,13 @@ if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- t
     runuser -u nobody -- ln -s "$TMP/victim.txt" "$shared/report.txt"
     "$TALLY" -o "$shared/report.txt" "$LOG" >"$TMP/out" 2>"$TMP/err"
     if [ $? = 1 ] && [ "$(cat "$TMP/victim.txt")" = mine ] && [ -L "$shared/report.txt" ] &&
-        grep -qx "$shared/report.txt は他のユーザー (nobody) のﾘﾝｸです" "$TMP/err"; then ok
+        grep -qx "$shared/report.txt は他のﾕｰｻﾞｰ (nobody) のﾘﾝｸです" "$TMP/err"; then ok
     else fail "written through another user's link: $(cat "$TMP/err")"; fi
     # Their link as a folder part, into the user's folder: nothing there is written.
     runuser -u nobody -- ln -s "$TMP" "$shared/out"
     "$TALLY" -o "$shared/out/victim.txt" "$LOG" >"$TMP/out" 2>"$TMP/err"
     if [ $? = 1 ] && [ "$(cat "$TMP/victim.txt")" = mine ] &&
-        grep -qx "$shared/out は他のユーザー (nobody) のﾘﾝｸです" "$TMP/err"; then ok
+        grep -qx "$shared/out は他のﾕｰｻﾞｰ (nobody) のﾘﾝｸです" "$TMP/err"; then ok
     else fail "written through another user's folder link: $(cat "$TMP/err")"; fi
     closed=$(mktemp -d)
     chmod 755 "$closed"
@@ -196,6 +196,53 @@ if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- t
 else
     echo "SKIP: no second local user (needs root and runuser): the link and in-place cases were not run"
 fi
+
+# Control bytes from a log (ESC [31m and BEL in a handle) reach a terminal as `?`: the UTF-8
+# report and CSV on a terminal (script(1) gives a pty, whose LF comes out as CR LF); piped, saved
+# and the raw Shift-JIS forms keep the log's bytes. Messages show a path's control bytes as `?`.
+esc=$(printf '\033') bel=$(printf '\007')
+printf '00001/00001 ESC00001  %s[31mred%sx         title\r\n( 1)   98/04/01 09:15\r\nbody text\r\n' \
+    "$esc" "$bel" >"$TMP/ctl.log"
+"$TALLY" "$TMP/ctl.log" >"$TMP/ctl.piped"
+"$TALLY" --format csv "$TMP/ctl.log" >"$TMP/ctl.csv"
+"$TALLY" --encoding sjis "$TMP/ctl.log" >"$TMP/ctl.sjis"
+if LC_ALL=C grep -q "ESC00001 $esc\[31mred${bel}x " "$TMP/ctl.piped" &&
+    LC_ALL=C grep -q "ESC00001,$esc\[31mred${bel}x," "$TMP/ctl.csv"; then ok
+else fail "piped control bytes: $(od -c "$TMP/ctl.piped" | head -3)"; fi
+if command -v script >/dev/null; then
+    # on_tty OUT ARGS...: velk-tally's stdout on a terminal, the terminal's CR LF made LF again.
+    on_tty() {
+        out=$1
+        shift
+        printf '"$@"\n' >"$TMP/tty.sh"
+        script -qec "sh $TMP/tty.sh $*" /dev/null </dev/null | tr -d '\r' >"$out"
+    }
+    visible() { LC_ALL=C tr '\000-\011\013-\037\177' '[?*]' <"$1"; }
+    on_tty "$TMP/ctl.tty" "$TALLY" "$TMP/ctl.log"
+    if visible "$TMP/ctl.piped" | cmp -s - "$TMP/ctl.tty" && grep -q 'ESC00001 ?\[31mred?x ' "$TMP/ctl.tty"; then ok
+    else fail "report on a terminal: $(grep -a ESC00001 "$TMP/ctl.tty" | od -c | head -3)"; fi
+    on_tty "$TMP/ctl.tty" "$TALLY" --format csv "$TMP/ctl.log"
+    if tr -d '\r' <"$TMP/ctl.csv" | LC_ALL=C tr '\000-\011\013-\037\177' '[?*]' | cmp -s - "$TMP/ctl.tty"; then ok
+    else fail "CSV on a terminal: $(grep -a ESC00001 "$TMP/ctl.tty" | od -c | head -3)"; fi
+    on_tty "$TMP/ctl.tty" "$TALLY" --encoding sjis "$TMP/ctl.log"
+    if tr -d '\r' <"$TMP/ctl.sjis" | cmp -s - "$TMP/ctl.tty"; then ok
+    else fail "raw Shift-JIS on a terminal keeps the log's bytes"; fi
+else
+    echo "SKIP: no script(1): the terminal cases were not run"
+fi
+"$TALLY" -o "$TMP/ctl.saved" "$TMP/ctl.log" >/dev/null 2>&1
+"$TALLY" -o "$TMP/ctl.ref" --encoding sjis "$TMP/ctl.log" >/dev/null 2>&1
+cmp -s "$TMP/ctl.saved" "$TMP/ctl.ref" && LC_ALL=C grep -q "$esc\[31mred${bel}x" "$TMP/ctl.saved" && ok ||
+    fail "the saved report keeps the log's bytes"
+cp "$TMP/ctl.log" "$TMP/e${esc}[2Jx${bel}.log"
+check "a path's control bytes in a message" 1 "" "ﾌｧｲﾙ $TMP/m?[2Jx?.log は開けません" "$TMP/m${esc}[2Jx${bel}.log"
+check "... and in --verbose" 0 "$TMP/ctl.piped" "velk-tally: $TMP/e?[2Jx?.log: read as sjis" \
+    --verbose "$TMP/e${esc}[2Jx${bel}.log"
+check "... and in -o's failure" 1 "" "ﾌｧｲﾙ $TMP/none/?[2J.txt を作成できません" \
+    -o "$TMP/none/${esc}[2J.txt" "$TMP/ctl.log"
+"$TALLY" "--x${esc}[2J" "$LOG" >"$TMP/out" 2>"$TMP/err"
+if [ $? = 2 ] && [ "$(head -1 "$TMP/err")" = "velk-tally: unknown option: --x?[2J" ]; then ok
+else fail "usage error with control bytes: $(head -1 "$TMP/err" | od -c | head -2)"; fi
 
 "$TALLY" --quote '[abc' "$LOG" >"$TMP/out" 2>"$TMP/err"
 if [ $? = 1 ] && [ ! -s "$TMP/out" ] && grep -q '(position [0-9]*)$' "$TMP/err"; then ok

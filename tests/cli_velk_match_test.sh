@@ -62,6 +62,12 @@ run 'zz\n' --hex 61;       check "bad hex line" 1 "" "velk-match: line 1 is not 
 run 'x\n' --hex 6;         check "bad hex pattern" 2 "" ""
 run 'x\n' '😀';            check "pattern without a CP932 form" 2 "" ""
 
+# An argument's control bytes reach the terminal as `?` in the message.
+run 'x\n' "--x$(printf '\033')[2J$(printf '\007')"
+if [ "$(cat "$tmp/rc")" != 2 ] || [ "$(head -1 "$tmp/err")" != "velk-match: unknown option: --x?[2J?" ]; then
+    echo "FAIL control bytes in a message: $(head -1 "$tmp/err" | od -c | head -2)"; fails=$((fails + 1))
+fi
+
 "$M" --help >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc"
 if [ "$(cat "$tmp/rc")" != 0 ] || ! grep -q '^usage: velk-match' "$tmp/out"; then
     echo "FAIL --help"; fails=$((fails + 1))

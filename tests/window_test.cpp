@@ -1774,7 +1774,7 @@ private slots:
                 {files::Blocker::Kind::OthersFile, "/srv/velk/Velk.INI", 0});
             QTRY_COMPARE(desktop.Messages.size(), size_t(1));
             QCOMPARE(desktop.Messages[0].first,
-                     QStringLiteral("/srv/velk/Velk.INI は他のユーザー (root) のﾌｧｲﾙです\n"
+                     QStringLiteral("/srv/velk/Velk.INI は他のﾕｰｻﾞｰ (root) のﾌｧｲﾙです\n"
                                     "読み込まず、書き換えもしません。設定は保存しません"));
             w->close();
             QCOMPARE(desktop.Messages.size(), size_t(1));  // no failed save said
@@ -1783,7 +1783,7 @@ private slots:
         w->NoteSettingsPassedOver({files::Blocker::Kind::OthersLink, "/srv/velk/Velk.INI", 0});
         QTRY_COMPARE(desktop_.Messages.size(), size_t(1));
         QCOMPARE(desktop_.Messages[0].first,
-                 QStringLiteral("/srv/velk/Velk.INI は他のユーザー (root) のﾘﾝｸです\n"
+                 QStringLiteral("/srv/velk/Velk.INI は他のﾕｰｻﾞｰ (root) のﾘﾝｸです\n"
                                 "読み込まず、書き換えもしません。設定は %1 に保存します")
                      .arg(ini_));
     }
@@ -1807,7 +1807,7 @@ private slots:
         w->saveButton->click();
         QVERIFY(desktop_.Questions.isEmpty());
         QCOMPARE(desktop_.Messages.back().first,
-                 QStringLiteral("ﾌｧｲﾙ %1 を作成できません.\n%1 は他のユーザー (nobody) のﾌｧｲﾙです")
+                 QStringLiteral("ﾌｧｲﾙ %1 を作成できません.\n%1 は他のﾕｰｻﾞｰ (nobody) のﾌｧｲﾙです")
                      .arg(target));
         QCOMPARE(ReadAll(target), QByteArray("theirs\r\n"));
     }
