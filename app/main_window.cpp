@@ -114,6 +114,11 @@ std::string TextOfDate(const QDate& date) {
 
 }  // namespace
 
+QSize TListWideRows::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // No width of its own: the list gives each row its whole width.
+    return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+}
+
 void TLogListWidget::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
@@ -206,8 +211,10 @@ void MainWindow::BuildControls() {
     // Every row is one line of the same height: a change to one row never lays out the others.
     logList->setUniformItemSizes(true);
     // The file names tell logs apart: a long path loses its middle, and its row's tooltip
-    // shows it whole.
+    // shows it whole. Rows as wide as the list, so a path is cut rather than scrolled to.
     logList->setTextElideMode(Qt::ElideMiddle);
+    logList->setItemDelegate(new TListWideRows(logList));
+    logList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     logList->setAcceptDrops(true);
     logList->setDragDropMode(QAbstractItemView::DropOnly);
 

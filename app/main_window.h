@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QRect>
+#include <QStyledItemDelegate>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -44,6 +45,13 @@ class PeriodDialog;
 class TChartPanel;
 class TResultView;
 class TRunBusy;
+
+// The log list's rows: each as wide as the list, whatever its text.
+class TListWideRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 // The log list: a check list that also takes files dropped from a file manager.
 class TLogListWidget : public QListWidget {

@@ -625,9 +625,13 @@ private slots:
         QVERIFY(desktop_.Messages.empty());
         QVERIFY(w->resultView->toPlainText().contains(QStringLiteral("ひばり")));
 
+        // The row is as wide as the list, not as its text, which is cut in the middle.
         QCOMPARE(w->logList->textElideMode(), Qt::ElideMiddle);
         QVERIFY(QFontMetrics(w->logList->font()).horizontalAdvance(deep) >
                 w->logList->viewport()->width());
+        QCOMPARE(w->logList->visualItemRect(w->logList->item(2)).width(),
+                 w->logList->viewport()->width());
+        QVERIFY(!w->logList->horizontalScrollBar()->isVisible());
         QVERIFY(w->logList->item(2)->toolTip().startsWith(deep + QLatin1Char('\n')));
         QCOMPARE(w->logList->item(3)->toolTip(), dir_->filePath("dropped.log"));
         const QByteArray out = qgetenv("VELK_SCREENSHOTS");
