@@ -1899,7 +1899,7 @@ private slots:
         }
     }
 
-    // Esc or キャンセル during a long run: the view stays empty, the last run's charts and result
+    // Esc or ｷｬﾝｾﾙ during a long run: the view stays empty, the last run's charts and result
     // are gone, and nothing else changes; the controls and the focus come back.
     void cancelLeavesTheViewEmptyAndChangesNothingElse() {
         auto w = NewWindow();
