@@ -226,8 +226,8 @@ QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip
     chars->attachAxis(charsAxis);
 
     chart->legend()->setAlignment(forFile ? Qt::AlignTop : Qt::AlignRight);
-    // The line's mark a stretch of dashed line, as the page draws it: as a square it would be
-    // the eighth member's black once more.
+    // The line's mark a stretch of line, as the page draws it: as a square it would be the
+    // eighth member's black once more.
     for (QLegendMarker* marker : chart->legend()->markers(chars))
         marker->setShape(QLegend::MarkerShapeFromSeries);
     // Nine names and the line beside a chart of the window's least height.
