@@ -171,7 +171,8 @@ private slots:
         });
         w->OnSaveClicked();
         QCOMPARE(preselected, QStringLiteral("kept.log"));
-        QVERIFY2(QFileInfo::exists(folder + "/kept.LST"), qPrintable(QDir(folder).entryList().join(' ')));
+        QVERIFY2(QFileInfo::exists(folder + "/kept.LST"),
+                 qPrintable(QDir(folder).entryList().join(' ')));
     }
 
     // After a run, the save dialog's export types add their extensions too and write the

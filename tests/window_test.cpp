@@ -24,7 +24,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -36,6 +35,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedBarSeries>
+#include <QStatusBar>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -606,11 +606,13 @@ private slots:
     // list lose their middle, not the file name; the tooltip shows them whole.
     void givenPathsAreCheckedAndShownWhole() {
         const QString cafe = Sample("cafe_1998-04.log"), gear = Sample("gear_1998-05.log");
-        QVERIFY(QDir().mkpath(dir_->filePath("a/rather/long/folder/name/that/the/list/cannot/show")));
-        const QString deep = dir_->filePath("a/rather/long/folder/name/that/the/list/cannot/show/MES_01.LOG");
+        QVERIFY(
+            QDir().mkpath(dir_->filePath("a/rather/long/folder/name/that/the/list/cannot/show")));
+        const QString deep =
+            dir_->filePath("a/rather/long/folder/name/that/the/list/cannot/show/MES_01.LOG");
         QVERIFY(QFile::copy(cafe, deep));
-        WriteAll(ini_, "[ENV]\r\nLOGFILE01=" + QFile::encodeName(cafe) + "\r\nLOGFILE02=" +
-                           QFile::encodeName(gear) + "\r\n");
+        WriteAll(ini_, "[ENV]\r\nLOGFILE01=" + QFile::encodeName(cafe) +
+                           "\r\nLOGFILE02=" + QFile::encodeName(gear) + "\r\n");
         auto w = NewWindow();
         QCOMPARE(ListTexts(w->logList), (QStringList{cafe + "[ ]", gear + "[ ]"}));
         w->OnPathsGiven({QFile::encodeName(gear), QFile::encodeName(deep)});
@@ -740,7 +742,8 @@ private slots:
             int n = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
                 for (int x = r.left(); x <= r.right(); ++x)
-                    n += shown.pixelColor(x * shown.devicePixelRatio(), y * shown.devicePixelRatio()) == ink;
+                    n += shown.pixelColor(x * shown.devicePixelRatio(),
+                                          y * shown.devicePixelRatio()) == ink;
             return n;
         };
         QTextCursor at = v->textCursor();
@@ -1099,7 +1102,8 @@ private slots:
     // Enter presses the button that has the focus, as Space does, in the window and in the
     // period dialog; in the pattern box it applies the pattern as OK does.
     void enterPressesTheFocusedButton() {
-        WriteAll(ini_, "[ENV]\r\nLOGFILE01=" + QFile::encodeName(Sample("cafe_1998-04.log")) + "\r\n");
+        WriteAll(ini_,
+                 "[ENV]\r\nLOGFILE01=" + QFile::encodeName(Sample("cafe_1998-04.log")) + "\r\n");
         auto w = NewWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         const auto enter = [](QWidget* widget, Qt::Key key) {
@@ -1153,11 +1157,12 @@ private slots:
             QPushButton* pressed;
         };
         QWidget* focused = nullptr;
-        for (const Opening& o : {Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->forwardButton},
-                                 Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->okButton},
-                                 Opening{&app::MainWindow::OnNumbersClicked, d->numberFromEdit, d->backButton},
-                                 Opening{&app::MainWindow::OnNumbersClicked, d->numberFromEdit, d->cancelButton},
-                                 Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->cancelButton}}) {
+        for (const Opening& o :
+             {Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->forwardButton},
+              Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->okButton},
+              Opening{&app::MainWindow::OnNumbersClicked, d->numberFromEdit, d->backButton},
+              Opening{&app::MainWindow::OnNumbersClicked, d->numberFromEdit, d->cancelButton},
+              Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->cancelButton}}) {
             QTimer::singleShot(0, d, [d, &focused, pressed = o.pressed] {
                 focused = d->focusWidget();
                 // Pressed as a user does, so the button takes the focus.
