@@ -12,9 +12,11 @@ VELK_CP932_TEXT(AppTitle, "Velk Tarnel Ver 0.02")
 VELK_CP932_TEXT(AboutText, "Ｖｅｌｋ Tarnel for AirCraft 97\r\n  Ver 0.02")
 VELK_CP932_TEXT(NoHelpViewer, "ﾍﾙﾌﾟﾌｧｲﾙ %s を表示するﾌﾟﾛｸﾞﾗﾑがありません")
 VELK_CP932_TEXT(ReportFontMissing,
-                "ﾌｫﾝﾄ IPAGothic がありません (ﾊﾟｯｹｰｼﾞ fonts-ipafont-gothic)\r\n"
+                "等幅の日本語ﾌｫﾝﾄ (IPAGothic など) がありません (ﾊﾟｯｹｰｼﾞ fonts-ipafont-gothic)\r\n"
                 "集計結果の桁が揃いません")
-VELK_CP932_TEXT(NoRunResult, "CSV・JSON・HTML は実行した集計の結果から書き出します")
+VELK_CP932_TEXT(NoRunResult,
+                "CSV・JSON・HTML は実行した集計の結果から書き出します\r\n何も保存していません")
+VELK_CP932_TEXT(RunCancelled, "集計をｷｬﾝｾﾙしました")
 VELK_CP932_TEXT(PassedOverKeptIn, "読み込まず、書き換えもしません。設定は %s に保存します")
 VELK_CP932_TEXT(PassedOverNotKept, "読み込まず、書き換えもしません。設定は保存しません")
 VELK_CP932_TEXT(FolderOfOtherUser, "%s は他のﾕｰｻﾞｰのものです")

@@ -11,8 +11,10 @@ const std::string& BadPattern();       // "正規表現が不正です"
 const std::string& AppTitle();         // "Velk Tarnel Ver 0.02": captions every message box
 const std::string& AboutText();        // "Ｖｅｌｋ Tarnel for AirCraft 97" CR LF "  Ver 0.02"
 const std::string& NoHelpViewer();     // F1 when the desktop has nothing to show the help file
-const std::string& ReportFontMissing();  // once at start when IPAGothic is not installed
+const std::string& ReportFontMissing();  // once at start when no monospaced Japanese face is there
 const std::string& NoRunResult();        // CSV, JSON or HTML asked for when no run has a result
+const std::string& RunCancelled();  // the note line after a run stopped by ｷｬﾝｾﾙ or Esc
+
 // Under the line that names another user's Velk.INI, once at start: "%s" where the settings go.
 const std::string& PassedOverKeptIn();  // "読み込まず、書き換えもしません。設定は %s に保存します"
 const std::string& PassedOverNotKept();  // "読み込まず、書き換えもしません。設定は保存しません"

@@ -10,14 +10,19 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QGraphicsItem>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -221,34 +226,118 @@ QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip
     chars->attachAxis(charsAxis);
 
     chart->legend()->setAlignment(forFile ? Qt::AlignTop : Qt::AlignRight);
+    // The line's mark a stretch of line, as the page draws it: as a square it would be the
+    // eighth member's black once more.
+    for (QLegendMarker* marker : chart->legend()->markers(chars))
+        marker->setShape(QLegend::MarkerShapeFromSeries);
     // Nine names and the line beside a chart of the window's least height.
     if (!forFile) chart->legend()->setFont(ChartFont(11));
     return chart;
 }
 
-// Posts by weekday (Monday at the top) and hour, one cell each, light to dark.
+// The heatmap's cells, drawn over the plot area: each fills its hour and day but for a line of
+// white around it, whatever the chart's shape (square markers would leave bands).
+class THeatCells : public QGraphicsItem {
+public:
+    THeatCells(const exports::THeatmap& map, TTip tip, QGraphicsItem* parent)
+        : QGraphicsItem(parent), map_(map), tip_(std::move(tip)) {
+        setAcceptHoverEvents(static_cast<bool>(tip_));
+    }
+    void SetPlot(const QRectF& plot) {
+        prepareGeometryChange();
+        plot_ = plot;
+    }
+    QRectF boundingRect() const override { return plot_; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        painter->setPen(Qt::NoPen);
+        for (size_t w = 0; w < 7; ++w)
+            for (size_t h = 0; h < 24; ++h)
+                painter->fillRect(Cell(w, h).adjusted(0.5, 0.5, -0.5, -0.5),
+                                  QColor(U(exports::HeatColour(map_, map_.Posts[w][h]))));
+    }
+
+protected:
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override {
+        const QPointF at = event->pos() - plot_.topLeft();
+        const int h = static_cast<int>(std::floor(at.x() * 24 / plot_.width())),
+                  w = static_cast<int>(std::floor(at.y() * 7 / plot_.height()));
+        if (w < 0 || w >= 7 || h < 0 || h >= 24) return tip_({});
+        tip_(U(exports::HeatCellTip(map_, static_cast<size_t>(w), static_cast<size_t>(h))));
+    }
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent*) override { tip_({}); }
+
+private:
+    QRectF Cell(size_t w, size_t h) const {
+        const double cw = plot_.width() / 24, ch = plot_.height() / 7;
+        return QRectF(plot_.left() + cw * static_cast<double>(h),
+                      plot_.top() + ch * static_cast<double>(w), cw, ch);
+    }
+
+    const exports::THeatmap& map_;
+    TTip tip_;
+    QRectF plot_;
+};
+
+// The heatmap's scale under its cells, as the HTML page draws it: empty, then the swatches from
+// the fewest posts of a cell to the most.
+class THeatScale : public QGraphicsItem {
+public:
+    static constexpr double kHeight = 26;
+    THeatScale(const exports::THeatmap& map, QGraphicsItem* parent)
+        : QGraphicsItem(parent), map_(map) {}
+    QRectF boundingRect() const override { return QRectF(0, 0, Width(), kHeight); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QFont font = ChartFont(11);
+        const QFontMetricsF metrics(font);
+        painter->setFont(font);
+        const double box = 13, y = 8, base = y + box / 2 + metrics.ascent() / 2 - 1;
+        double x = 0;
+        const auto text = [&](const QString& s) {
+            painter->setPen(kTextColour);
+            painter->drawText(QPointF(x, base), s);
+            x += metrics.horizontalAdvance(s);
+        };
+        const auto swatch = [&](int64_t posts, bool framed) {
+            painter->setPen(framed ? QPen(QColor(0xCC, 0xCC, 0xCC)) : QPen(Qt::NoPen));
+            painter->setBrush(QColor(U(exports::HeatColour(map_, posts))));
+            painter->drawRect(QRectF(x, y, box, box));
+            x += box;
+        };
+        text(U(exports::text::kPostsAxis) + QStringLiteral(": "));
+        swatch(0, true);
+        x += 3;
+        text(QStringLiteral("0"));
+        x += 14;
+        const std::vector<int64_t> steps = exports::HeatScale(map_);
+        if (steps.size() > 1) {
+            text(Count(map_.Min));
+            x += 3;
+        }
+        for (const int64_t v : steps) swatch(v, false);
+        x += 3;
+        text(Count(map_.Max));
+    }
+
+private:
+    static QString Count(int64_t n) {
+        return QLocale(QLocale::Japanese, QLocale::Japan).toString(static_cast<qlonglong>(n));
+    }
+    double Width() const {
+        const QFontMetricsF metrics(ChartFont(11));
+        return metrics.horizontalAdvance(U(exports::text::kPostsAxis) + QStringLiteral(": 0")) +
+               metrics.horizontalAdvance(Count(map_.Min) + Count(map_.Max)) + 13 * 11 + 40;
+    }
+
+    const exports::THeatmap& map_;
+};
+
+// Posts by weekday (Monday at the top) and hour, one cell each, light to dark, and the scale.
 QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip) {
     QChart* chart = NewChart(U(map.Title), forFile);
     chart->legend()->hide();
-    auto* cells = new QScatterSeries;
-    cells->setMarkerShape(QScatterSeries::MarkerShapeRectangle);
-    cells->setPen(Qt::NoPen);
-    for (size_t w = 0; w < 7; ++w)
-        for (size_t h = 0; h < 24; ++h) {
-            cells->append(static_cast<qreal>(h) + 0.5, static_cast<qreal>(w) + 0.5);
-            cells->setPointConfiguration(static_cast<int>(w * 24 + h),
-                                         QXYSeries::PointConfiguration::Color,
-                                         QColor(U(exports::HeatColour(map.Posts[w][h], map.Max))));
-        }
-    if (tip)
-        QObject::connect(
-            cells, &QScatterSeries::hovered, chart, [&map, tip](const QPointF& at, bool on) {
-                const int w = static_cast<int>(std::floor(at.y())),
-                          h = static_cast<int>(std::floor(at.x()));
-                if (!on || w < 0 || w >= 7 || h < 0 || h >= 24) return tip({});
-                tip(U(exports::HeatCellTip(map, static_cast<size_t>(w), static_cast<size_t>(h))));
-            });
-    chart->addSeries(cells);
+    QMargins margins = chart->margins();
+    margins.setBottom(margins.bottom() + static_cast<int>(THeatScale::kHeight) + 4);
+    chart->setMargins(margins);
     auto* hours = new QCategoryAxis;
     StyleAxis(hours, false);
     hours->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
@@ -258,7 +347,6 @@ QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip
     hours->setTitleText(U(exports::text::kHourUnit));
     hours->setTitleFont(ChartFont(11));
     chart->addAxis(hours, Qt::AlignTop);
-    cells->attachAxis(hours);
     auto* days = new QCategoryAxis;
     StyleAxis(days, false);
     days->setLabelsFont(ChartFont(12));
@@ -268,10 +356,11 @@ QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip
     days->setRange(0, 7);
     days->setReverse(true);
     chart->addAxis(days, Qt::AlignLeft);
-    cells->attachAxis(days);
-    // A cell fills its hour and day but for a thin white line.
-    QObject::connect(chart, &QChart::plotAreaChanged, cells, [cells](const QRectF& plot) {
-        cells->setMarkerSize(std::max(2.0, std::min(plot.width() / 24, plot.height() / 7) - 2));
+    auto* cells = new THeatCells(map, tip, chart);
+    auto* scale = new THeatScale(map, chart);
+    QObject::connect(chart, &QChart::plotAreaChanged, chart, [cells, scale](const QRectF& plot) {
+        cells->SetPlot(plot);
+        scale->setPos(plot.left(), plot.bottom() + 4);
     });
     return chart;
 }
@@ -307,23 +396,20 @@ QChart* MembersChart(const exports::TMemberBars& bars, bool forFile, const TTip&
         quoted->append(static_cast<qreal>(bars.Quoted[i]));
         max = std::max(max, bars.Own[i] + bars.Quoted[i]);
     }
-    if (tip) {
-        QObject::connect(own, &QBarSet::hovered, chart, [&bars, n, tip](bool on, int row) {
-            if (!on || row < 0 || static_cast<size_t>(row) >= n) return tip({});
-            const size_t i = n - 1 - static_cast<size_t>(row);
-            tip(U(exports::MemberOwnTip(bars, i)) + '\n' + U(exports::MemberTip(bars, i)));
-        });
-        QObject::connect(quoted, &QBarSet::hovered, chart, [&bars, n, tip](bool on, int row) {
-            if (!on || row < 0 || static_cast<size_t>(row) >= n) return tip({});
-            const size_t i = n - 1 - static_cast<size_t>(row);
-            tip(U(exports::MemberQuotedTip(bars, i)) + '\n' + U(exports::MemberTip(bars, i)));
-        });
-    }
+    // Either part of a bar tells the member's whole line: both parts and the ratio.
+    if (tip)
+        for (QBarSet* part : {own, quoted})
+            QObject::connect(part, &QBarSet::hovered, chart, [&bars, n, tip](bool on, int row) {
+                if (!on || row < 0 || static_cast<size_t>(row) >= n) return tip({});
+                tip(U(exports::MemberTip(bars, n - 1 - static_cast<size_t>(row))));
+            });
     series->append(own);
     series->append(quoted);
     chart->addSeries(series);
     AddRowNames(chart, series, Distinct(bars.Names, bars.Details));
     QValueAxis* chars = CountAxis(max, 5, true);
+    chars->setTitleText(U(exports::text::kCharsAxis));
+    chars->setTitleFont(ChartFont(11));
     // In the window the bars may scroll: their scale stays in sight above them.
     chart->addAxis(chars, forFile ? Qt::AlignBottom : Qt::AlignTop);
     series->attachAxis(chars);
@@ -491,7 +577,7 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent) {
     chooser->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     saveButton = new QPushButton(QStringLiteral("グラフを保存"), corner);
     saveButton->setToolTip(QStringLiteral("表示中のグラフをPNGまたはSVGのファイルに保存"));
-    saveButton->setAutoDefault(false);
+    saveButton->setAutoDefault(true);  // Enter presses it when it has the focus
     row->addWidget(chooser);
     row->addWidget(saveButton);
     chooser->setEnabled(false);

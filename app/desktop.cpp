@@ -42,6 +42,17 @@ QString SaveTypeSuffix(const FileDialogRequest& request, int filterIndex) {
     return request.Suffixes.value(filterIndex);
 }
 
+int SaveTypeOfName(const FileDialogRequest& request, const QString& path, int chosen) {
+    const QString suffix = QFileInfo(path).suffix();
+    if (suffix.isEmpty()) return chosen;
+    if (request.Suffixes.value(chosen).compare(suffix, Qt::CaseInsensitive) == 0) return chosen;
+    for (int i = 0; i < request.Suffixes.size(); ++i)
+        if (!request.Suffixes[i].isEmpty() &&
+            request.Suffixes[i].compare(suffix, Qt::CaseInsensitive) == 0)
+            return i;
+    return chosen;
+}
+
 bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
                             FileDialogState& state) {
     QFileDialog dialog(parent, request.Title);
@@ -170,8 +181,10 @@ std::string TQtDesktop::Today() {
 }
 
 QRect TQtDesktop::ScreenGeometry() {
+    // Less the panels and docks: a window as large as the whole screen would hide its lower
+    // edge behind them.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? screen->geometry() : QRect(0, 0, 1024, 768);
+    return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
 }  // namespace app

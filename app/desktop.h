@@ -51,7 +51,7 @@ public:
     virtual bool HasReportFont() = 0;
     // The local date as "yyyy/mm/dd".
     virtual std::string Today() = 0;
-    // The available area of the screen the window starts on.
+    // The available area of the screen the window starts on: the screen less its panels.
     virtual QRect ScreenGeometry() = 0;
 };
 
@@ -79,5 +79,9 @@ int FilterIndexOf(const QStringList& filters, const QString& shown);
 // The default extension the save dialog takes while type index (0-based) of request is chosen;
 // empty for none.
 QString SaveTypeSuffix(const FileDialogRequest& request, int filterIndex);
+
+// The type a chosen file is saved as: the offered type whose extension the file name ends in
+// (letter case ignored), so that x.csv typed under a text type is CSV; else the type chosen.
+int SaveTypeOfName(const FileDialogRequest& request, const QString& path, int chosen);
 
 }  // namespace app

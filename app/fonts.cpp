@@ -1,5 +1,6 @@
 #include "app/fonts.h"
 
+#include <QFontDatabase>
 #include <QFontInfo>
 
 namespace app {
@@ -17,13 +18,33 @@ QFont Font(const QString& family) {
 
 QFont ProportionalFont() { return Font(QStringLiteral("IPAPGothic")); }
 
+const QStringList& FixedFamilies() {
+    static const QStringList families{
+        QStringLiteral("IPAGothic"),  QStringLiteral("Noto Sans Mono CJK JP"),
+        QStringLiteral("VL Gothic"),  QStringLiteral("TakaoGothic"),
+        QStringLiteral("Ume Gothic"),
+    };
+    return families;
+}
+
+QString ChooseFixedFamily(const QStringList& installed) {
+    for (const QString& family : FixedFamilies())
+        if (installed.contains(family, Qt::CaseInsensitive)) return family;
+    return QString();
+}
+
 QFont FixedFont() {
-    QFont font = Font(QStringLiteral("IPAGothic"));
+    // Asked by name alone, a missing face is replaced by the font matcher's first Japanese
+    // face, which is as a rule proportional.
+    static const QString chosen = ChooseFixedFamily(QFontDatabase::families());
+    QFont font = Font(chosen.isEmpty() ? FixedFamilies().first() : chosen);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     return font;
 }
 
-bool FixedFontResolved() { return QFontInfo(FixedFont()).family() == QStringLiteral("IPAGothic"); }
+bool FixedFontResolved() {
+    return FixedFamilies().contains(QFontInfo(FixedFont()).family(), Qt::CaseInsensitive);
+}
 
 }  // namespace app

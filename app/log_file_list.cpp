@@ -27,6 +27,10 @@ TLogFileList::TLogFileList(IdentifyFn identify) : identify_(std::move(identify))
 
 bool TLogFileList::AddLogFile(const std::string& path) {
     FileKey key = identify_(path);
+    return Add(path, key);
+}
+
+bool TLogFileList::Add(const std::string& path, FileKey& key) {
     if (cleanPaths_.count(key.CleanPath) > 0) return false;
     if (key.Exists && inodes_.count({key.Device, key.Inode}) > 0) return false;
     cleanPaths_.insert(key.CleanPath);
@@ -34,6 +38,25 @@ bool TLogFileList::AddLogFile(const std::string& path) {
     entries_.push_back(LogFileEntry{path, false});
     keys_.push_back(std::move(key));
     return true;
+}
+
+void TLogFileList::AddChecked(const std::vector<std::string>& paths) {
+    const size_t before = entries_.size();
+    std::unordered_set<std::string> listedPaths;
+    std::unordered_set<std::pair<uint64_t, uint64_t>, InodeHash> listedInodes;
+    for (const std::string& path : paths) {
+        FileKey key = identify_(path);
+        if (Add(path, key)) continue;
+        // Already listed, or named twice: the entry it names is found below.
+        listedPaths.insert(key.CleanPath);
+        if (key.Exists) listedInodes.insert({key.Device, key.Inode});
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const FileKey& key = keys_[i];
+        if (i >= before || listedPaths.count(key.CleanPath) > 0 ||
+            (key.Exists && listedInodes.count({key.Device, key.Inode}) > 0))
+            entries_[i].Checked = true;
+    }
 }
 
 void TLogFileList::Select(int row) {

@@ -3,8 +3,8 @@
 // Paths are the file system's bytes as given. No two entries name the same file: the same
 // cleaned absolute path, or the same device and inode when both paths named an existing file as
 // they were added (a file's identity is taken once, when its path is added). New entries are
-// unchecked and appended; the list is never kept sorted. Adding looks the path up in two
-// indexes (path and identity), so adding n paths costs n identity look-ups, not n².
+// appended, unchecked unless added by AddChecked; the list is never kept sorted. Adding looks the
+// path up in two indexes (path and identity), so adding n paths costs n identity look-ups, not n².
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,10 @@ public:
 
     // Appends path unchecked unless an entry names the same file; true when appended.
     bool AddLogFile(const std::string& path);
+    // Adds each path as AddLogFile does and checks it; where a path names a file already listed,
+    // that entry is checked instead. The other entries keep their marks. Costs one pass over the
+    // list besides the look-ups, however many paths.
+    void AddChecked(const std::vector<std::string>& paths);
 
     const std::vector<LogFileEntry>& Entries() const { return entries_; }
     int Count() const { return static_cast<int>(entries_.size()); }
@@ -69,6 +73,10 @@ private:
             return std::hash<uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
         }
     };
+
+    // Appends path with its key unless an entry names the same file; the key is moved from
+    // only when appended.
+    bool Add(const std::string& path, FileKey& key);
 
     IdentifyFn identify_;
     std::vector<LogFileEntry> entries_;

@@ -111,7 +111,6 @@ LogFolderDialog::LogFolderDialog(TDesktop& desktop, aircraft::TLogFolderBrowser:
     browseButton = new QPushButton(Text(t::BrowseButton()), this);
     browseButton->setGeometry(336, 8, 57, 17);
     browseButton->setToolTip(Text(t::HintBrowse()));
-    browseButton->setAutoDefault(false);
 
     forumList = ReportList(this, QRect(0, 32, 217, 201),
                            {QStringLiteral("GoCommand"), Text(t::ColumnForumName())}, {80, 240},
@@ -133,7 +132,7 @@ LogFolderDialog::LogFolderDialog(TDesktop& desktop, aircraft::TLogFolderBrowser:
                                    Text(t::HintCancel()), this);
     cancelButton->setGeometry(432, 204, 65, 25);
     cancelButton->setToolTip(Text(t::HintCancel()));
-    cancelButton->setAutoDefault(false);
+    // Enter presses the focused button (a dialog's buttons are auto-default), and OK elsewhere.
     okButton->setDefault(true);
     ascendingButton = new QRadioButton(Text(t::Ascending()), this);
     ascendingButton->setGeometry(232, 208, 57, 17);

@@ -111,9 +111,11 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTranslation);
     QApplication::setFont(app::ProportionalFont());
     if (!app::FixedFontResolved())
-        std::fputs("velk: the font IPAGothic is missing (package fonts-ipafont-gothic); the "
-                   "report's columns will not line up\n",
-                   stderr);
+        std::fputs(
+            "velk: no monospaced Japanese font is installed (IPAGothic from the package "
+            "fonts-ipafont-gothic, Noto Sans Mono CJK JP or VL Gothic); the report's "
+            "columns will not line up\n",
+            stderr);
 
     app::TQtDesktop desktop;
     const app::SettingsLocation settings =
@@ -132,14 +134,14 @@ int main(int argc, char** argv) {
     instance.Listen();
     QObject::connect(&instance, &app::TSingleInstance::PathsReceived, &window,
                      [&window](const QList<QByteArray>& received) {
-                         window.Guard([&] { window.OnFilesDropped(received); });
+                         window.Guard([&] { window.OnPathsGiven(received); });
                          // Back from the task bar, but a maximised window stays so.
                          window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
                          window.show();
                          window.raise();
                          window.activateWindow();
                      });
-    window.Guard([&] { window.OnFilesDropped(paths); });
+    window.Guard([&] { window.OnPathsGiven(paths); });
 
     // SIGTERM and SIGINT close the window as its close box does, so the settings are kept.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {

@@ -115,6 +115,11 @@ std::string TextOfDate(const QDate& date) {
 
 }  // namespace
 
+QSize TListWideRows::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // No width of its own: the list gives each row its whole width.
+    return QSize(1, QStyledItemDelegate::sizeHint(option, index).height());
+}
+
 void TLogListWidget::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
@@ -184,7 +189,8 @@ void MainWindow::BuildControls() {
         auto* b = new QPushButton(caption, client);
         b->setGeometry(geometry);
         b->setToolTip(hint);
-        b->setAutoDefault(false);
+        // Enter presses the focused button, as Space does.
+        b->setAutoDefault(true);
         return b;
     };
     uncheckButton = button(QStringLiteral("取消"), QRect(8, 0, 49, 17),
@@ -205,6 +211,11 @@ void MainWindow::BuildControls() {
     logList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     // Every row is one line of the same height: a change to one row never lays out the others.
     logList->setUniformItemSizes(true);
+    // The file names tell logs apart: a long path loses its middle, and its row's tooltip
+    // shows it whole. Rows as wide as the list, so a path is cut rather than scrolled to.
+    logList->setTextElideMode(Qt::ElideMiddle);
+    logList->setItemDelegate(new TListWideRows(logList));
+    logList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     logList->setAcceptDrops(true);
     logList->setDragDropMode(QAbstractItemView::DropOnly);
 
@@ -379,7 +390,7 @@ void MainWindow::BuildControls() {
     progressBar = new QProgressBar(progressPanel);
     progressBar->setRange(0, kProgressSteps);
     progressBar->setMinimumWidth(280);
-    cancelButton = new QPushButton(QStringLiteral("キャンセル"), progressPanel);
+    cancelButton = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), progressPanel);
     cancelButton->setAutoDefault(false);
     // A click stops the run without moving the focus, which goes back where it was afterwards.
     cancelButton->setFocusPolicy(Qt::NoFocus);
@@ -398,6 +409,8 @@ void MainWindow::BuildControls() {
     Connect(numbersButton, &MainWindow::OnNumbersClicked);
     Connect(openFileButton, &MainWindow::OnOpenFileClicked);
     Connect(patternApplyButton, &MainWindow::OnPatternApplyClicked);
+    connect(patternEdit, &QLineEdit::returnPressed, this,
+            [this] { Guard([this] { OnPatternApplyClicked(); }); });
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     // Each list button updates only the rows it changed; the list stays scrolled where it was.
     connect(uncheckButton, &QPushButton::clicked, this, [this] {
@@ -487,11 +500,14 @@ void MainWindow::LoadStartSettings() {
     int32_t top = loaded.WindowTop, left = loaded.WindowLeft;
     int32_t clientWidth = loaded.WindowWidth, clientHeight = loaded.WindowHeight;
     const QRect screen = desktop_.ScreenGeometry();
+    // The frame's own size, where the platform knows it before the window shows.
+    const QSize frame = frameGeometry().size() - geometry().size();
     CorrectWindowSize(clientWidth, clientHeight, kClientWidth, kClientHeight, screen.width(),
-                      screen.height(), 0, FrameHeight());
+                      screen.height(), frame.width(), FrameHeight() + frame.height());
     resize(clientWidth, FrameHeight() + clientHeight);
     CorrectWindowPosition(top, left, screen.width(), screen.height(), width());
     move(left, top);
+    FitToScreen();
     settings_.AirCraftFolder = loaded.AirCraftFolder;
     for (const std::string& path : loaded.LogFiles) list_.AddLogFile(path);
     ShowList();
@@ -573,14 +589,18 @@ void MainWindow::ShowAppended(int firstNew) {
     logList->scrollToItem(logList->item(firstNew));
 }
 
-void MainWindow::ShowMarks() {
+int MainWindow::ShowMarks() {
     const QSignalBlocker block(logList);
     const std::vector<LogFileEntry>& entries = list_.Entries();
+    int first = -1;
     for (int row = 0; row < logList->count() && row < static_cast<int>(entries.size()); ++row) {
         QListWidgetItem* item = logList->item(row);
         const Qt::CheckState mark = Mark(entries[static_cast<size_t>(row)]);
-        if (item->checkState() != mark) item->setCheckState(mark);
+        if (item->checkState() == mark) continue;
+        item->setCheckState(mark);
+        if (first < 0) first = row;
     }
+    return first;
 }
 
 void MainWindow::ShowRowMark(int row) {
@@ -695,6 +715,7 @@ void MainWindow::OnRunClicked() {
     lastResult_.reset();
     chartPanel->Clear();
     readingNoteLabel->clear();
+    readingNoteLabel->setToolTip(QString());
     const engine::TallyRequest request = BuildTallyRequest(
         list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, pattern_.Matcher());
     // The job's end is heard on this thread, after this handler has returned.
@@ -748,6 +769,9 @@ void MainWindow::OnRunFinished() {
         lastResult_ = std::make_unique<engine::TTallyResult>(std::move(outcome.Result));
         chartPanel->SetData(std::move(outcome.Charts));
     }
+    // Said where the report's notes stand, so an empty view does not pass for an empty log.
+    if (outcome.End == TTallyJob::TEnd::Cancelled)
+        readingNoteLabel->setText(Show(text::RunCancelled()));
     // The controls come back before a failure is said, as the run's own end.
     busy_.reset();
     if (outcome.End == TTallyJob::TEnd::Failed)
@@ -797,21 +821,28 @@ void MainWindow::ShowReadings(const std::vector<std::string>& paths,
 
 void MainWindow::ShowReadingTip(QListWidgetItem* item, const std::string& path) const {
     const auto tip = readingTips_.find(path);
-    item->setToolTip(tip != readingTips_.end() ? tip->second : QString());
+    item->setToolTip(tip != readingTips_.end() ? ShowPath(path) + QLatin1Char('\n') + tip->second
+                                               : ShowPath(path));
 }
 
 void MainWindow::OnSaveClicked() {
     if (resultView->LineCount() == 0) return;
     const FileDialogRequest request{
         QStringLiteral("名前を付けて集計結果を保存"),
-        {QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.txt)"), QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.log)"),
-         QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.lst)"), QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)"),
+        // A mask's extension is what the dialog puts on a name shown in its box when the type
+        // changes, the default suffix what it adds to a bare name: the same letters for both.
+        {QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.TXT)"), QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.LOG)"),
+         QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.LST)"), QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)"),
          QStringLiteral("CSVﾌｧｲﾙ(*.CSV) (*.csv)"), QStringLiteral("JSONﾌｧｲﾙ(*.JSON) (*.json)"),
          QStringLiteral("HTMLﾌｧｲﾙ(*.HTML) (*.html)")},
         true,
         {QStringLiteral("TXT"), QStringLiteral("LOG"), QStringLiteral("LST"), QString(),
          SuffixOf(kExportTypes[0]), SuffixOf(kExportTypes[1]), SuffixOf(kExportTypes[2])}};
     if (!desktop_.ChooseFile(this, request, saveState_)) return;
+    // An offered type's extension typed with the name decides, whatever type was shown; the
+    // dialog opens on that type next time.
+    saveState_.FilterIndex = SaveTypeOfName(request, saveState_.FilePath, saveState_.FilterIndex);
+    saveState_.DefaultSuffix = SaveTypeSuffix(request, saveState_.FilterIndex);
     const int exportType = saveState_.FilterIndex - kFirstExportType;
     const bool asExport = exportType >= 0 && exportType < static_cast<int>(std::size(kExportTypes));
     if (asExport && !lastResult_) {
@@ -848,6 +879,9 @@ void MainWindow::OnSaveChartClicked() {
         true,
         {QStringLiteral("png"), QStringLiteral("svg")}};
     if (!desktop_.ChooseFile(this, request, chartSaveState_)) return;
+    chartSaveState_.FilterIndex =
+        SaveTypeOfName(request, chartSaveState_.FilePath, chartSaveState_.FilterIndex);
+    chartSaveState_.DefaultSuffix = SaveTypeSuffix(request, chartSaveState_.FilterIndex);
     const std::string path = PathBytes(chartSaveState_.FilePath);
     files::Blocker blocker;
     if (!files::MayReplace(path, &blocker))
@@ -978,6 +1012,19 @@ void MainWindow::OnFilesDropped(const QList<QByteArray>& paths) {
     ShowAppended(count);
 }
 
+void MainWindow::OnPathsGiven(const QList<QByteArray>& paths) {
+    const int count = list_.Count();
+    std::vector<std::string> bytes;
+    bytes.reserve(static_cast<size_t>(paths.size()));
+    for (const QByteArray& path : paths) bytes.push_back(path.toStdString());
+    list_.AddChecked(bytes);
+    const int changed = ShowMarks();
+    if (list_.Count() > count)
+        ShowAppended(count);
+    else if (changed >= 0)
+        logList->scrollToItem(logList->item(changed));
+}
+
 void MainWindow::SaveOnClose() {
     if (saved_) return;
     saved_ = true;
@@ -990,7 +1037,7 @@ void MainWindow::SaveOnClose() {
     if ((isMaximized() || isFullScreen()) && normalGeometry().isValid()) {
         // Where the window goes back to: its frame's place and the client area then.
         const QRect normal = normalGeometry();
-        const QPoint frame = geometry().topLeft() - pos();
+        const QPoint frame = normalFrame_.value_or(geometry().topLeft() - pos());
         out.WindowTop = normal.top() - frame.y();
         out.WindowLeft = normal.left() - frame.x();
         out.WindowWidth = normal.width();
@@ -1003,12 +1050,48 @@ void MainWindow::SaveOnClose() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    NoteNormalFrame();
     if (fontChecked_) return;
     fontChecked_ = true;
     // Said once, over the shown window: without the face the report's columns do not line up.
     QTimer::singleShot(0, this, [this] {
         if (!desktop_.HasReportFont()) ShowSimpleMessage(text::ReportFontMissing());
     });
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    NoteNormalFrame();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    NoteNormalFrame();
+}
+
+void MainWindow::NoteNormalFrame() {
+    if (!isVisible() || windowState() != Qt::WindowNoState) return;
+    const QPoint frame = geometry().topLeft() - pos();
+    if (normalFrame_ == frame) return;
+    normalFrame_ = frame;
+    // The window manager's frame is known only now: a size fitted without it may reach past
+    // the screen.
+    QTimer::singleShot(0, this, [this] {
+        if (windowState() == Qt::WindowNoState) FitToScreen();
+    });
+}
+
+void MainWindow::FitToScreen() {
+    const QRect area = desktop_.ScreenGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize least(kClientWidth, kClientHeight + FrameHeight());
+    const QSize fitted = size().boundedTo(area.size() - frame).expandedTo(least);
+    if (fitted != size()) resize(fitted);
+    const QRect outer = frameGeometry();
+    QPoint at = outer.topLeft();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height())));
+    if (at != outer.topLeft()) move(at);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -9,10 +9,12 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QRect>
+#include <QStyledItemDelegate>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,13 @@ class PeriodDialog;
 class TChartPanel;
 class TResultView;
 class TRunBusy;
+
+// The log list's rows: each as wide as the list, whatever its text.
+class TListWideRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
 
 // The log list: a check list that also takes files dropped from a file manager.
 class TLogListWidget : public QListWidget {
@@ -86,15 +95,18 @@ public:
     void OnPatternApplyClicked();
     void OnHelp();
     void OnAbout();
-    // A drop, the command line and a later start's paths all come here.
+    // A drop: the paths are added unchecked.
     void OnFilesDropped(const QList<QByteArray>& paths);
+    // The command line and a later start's paths: added checked, or their entries checked when
+    // listed already, so that 実行 tallies what was asked for.
+    void OnPathsGiven(const QList<QByteArray>& paths);
 
     // How long a run may go on before the controls are greyed and its progress shown (about
     // 0.2 s).
     void SetGreyAfter(std::chrono::milliseconds delay) { greyAfter_ = delay; }
     // Whether a run goes on.
     bool Running() const { return job_ != nullptr; }
-    // Asks the run going on to stop (キャンセル, Esc): the view stays empty, the charts cleared.
+    // Asks the run going on to stop (ｷｬﾝｾﾙ, Esc): the view stays empty, the charts cleared.
     void CancelRun();
     // How later runs make their quote test (tests slow it down); the pattern component at first.
     void SetRunMatcher(TTallyJob::TMatcherFactory factory);
@@ -143,7 +155,7 @@ public:
     TChartPanel* chartPanel = nullptr;
     QFrame* progressPanel = nullptr;  // shown while a run lasts
     QProgressBar* progressBar = nullptr;
-    QPushButton* cancelButton = nullptr;  // キャンセル
+    QPushButton* cancelButton = nullptr;  // ｷｬﾝｾﾙ
     // Under the report: what became 〓 in the last run's logs (empty when nothing did).
     QLabel* readingNoteLabel = nullptr;
     QAction* logFolderAction = nullptr;
@@ -155,6 +167,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -164,7 +178,8 @@ private:
     void LoadStartSettings();
     void ShowList();
     void ShowAppended(int firstNew);
-    void ShowMarks();
+    // Returns the first row whose mark changed, or -1.
+    int ShowMarks();
     void ShowRowMark(int row);
     void ShowRowDeleted(int row);
     void ShowSelection();
@@ -181,6 +196,13 @@ private:
     void Relayout();
     // What the window holds above and below the client area: the menu bar and the note line.
     int FrameHeight() const;
+    // Brings the window, its frame included, within the screen's available area: smaller first,
+    // down to its least size, then moved in.
+    void FitToScreen();
+    // Notes where the client area stands in the frame while the window is neither maximised
+    // nor full screen: a maximised frame drops its borders, so its own offset is not the one
+    // the window goes back to.
+    void NoteNormalFrame();
 
     // The client area's first and least size.
     static constexpr int kClientWidth = 632;
@@ -202,6 +224,7 @@ private:
     // After a run: each log's encoding in its row's tooltip, what became 〓 under the report.
     void ShowReadings(const std::vector<std::string>& paths,
                       const std::vector<engine::TLogReading>& reads);
+    // A row's tooltip: its path in full, and how the last run that read it read it.
     void ShowReadingTip(QListWidgetItem* item, const std::string& path) const;
 
     TDesktop& desktop_;
@@ -225,6 +248,7 @@ private:
     std::unique_ptr<engine::TTallyResult> lastResult_;
     bool saved_ = false;
     bool fontChecked_ = false;
+    std::optional<QPoint> normalFrame_;           // see NoteNormalFrame
     std::map<std::string, QString> readingTips_;  // by path, from the runs so far
 };
 

@@ -103,8 +103,9 @@ PeriodDialog::PeriodDialog(QWidget* parent) : QDialog(parent) {
                                    QStringLiteral("ｷｬﾝｾﾙ"), this);
     cancelButton->setGeometry(240, 160, 73, 25);
     cancelButton->setToolTip(QStringLiteral("ｷｬﾝｾﾙ"));
+    // Enter presses the button that has the focus, and OK from a field.
     for (QPushButton* button : {okButton, cancelButton, forwardButton, backButton})
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
     okButton->setDefault(true);
 
     setTabOrder(dateFromEdit, dateToEdit);
@@ -215,6 +216,14 @@ bool PeriodDialog::eventFilter(QObject* watched, QEvent* event) {
         if (watched == numberToEdit) Guarded([this] { NormalizeTo(); });
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void PeriodDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Each opening starts at the first field of its mode, not at the button last pressed.
+    QWidget* first = dateFromEdit->isEnabled() ? static_cast<QWidget*>(dateFromEdit)
+                                               : static_cast<QWidget*>(numberFromEdit);
+    first->setFocus(Qt::TabFocusReason);
 }
 
 void PeriodDialog::hideEvent(QHideEvent* event) {

@@ -51,6 +51,7 @@ public:
     QPushButton* backButton = nullptr;     // BACK
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -49,6 +49,23 @@ TResultView::TResultView(QWidget* parent) : QPlainTextEdit(parent) {
     SetReadOnlyKeepingCaret(true);
     // Any change, an append or a hand edit, gives the view lines until the next Clear.
     connect(document(), &QTextDocument::contentsChanged, this, [this] { hasLines_ = true; });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { RepaintCaret(); });
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int dy) {
+        // Scrolled: the pixels drawn moved with the text.
+        if (dy != 0 && !caretDrawn_.isEmpty()) caretDrawn_.translate(0, dy);
+    });
+}
+
+QRect TResultView::CaretRect() const {
+    // An underline as wide as an average character, 2 pixels high, at the bottom of the
+    // character cell.
+    const QRect cell = cursorRect();
+    return QRect(cell.left(), cell.bottom() - 1, fontMetrics().averageCharWidth(), 2);
+}
+
+void TResultView::RepaintCaret() {
+    if (!caretDrawn_.isEmpty()) viewport()->update(caretDrawn_.adjusted(-1, -1, 1, 1));
+    viewport()->update(CaretRect().adjusted(-1, -1, 1, 1));
 }
 
 void TResultView::SetReadOnlyKeepingCaret(bool readOnly) {
@@ -188,13 +205,23 @@ void TResultView::contextMenuEvent(QContextMenuEvent* event) {
 
 void TResultView::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
-    if (!hasFocus()) return;
-    // The caret: an underline as wide as an average character, 2 pixels high, at the bottom of
-    // the character cell.
-    const QRect cell = cursorRect();
+    if (!hasFocus()) {
+        caretDrawn_ = QRect();
+        return;
+    }
+    caretDrawn_ = CaretRect();
     QPainter painter(viewport());
-    painter.fillRect(QRect(cell.left(), cell.bottom() - 1, fontMetrics().averageCharWidth(), 2),
-                     palette().color(QPalette::Text));
+    painter.fillRect(caretDrawn_, palette().color(QPalette::Text));
+}
+
+void TResultView::focusInEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusInEvent(event);
+    RepaintCaret();
+}
+
+void TResultView::focusOutEvent(QFocusEvent* event) {
+    QPlainTextEdit::focusOutEvent(event);
+    RepaintCaret();
 }
 
 bool TResultView::canInsertFromMimeData(const QMimeData* source) const {

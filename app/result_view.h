@@ -55,13 +55,21 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void SetReadOnlyKeepingCaret(bool readOnly);
+    // Where the underline caret stands, in viewport coordinates.
+    QRect CaretRect() const;
+    // Repaints where the caret was drawn last and where it stands now: the view itself
+    // repaints only a bar's width at the caret, which would leave the rest of the line behind.
+    void RepaintCaret();
 
     TResultLines model_;  // holds the appended lines until the user edits
+    QRect caretDrawn_;    // where paintEvent drew the caret last; empty when it did not
     bool hasLines_ = false;
     std::function<void()> beep_;
 };

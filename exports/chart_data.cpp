@@ -130,6 +130,8 @@ THeatmap Heatmap(const engine::TTallyResult& result) {
         for (size_t h = 0; h < 24; ++h) {
             map.Posts[w][h] = result.WeekHours[w][h].Posts;
             map.Max = std::max(map.Max, map.Posts[w][h]);
+            if (map.Posts[w][h] > 0 && (map.Min == 0 || map.Posts[w][h] < map.Min))
+                map.Min = map.Posts[w][h];
         }
     }
     return map;
@@ -230,13 +232,21 @@ std::string FileTip(const TFileBars& bars, size_t file) {
     return bars.Paths[file] + ": " + Posts(bars.Posts[file]);
 }
 
-std::string HeatColour(int64_t posts, int64_t max) {
-    if (posts <= 0 || max <= 0) return kHeatEmpty;
+double HeatLevel(const THeatmap& map, int64_t posts) {
+    if (posts <= 0 || map.Max <= 0) return 0;
+    if (map.Max <= map.Min) return 1;
+    const double t = static_cast<double>(std::clamp(posts, map.Min, map.Max) - map.Min) /
+                     static_cast<double>(map.Max - map.Min);
+    // The fewest posts are already a step away from empty.
+    return 0.15 + 0.85 * t;
+}
+
+std::string HeatColour(const THeatmap& map, int64_t posts) {
+    if (posts <= 0 || map.Max <= 0) return kHeatEmpty;
     auto channel = [](const char* hex, int at) {
         return std::stoi(std::string(hex + 1 + 2 * at, 2), nullptr, 16);
     };
-    // The lowest count is already a step away from empty.
-    const double t = 0.15 + 0.85 * static_cast<double>(posts) / static_cast<double>(max);
+    const double t = HeatLevel(map, posts);
     char out[8];
     int rgb[3];
     for (int c = 0; c < 3; ++c) {
@@ -245,6 +255,16 @@ std::string HeatColour(int64_t posts, int64_t max) {
     }
     std::snprintf(out, sizeof out, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
     return out;
+}
+
+std::vector<int64_t> HeatScale(const THeatmap& map) {
+    std::vector<int64_t> steps;
+    if (map.Max <= 0) return steps;
+    const int64_t span = map.Max - map.Min;
+    const int64_t n = std::min<int64_t>(10, span + 1);
+    if (n == 1) return {map.Max};
+    for (int64_t k = 0; k < n; ++k) steps.push_back(map.Min + span * k / (n - 1));
+    return steps;
 }
 
 }  // namespace exports

@@ -8,7 +8,8 @@
 //   characters per period as a line. The period follows the span of the counted posts: days up
 //   to kDaySpan days, weeks (from Monday) up to kMemberDaysSpan days, months up to kMonthSpan
 //   months, years beyond. Every period from the first to the last is there, empty ones too.
-// - Heatmap: posts per weekday (Monday first) and hour.
+// - Heatmap: posts per weekday (Monday first) and hour; its colours run from the fewest posts of
+//   a cell to the most, so a long log whose every hour is busy still shows its quiet hours.
 // - Members: own and quoted characters of the first members of the report (at most
 //   kMembersShown), in report order.
 // - Files: posts per entry of the request's log list, labelled with the file's name.
@@ -65,6 +66,7 @@ struct THeatmap {
     std::array<std::string, 7> Weekdays;             // 月 .. 日
     std::array<std::array<int64_t, 24>, 7> Posts{};  // [weekday][hour]
     int64_t Max = 0;
+    int64_t Min = 0;  // the fewest posts of a cell that has any; 0 when none has
 };
 
 struct TMemberBars {
@@ -114,8 +116,13 @@ std::string MemberQuotedTip(const TMemberBars& bars, size_t member);
 // "/logs/cafe.log: 発言数 3".
 std::string FileTip(const TFileBars& bars, size_t file);
 
-// The colour of the heatmap cell with posts of max (a blend of kHeatLow and kHeatHigh; kHeatEmpty
-// for none).
-std::string HeatColour(int64_t posts, int64_t max);
+// Where a cell with posts stands on the heatmap's scale: 0.15 for map.Min (a step away from
+// empty) to 1 for map.Max; 1 when the two are equal; 0 for none.
+double HeatLevel(const THeatmap& map, int64_t posts);
+// The colour of a cell with posts: kHeatLow to kHeatHigh by HeatLevel; kHeatEmpty for none.
+std::string HeatColour(const THeatmap& map, int64_t posts);
+// The scale's swatches: up to ten counts from map.Min to map.Max, both included; none when no
+// cell has posts.
+std::vector<int64_t> HeatScale(const THeatmap& map);
 
 }  // namespace exports

@@ -337,12 +337,12 @@ std::string HeatmapSvg(const THeatmap& map) {
         for (int h = 0; h < 24; ++h) {
             const int64_t v = map.Posts[w][static_cast<size_t>(h)];
             const double x = left + cellW * h;
-            svg.Rect(x + 1, y + 1, cellW - 2, cellH - 2, HeatColour(v, map.Max),
+            svg.Rect(x + 1, y + 1, cellW - 2, cellH - 2, HeatColour(map, v),
                      HeatCellTip(map, w, static_cast<size_t>(h)));
             if (v > 0) {
                 const std::string label = Comma(v);
                 if (TextWidth(label, 10) <= cellW - 4) {
-                    const bool dark = static_cast<double>(v) / static_cast<double>(map.Max) > 0.45;
+                    const bool dark = HeatLevel(map, v) > 0.5;
                     svg.Text(x + cellW / 2, y + cellH / 2 + 4, label, "middle",
                              std::string("font-size=\"10\" pointer-events=\"none\" fill=\"") +
                                  (dark ? "#FFFFFF" : kTextColour) + "\"");
@@ -350,7 +350,7 @@ std::string HeatmapSvg(const THeatmap& map) {
             }
         }
     }
-    // The scale: empty, then up to ten steps from the fewest to the most posts.
+    // The scale: empty, then up to ten steps from the fewest posts of a cell to the most.
     const double ly = top + cellH * 7 + 24;
     if (map.Max == 0) {
         svg.NoData(ly + 4);
@@ -359,13 +359,16 @@ std::string HeatmapSvg(const THeatmap& map) {
     double x = left;
     svg.Text(x, ly + 4, std::string(text::kPostsAxis) + ":");
     x += TextWidth(text::kPostsAxis, 12) + 16;
-    svg.Rect(x, ly - 8, 16, 14, HeatColour(0, map.Max), "0", "stroke=\"#CCCCCC\"");
+    svg.Rect(x, ly - 8, 16, 14, HeatColour(map, 0), "0", "stroke=\"#CCCCCC\"");
     svg.Text(x + 20, ly + 4, "0");
     x += 40;
-    const int64_t steps = std::min<int64_t>(10, map.Max);
-    for (int64_t k = 1; k <= steps; ++k) {
-        const int64_t v = std::max<int64_t>(1, map.Max * k / steps);
-        svg.Rect(x, ly - 8, 16, 14, HeatColour(v, map.Max), Comma(v));
+    const std::vector<int64_t> steps = HeatScale(map);
+    if (steps.size() > 1) {
+        svg.Text(x, ly + 4, Comma(map.Min));
+        x += TextWidth(Comma(map.Min), 12) + 4;
+    }
+    for (const int64_t v : steps) {
+        svg.Rect(x, ly - 8, 16, 14, HeatColour(map, v), Comma(v));
         x += 16;
     }
     svg.Text(x + 4, ly + 4, Comma(map.Max));

@@ -1,6 +1,7 @@
 // The check list's model: adding by identity (and the index that makes it fast), the check
 // buttons, delete, SORT.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -52,6 +53,25 @@ TEST(LogFileList, AddsUncheckedAtTheEndUnlessTheSameFileIsListed) {
     EXPECT_EQ(Rows(list), (Strings{dir / "mes_01.log*", dir / "MES_01.LOG", dir / J("ッ.log"),
                                    dir / J("ア.log"), dir / "typed.log"}))
         << "the first entry keeps its check mark";
+}
+
+// Paths given on the command line or by a later start are checked, whether new or listed
+// already (by another spelling or through a link); the other entries keep their marks.
+TEST(LogFileList, GivenPathsAreChecked) {
+    app_test::TempFolder dir;
+    for (const char* name : {"a.log", "b.log", "c.log", "d.log"})
+        app_test::WriteFile(dir / name, name);
+    ASSERT_EQ(::symlink((dir / "d.log").c_str(), (dir / "link.log").c_str()), 0);
+    TLogFileList list(app::SystemEnvironment().Identify);
+    for (const char* stored : {"a.log", "b.log", "c.log", "d.log"}) list.AddLogFile(dir / stored);
+    list.SetChecked(2, true);  // checked by hand before the paths came
+
+    list.AddChecked({dir / "sub/../b.log", dir / "new.log", dir / "./new.log", dir / "link.log"});
+    EXPECT_EQ(Rows(list), (Strings{dir / "a.log", dir / "b.log*", dir / "c.log*", dir / "d.log*",
+                                   dir / "new.log*"}));
+    list.AddChecked({});
+    EXPECT_EQ(list.CheckedPaths(),
+              (Strings{dir / "b.log", dir / "c.log", dir / "d.log", dir / "new.log"}));
 }
 
 // The indexes against the rule itself, pair by pair, over random adds, deletes and sorts: a

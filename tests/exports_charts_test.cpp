@@ -3,7 +3,9 @@
 // their labels; the SVG's hover titles carry every value; escaping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <set>
 
 #include "engine/date_time.h"
 #include "exports/chart_data.h"
@@ -135,6 +137,7 @@ TEST(ChartData, HeatmapMembersAndFiles) {
     EXPECT_EQ(data.Heatmap.Posts[3][3], 1);  // member 3: Thursday 03:00
     EXPECT_EQ(data.Heatmap.Posts[0][1], 0);
     EXPECT_EQ(data.Heatmap.Max, 2);
+    EXPECT_EQ(data.Heatmap.Min, 1);  // the fewest posts of a cell that has any
     int64_t cells = 0;
     for (const auto& row : data.Heatmap.Posts) cells += std::accumulate(row.begin(), row.end(), 0);
     EXPECT_EQ(cells, 26);
@@ -156,6 +159,7 @@ TEST(ChartData, EmptyResult) {
     EXPECT_TRUE(data.Activity.Periods.empty());
     EXPECT_TRUE(data.Activity.Posts.empty());
     EXPECT_EQ(data.Heatmap.Max, 0);
+    EXPECT_EQ(data.Heatmap.Min, 0);
     EXPECT_TRUE(data.Members.Names.empty());
     EXPECT_EQ(data.Files.Posts, std::vector<int64_t>{0});
 }
@@ -175,6 +179,28 @@ TEST(FileLabels, ShortAndApart) {
         {{}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(FileLabels(c.paths), c.labels) << c.paths.size();
+}
+
+// A long log: every cell holds thousands of posts. The page's cells still span the scale, from
+// the lightest step to the darkest, and the scale under them names its two ends.
+TEST(SvgCharts, HeatmapOfABusyLogSpansItsScale) {
+    THeatmap map;
+    map.Title = "heat";
+    map.Weekdays = {"月", "火", "水", "木", "金", "土", "日"};
+    for (size_t w = 0; w < 7; ++w)
+        for (size_t h = 0; h < 24; ++h) map.Posts[w][h] = 8000 + static_cast<int64_t>(w * 24 + h);
+    map.Min = 8000;
+    map.Max = 8000 + 7 * 24 - 1;
+    const std::string svg = HeatmapSvg(map);
+    EXPECT_NE(svg.find("fill=\"" + HeatColour(map, map.Min) + "\""), std::string::npos);
+    EXPECT_NE(svg.find("fill=\"" + std::string(kHeatHigh) + "\""), std::string::npos);
+    EXPECT_NE(svg.find(">8,000</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">8,167</text>"), std::string::npos);
+    std::set<std::string> fills;
+    for (size_t at = svg.find("fill=\"#"); at != std::string::npos;
+         at = svg.find("fill=\"#", at + 1))
+        fills.insert(svg.substr(at + 6, 7));
+    EXPECT_GT(fills.size(), 100u);
 }
 
 TEST(SvgCharts, EveryValueInAHoverTitle) {
@@ -253,21 +279,46 @@ TEST(XmlEscape, Table) {
     for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
 }
 
-TEST(HeatColour, FromLightToDark) {
-    EXPECT_EQ(HeatColour(0, 10), kHeatEmpty);
-    EXPECT_EQ(HeatColour(0, 0), kHeatEmpty);
-    EXPECT_EQ(HeatColour(10, 10), kHeatHigh);
-    // Darker (a smaller sum of channels) as the count grows.
+// The colours run from the fewest posts of a cell to the most: a long log whose every hour holds
+// thousands of posts still shows its quiet hours light, not every cell the same dark blue.
+TEST(HeatColour, FromTheFewestToTheMost) {
     auto lightness = [](const std::string& c) {
         return std::stoi(c.substr(1, 2), nullptr, 16) + std::stoi(c.substr(3, 2), nullptr, 16) +
                std::stoi(c.substr(5, 2), nullptr, 16);
     };
-    int previous = lightness(kHeatEmpty);
-    for (int64_t v = 1; v <= 10; ++v) {
-        const int l = lightness(HeatColour(v, 10));
-        EXPECT_LT(l, previous) << v;
-        previous = l;
+    const struct {
+        int64_t min, max;
+    } scales[] = {{1, 10}, {8000, 10000}, {1, 1}, {5, 5}, {9999, 10000}};
+    for (const auto& scale : scales) {
+        THeatmap map;
+        map.Min = scale.min;
+        map.Max = scale.max;
+        EXPECT_EQ(HeatColour(map, 0), kHeatEmpty);
+        EXPECT_EQ(HeatColour(map, map.Max), kHeatHigh) << scale.max;
+        // The fewest posts a step away from empty, and as light whatever the counts.
+        if (map.Min < map.Max) {
+            EXPECT_DOUBLE_EQ(HeatLevel(map, map.Min), 0.15);
+            THeatmap small;
+            small.Min = 1;
+            small.Max = 2;
+            EXPECT_EQ(HeatColour(map, map.Min), HeatColour(small, 1)) << scale.min;
+        }
+        // Darker (a smaller sum of channels) as the count grows, through the scale's steps.
+        const std::vector<int64_t> steps = HeatScale(map);
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.front(), map.Min == map.Max ? map.Max : map.Min);
+        EXPECT_EQ(steps.back(), map.Max);
+        EXPECT_LE(steps.size(), 10u);
+        EXPECT_EQ(steps.size(), static_cast<size_t>(std::min<int64_t>(10, map.Max - map.Min + 1)));
+        int previous = lightness(kHeatEmpty);
+        for (const int64_t v : steps) {
+            const int l = lightness(HeatColour(map, v));
+            EXPECT_LT(l, previous) << v;
+            previous = l;
+        }
     }
+    EXPECT_TRUE(HeatScale(THeatmap()).empty());
+    EXPECT_EQ(HeatColour(THeatmap(), 0), kHeatEmpty);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -151,6 +153,26 @@ private slots:
             QCOMPARE(ReadAll(folder + "/" + step.written), QByteArray("report line\r\n\r\n"));
         }
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 6);
+
+        // The name of the last save stands in the box; picking another type puts that type's
+        // extension on it in the same letters a bare name gets.
+        QString preselected;
+        WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            QComboBox* types = TypeBox(dialog, QStringLiteral("Textﾌｧｲﾙ(*.TXT)"));
+            QVERIFY(types != nullptr);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(edit != nullptr);
+            preselected = edit->text();
+            PickType(types, 2);
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        w->OnSaveClicked();
+        QCOMPARE(preselected, QStringLiteral("kept.log"));
+        QVERIFY2(QFileInfo::exists(folder + "/kept.LST"),
+                 qPrintable(QDir(folder).entryList().join(' ')));
     }
 
     // After a run, the save dialog's export types add their extensions too and write the
@@ -226,6 +248,54 @@ private slots:
         });
         w->OnOpenFileClicked();
         QCOMPARE(shown, 2);
+    }
+
+    // Under a window manager whose maximised frame drops its borders: closing maximised stores
+    // the place the window goes back to, the same at every start, and so does a plain close.
+    void maximisedClosesKeepThePlace() {
+        if (qEnvironmentVariableIsEmpty("VELK_WINDOW_MANAGER")) QSKIP("no window manager runs");
+        const QByteArray stored = "[POS]\r\nTOP=80\r\nLEFT=100\r\nWIDTH=700\r\nHEIGHT=420\r\n";
+        const QString iniPath = dir_->filePath(QStringLiteral("Velk.INI"));
+        {
+            QFile f(iniPath);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(stored);
+        }
+        for (const bool maximised : {true, true, false, true}) {
+            auto w = NewWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QTRY_VERIFY_WITH_TIMEOUT(w->geometry().topLeft() != w->pos(), 20000);  // framed
+            QTest::qWait(200);
+            if (maximised) {
+                w->showMaximized();
+                QTRY_VERIFY_WITH_TIMEOUT(w->isMaximized() && w->centralWidget()->width() > 700,
+                                         20000);
+                QTest::qWait(200);
+            }
+            w->close();
+            const QByteArray ini = ReadAll(iniPath);
+            QVERIFY2(ini.startsWith(stored), ini.constData());
+        }
+    }
+
+    // A stored size larger than the screen is fitted to its available area, frame and all, so
+    // every button shows.
+    void storedSizeFitsTheScreen() {
+        auto w = NewWindow("[POS]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=5000\r\nHEIGHT=5000\r\n");
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QRect area = w->screen()->availableGeometry();
+        QTRY_VERIFY2(area.contains(w->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(w->frameGeometry().x())
+                                    .arg(w->frameGeometry().y())
+                                    .arg(w->frameGeometry().width())
+                                    .arg(w->frameGeometry().height())));
+        QVERIFY(w->centralWidget()->width() > 632);
+        for (QWidget* button :
+             {static_cast<QWidget*>(w->closeButton), static_cast<QWidget*>(w->runButton)})
+            QVERIFY(area.contains(QRect(button->mapToGlobal(QPoint()), button->size())));
+        QVERIFY(
+            area.contains(w->statusBar()->mapToGlobal(QPoint(0, w->statusBar()->height() - 1))));
     }
 
     // 参照 starts at the stored folder, else at the home folder, never at the root.

@@ -25,7 +25,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
@@ -33,9 +32,11 @@
 #include <QRadioButton>
 #include <QScatterSeries>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedBarSeries>
+#include <QStatusBar>
 #include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -218,6 +219,43 @@ void TypeText(QWidget* target, const QString& text) {
     }
 }
 
+// Checks the heatmap shown against the chart data: each cell's colour at its centre and near
+// its edges (no band of white between days or hours at any size), and the tip pointing at it
+// shows. Returns the number of cells with posts.
+int HeatmapCells(app::TChartPanel* panel, const exports::THeatmap& map) {
+    QChart* chart = panel->view->chart();
+    const QRectF plot = chart->plotArea();
+    const QImage shown = panel->view->grab().toImage();
+    const double cw = plot.width() / 24, ch = plot.height() / 7;
+    int withPosts = 0;
+    for (size_t wd = 0; wd < 7; ++wd)
+        for (size_t h = 0; h < 24; ++h) {
+            const QColor expected(
+                QString::fromStdString(exports::HeatColour(map, map.Posts[wd][h])));
+            const QRectF cell(plot.left() + cw * static_cast<double>(h),
+                              plot.top() + ch * static_cast<double>(wd), cw, ch);
+            const QPoint view = panel->view->mapFromScene(chart->mapToScene(cell.center()));
+            const QPoint dx(static_cast<int>(cw / 2) - 2, 0), dy(0, static_cast<int>(ch / 2) - 2);
+            for (const QPoint& at : {view, view - dx, view + dx, view - dy, view + dy}) {
+                const QPoint px = at * shown.devicePixelRatio();
+                if (shown.pixelColor(px) != expected) {
+                    qWarning() << "cell" << wd << h << "at" << at << shown.pixelColor(px)
+                               << expected;
+                    return -1;
+                }
+            }
+            if (map.Posts[wd][h] == 0) continue;
+            ++withPosts;
+            QTest::mouseMove(panel->view->viewport(), view);
+            const QString tip = QString::fromStdString(exports::HeatCellTip(map, wd, h));
+            if (panel->LastTip() != tip) {
+                qWarning() << "tip" << panel->LastTip() << "for" << tip;
+                return -1;
+            }
+        }
+    return withPosts;
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -247,7 +285,7 @@ class WindowTest : public QObject {
         w.lowerTabs->setCurrentWidget(w.chartPanel);
         for (int k = 0; k < app::kChartKinds; ++k) {
             w.chartPanel->chooser->setCurrentIndex(k);
-            QVERIFY(!w.chartPanel->view->chart()->series().isEmpty());
+            QVERIFY(!w.chartPanel->view->chart()->axes().isEmpty());
             QTest::qWait(20);  // the labels chosen for the chart's size are laid out
             const QPixmap shown = w.grab();
             const auto kind = static_cast<app::TChartKind>(k);
@@ -277,6 +315,23 @@ private slots:
         found_.clear();
     }
 
+    // Without IPAGothic the report takes another monospaced Japanese face that is installed,
+    // before the font matcher's choice, which is as a rule proportional.
+    void fixedFaceFallsBackToAMonospacedJapaneseFace() {
+        const struct {
+            QStringList installed;
+            QString chosen;
+        } cases[] = {
+            {{"DejaVu Sans", "IPAPGothic", "IPAGothic", "VL Gothic"}, "IPAGothic"},
+            {{"Noto Sans CJK JP", "VL Gothic", "Noto Sans Mono CJK JP"}, "Noto Sans Mono CJK JP"},
+            {{"VL PGothic", "vl gothic"}, "VL Gothic"},
+            {{"TakaoPGothic", "TakaoGothic", "Ume Gothic"}, "TakaoGothic"},
+            {{"IPAPGothic", "Noto Sans CJK JP", "VL PGothic", "DejaVu Sans Mono"}, ""},
+            {{}, ""},
+        };
+        for (const auto& c : cases) QCOMPARE(app::ChooseFixedFamily(c.installed), c.chosen);
+    }
+
     void fontsResolveToIpaFaces() {
         QVERIFY2(app::FixedFontResolved(), "IPAGothic is missing: install fonts-ipafont-gothic");
         QCOMPARE(QFontInfo(app::ProportionalFont()).family(), QStringLiteral("IPAPGothic"));
@@ -301,7 +356,8 @@ private slots:
         QCOMPARE(w->lowerTabs->tabText(1), QStringLiteral("グラフ"));
         QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->resultView));
         QCOMPARE(w->runButton->text(), QStringLiteral("実行(&E)"));
-        QCOMPARE(w->cancelButton->text(), QStringLiteral("キャンセル"));
+        // Half-width, as the dialogs' ｷｬﾝｾﾙ.
+        QCOMPARE(w->cancelButton->text(), QStringLiteral("ｷｬﾝｾﾙ"));
         QVERIFY(!w->progressPanel->isVisible());
         QCOMPARE(w->uncheckButton->toolTip(), QStringLiteral("選択されているﾛｸﾞﾌｧｲﾙのﾁｪｯｸを解除"));
         QVERIFY(w->resultView->toolTip().isEmpty());
@@ -546,6 +602,45 @@ private slots:
         QVERIFY(w->Pattern().Matcher().Match("> q") > 0);
     }
 
+    // The logs given on the command line or by a later start are checked as they come, so the
+    // first 実行 tallies them; logs stored or dropped keep their marks. Paths too long for the
+    // list lose their middle, not the file name; the tooltip shows them whole.
+    void givenPathsAreCheckedAndShownWhole() {
+        const QString cafe = Sample("cafe_1998-04.log"), gear = Sample("gear_1998-05.log");
+        QVERIFY(
+            QDir().mkpath(dir_->filePath("a/rather/long/folder/name/that/the/list/cannot/show")));
+        const QString deep =
+            dir_->filePath("a/rather/long/folder/name/that/the/list/cannot/show/MES_01.LOG");
+        QVERIFY(QFile::copy(cafe, deep));
+        WriteAll(ini_, "[ENV]\r\nLOGFILE01=" + QFile::encodeName(cafe) +
+                           "\r\nLOGFILE02=" + QFile::encodeName(gear) + "\r\n");
+        auto w = NewWindow();
+        QCOMPARE(ListTexts(w->logList), (QStringList{cafe + "[ ]", gear + "[ ]"}));
+        w->OnPathsGiven({QFile::encodeName(gear), QFile::encodeName(deep)});
+        QCOMPARE(ListTexts(w->logList), (QStringList{cafe + "[ ]", gear + "[x]", deep + "[x]"}));
+        QCOMPARE(w->LogFileList().CheckedPaths(),
+                 (std::vector<std::string>{QFile::encodeName(gear).toStdString(),
+                                           QFile::encodeName(deep).toStdString()}));
+        w->OnFilesDropped({QFile::encodeName(dir_->filePath("dropped.log"))});
+        QCOMPARE(w->logList->item(3)->checkState(), Qt::Unchecked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(desktop_.Messages.empty());
+        QVERIFY(w->resultView->toPlainText().contains(QStringLiteral("ひばり")));
+
+        // The row is as wide as the list, not as its text, which is cut in the middle.
+        QCOMPARE(w->logList->textElideMode(), Qt::ElideMiddle);
+        QVERIFY(QFontMetrics(w->logList->font()).horizontalAdvance(deep) >
+                w->logList->viewport()->width());
+        QCOMPARE(w->logList->visualItemRect(w->logList->item(2)).width(),
+                 w->logList->viewport()->width());
+        QVERIFY(!w->logList->horizontalScrollBar()->isVisible());
+        QVERIFY(w->logList->item(2)->toolTip().startsWith(deep + QLatin1Char('\n')));
+        QCOMPARE(w->logList->item(3)->toolTip(), dir_->filePath("dropped.log"));
+        const QByteArray out = qgetenv("VELK_SCREENSHOTS");
+        if (!out.isEmpty()) QVERIFY(w->grab().save(QFile::decodeName(out) + "/list-elided.png"));
+    }
+
     void windowPositionIsCorrected() {
         WriteAll(ini_, "[POS]\r\nTOP=5000\r\nLEFT=0x20\r\n");
         auto w = NewWindow();
@@ -625,6 +720,49 @@ private slots:
         // Tab leaves the view instead of entering a TAB.
         QTest::keyClick(v, Qt::Key_Tab);
         QVERIFY(!v->hasFocus());
+    }
+
+    // The underline caret leaves nothing behind where it stood: the window as painted (its
+    // backing store, not a fresh drawing) shows the underline at the caret only.
+    void caretLeavesNoTrail() {
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        app::TResultView* v = w->resultView;
+        v->AppendLines({"AAAAAAAAAAAAAAAAAAAA", "AAAAAAAAAAAAAAAAAAAA"});
+        v->setFocus();
+        const QColor ink = v->palette().color(QPalette::Text);
+        // The window's pixels under the caret's underline at the caret's place now.
+        const auto underline = [v] {
+            const QRect cell = v->cursorRect();
+            return QRect(v->viewport()->mapTo(v->window(), QPoint(cell.left(), cell.bottom() - 1)),
+                         QSize(v->fontMetrics().averageCharWidth(), 2));
+        };
+        const auto inked = [&w, &ink](const QRect& r) {
+            QTest::qWait(30);
+            const QImage shown = w->screen()->grabWindow(w->winId()).toImage();
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    n += shown.pixelColor(x * shown.devicePixelRatio(),
+                                          y * shown.devicePixelRatio()) == ink;
+            return n;
+        };
+        QTextCursor at = v->textCursor();
+        at.setPosition(12);
+        v->setTextCursor(at);
+        const QRect was = underline();
+        QCOMPARE(inked(was), was.width() * was.height());
+        for (const Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_End}) {
+            const QRect before = underline();
+            QTest::keyClick(v, key);
+            QCOMPARE(inked(underline()), underline().width() * underline().height());
+            QVERIFY(!before.intersects(underline()));
+            QCOMPARE(inked(before), 0);
+        }
+        // Leaving the view takes the caret away.
+        const QRect last = underline();
+        w->runButton->setFocus();
+        QCOMPARE(inked(last), 0);
     }
 
     void resultViewLineRules() {
@@ -962,6 +1100,81 @@ private slots:
         }
     }
 
+    // Enter presses the button that has the focus, as Space does, in the window and in the
+    // period dialog; in the pattern box it applies the pattern as OK does.
+    void enterPressesTheFocusedButton() {
+        WriteAll(ini_,
+                 "[ENV]\r\nLOGFILE01=" + QFile::encodeName(Sample("cafe_1998-04.log")) + "\r\n");
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const auto enter = [](QWidget* widget, Qt::Key key) {
+            widget->setFocus();
+            QTest::keyClick(widget, key);
+        };
+        const QString cafe = Sample("cafe_1998-04.log");
+        enter(w->checkAllButton, Qt::Key_Return);
+        QCOMPARE(ListTexts(w->logList), QStringList{cafe + "[x]"});
+        enter(w->uncheckAllButton, Qt::Key_Enter);  // the keypad's
+        QCOMPARE(ListTexts(w->logList), QStringList{cafe + "[ ]"});
+        enter(w->checkAllButton, Qt::Key_Enter);
+        enter(w->runButton, Qt::Key_Return);
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(w->resultView->LineCount() > 0);
+
+        // In the period dialog, FWD steps and the dialog stays; Enter in a field is OK.
+        app::PeriodDialog* d = w->periodDialog();
+        bool stayed = false;
+        QTimer::singleShot(0, d, [d, &stayed, enter] {
+            d->numberFromEdit->setText("00101");
+            d->numberToEdit->setText("00200");
+            enter(d->forwardButton, Qt::Key_Return);
+            stayed = d->isVisible();
+            enter(d->numberToEdit, Qt::Key_Return);
+            if (d->isVisible()) d->cancelButton->click();
+        });
+        enter(w->numbersButton, Qt::Key_Return);
+        QVERIFY(stayed);
+        QCOMPARE(w->numberRangeLabel->text(), QStringLiteral("#00201～ #00300"));
+
+        w->patternEdit->setText("[");
+        enter(w->patternEdit, Qt::Key_Return);
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(desktop_.Messages.back().first, QStringLiteral("正規表現が不正です"));
+        w->patternEdit->setText("^#");
+        enter(w->patternEdit, Qt::Key_Enter);
+        QCOMPARE(w->Pattern().QuotePattern(), std::string("^#"));
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+    }
+
+    // Each opening of the period dialog starts at the first field of its mode, not at the
+    // button pressed last.
+    void periodDialogOpensOnItsFirstField() {
+        auto w = NewWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        app::PeriodDialog* d = w->periodDialog();
+        struct Opening {
+            void (app::MainWindow::*open)();
+            QWidget* first;
+            QPushButton* pressed;
+        };
+        QWidget* focused = nullptr;
+        for (const Opening& o :
+             {Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->forwardButton},
+              Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->okButton},
+              Opening{&app::MainWindow::OnNumbersClicked, d->numberFromEdit, d->backButton},
+              Opening{&app::MainWindow::OnNumbersClicked, d->numberFromEdit, d->cancelButton},
+              Opening{&app::MainWindow::OnDatesClicked, d->dateFromEdit, d->cancelButton}}) {
+            QTimer::singleShot(0, d, [d, &focused, pressed = o.pressed] {
+                focused = d->focusWidget();
+                // Pressed as a user does, so the button takes the focus.
+                QTest::mouseClick(pressed, Qt::LeftButton);
+                if (d->isVisible()) d->cancelButton->click();
+            });
+            (w.get()->*o.open)();
+            QCOMPARE(focused, o.first);
+        }
+    }
+
     // A short run disables nothing that would be painted grey; a long one greys the controls,
     // and afterwards they are back, with the focus where it was. Input made during the run is
     // dropped either way.
@@ -1184,7 +1397,8 @@ private slots:
                             .toUtf8());
         auto w = NewWindow();
         DropFiles(w->logList, {utf8Cafe, emoji, Sample("gear_1998-05.log")});
-        QVERIFY(w->logList->item(0)->toolTip().isEmpty());
+        // Before a run a row's tooltip is its path in full.
+        QCOMPARE(w->logList->item(0)->toolTip(), utf8Cafe);
         for (int row = 0; row < 3; ++row) w->logList->item(row)->setCheckState(Qt::Checked);
         w->OnRunClicked();
         QVERIFY(WaitForRun(w.get()));
@@ -1194,17 +1408,20 @@ private slots:
         tally.start(VELK_TALLY, {Sample("cafe_1998-04.log"), emoji, Sample("gear_1998-05.log")});
         QVERIFY(tally.waitForFinished(30000));
         QCOMPARE(w->resultView->toPlainText(), QString::fromUtf8(tally.readAllStandardOutput()));
-        QCOMPARE(w->logList->item(0)->toolTip(), QStringLiteral("UTF-8 として読み込みました"));
-        QCOMPARE(w->logList->item(2)->toolTip(), QStringLiteral("Shift-JIS として読み込みました"));
+        QCOMPARE(w->logList->item(0)->toolTip(),
+                 utf8Cafe + QStringLiteral("\nUTF-8 として読み込みました"));
+        QCOMPARE(w->logList->item(2)->toolTip(),
+                 Sample("gear_1998-05.log") + QStringLiteral("\nShift-JIS として読み込みました"));
         QCOMPARE(w->readingNoteLabel->text(),
                  QStringLiteral("emoji.log: Shift-JISにない文字 1 個 (最初は 3 行目) を〓で表示"));
         // The tooltips follow their logs when the list is sorted.
         w->sortButton->click();
         for (int row = 0; row < 3; ++row) {
             const QString tip = w->logList->item(row)->toolTip();
-            QCOMPARE(tip, w->logList->item(row)->text().contains(QStringLiteral("gear"))
-                              ? QStringLiteral("Shift-JIS として読み込みました")
-                              : QStringLiteral("UTF-8 として読み込みました"));
+            QCOMPARE(tip, w->logList->item(row)->text() + QLatin1Char('\n') +
+                              (w->logList->item(row)->text().contains(QStringLiteral("gear"))
+                                   ? QStringLiteral("Shift-JIS として読み込みました")
+                                   : QStringLiteral("UTF-8 として読み込みました")));
         }
         // A run without anything turned to 〓 leaves the line empty.
         for (int row = 0; row < 3; ++row) {
@@ -1431,10 +1648,20 @@ private slots:
             auto w = NewWindow();
             QCOMPARE(w->centralWidget()->size(), QSize(700, 420));
         }
-        WriteAll(ini_, "[POS]\r\nTOP=0\r\nLEFT=0\r\nWIDTH=5000\r\nHEIGHT=0x1388\r\n");
+        // The screen's available area (less a panel at the top here) holds the whole window,
+        // frame and all: a size it has no room for is cut to it, a window reaching past it moved.
+        desktop_.Screen = QRect(0, 30, 1024, 700);
+        for (const char* stored : {"[POS]\r\nTOP=500\r\nLEFT=0\r\nWIDTH=5000\r\nHEIGHT=0x1388\r\n",
+                                   "[POS]\r\nTOP=0\r\nLEFT=900\r\nWIDTH=1022\r\nHEIGHT=1000\r\n"}) {
+            WriteAll(ini_, stored);
+            auto w = NewWindow();
+            QTRY_COMPARE(w->frameGeometry(), desktop_.Screen);
+        }
+        WriteAll(ini_, "[POS]\r\nTOP=650\r\nLEFT=300\r\n");
         auto w = NewWindow();
-        QCOMPARE(w->centralWidget()->size(),
-                 QSize(1024, 768 - w->menuBar()->height() - w->statusBar()->height()));
+        QTRY_COMPARE(w->frameGeometry().bottom(), desktop_.Screen.bottom());
+        QCOMPARE(w->frameGeometry().left(), 300);
+        QCOMPARE(w->centralWidget()->size(), QSize(632, 367));
     }
 
     // 保存 offers CSV, JSON and HTML after today's types, each adding its extension; they are
@@ -1449,7 +1676,8 @@ private slots:
         w->OnSaveClicked();
         QCOMPARE(desktop_.Beeps, 1);
         QCOMPARE(desktop_.Messages.back().first,
-                 QStringLiteral("CSV・JSON・HTML は実行した集計の結果から書き出します"));
+                 QStringLiteral("CSV・JSON・HTML は実行した集計の結果から書き出します\n"
+                                "何も保存していません"));
         QVERIFY(!QFileInfo::exists(typed));
 
         w->OnFilesDropped({QFile::encodeName(cafe), QFile::encodeName(gear)});
@@ -1458,9 +1686,9 @@ private slots:
         QVERIFY(WaitForRun(w.get()));
         QVERIFY(w->LastResult() != nullptr);
         const app::FileDialogRequest& asked = desktop_.Dialogs.back();
-        QCOMPARE(asked.Filters, (QStringList{QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.txt)"),
-                                             QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.log)"),
-                                             QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.lst)"),
+        QCOMPARE(asked.Filters, (QStringList{QStringLiteral("Textﾌｧｲﾙ(*.TXT) (*.TXT)"),
+                                             QStringLiteral("Logﾌｧｲﾙ(*.LOG) (*.LOG)"),
+                                             QStringLiteral("Lstﾌｧｲﾙ(*.LST) (*.LST)"),
                                              QStringLiteral("全てのﾌｧｲﾙ(*.*) (*)"),
                                              QStringLiteral("CSVﾌｧｲﾙ(*.CSV) (*.csv)"),
                                              QStringLiteral("JSONﾌｧｲﾙ(*.JSON) (*.json)"),
@@ -1472,8 +1700,11 @@ private slots:
             const char* name;
             const char* format;
         };
-        for (const Case c : {Case{4, "r.csv", "csv"}, Case{5, "r.json", "json"},
-                             Case{6, "r.html", "html"}, Case{0, "r.txt", "text"}}) {
+        // An offered type's extension typed with the name decides over the type shown.
+        for (const Case c :
+             {Case{4, "r.csv", "csv"}, Case{5, "r.json", "json"}, Case{6, "r.html", "html"},
+              Case{0, "x.csv", "csv"}, Case{4, "x.TXT", "text"}, Case{3, "x.Json", "json"},
+              Case{6, "x.lst", "text"}, Case{5, "x.dat", "json"}, Case{0, "r.txt", "text"}}) {
             const QString saved = dir_->filePath(c.name), expected = dir_->filePath("cli.out");
             desktop_.Choices.push_back({saved, c.type});
             QTest::mouseClick(w->saveButton, Qt::LeftButton);
@@ -1494,6 +1725,13 @@ private slots:
         w->OnSaveClicked();
         QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 5);
         QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("json"));
+        // A typed extension's type is the one the dialog opens on next.
+        desktop_.Choices.push_back({dir_->filePath("again.html"), 0});
+        w->OnSaveClicked();
+        desktop_.Choices.push_back({});
+        w->OnSaveClicked();
+        QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 6);
+        QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("html"));
 
         // A hand edit goes into the text, not into the exports.
         const QByteArray csv = ReadAll(dir_->filePath("r.csv"));
@@ -1561,28 +1799,16 @@ private slots:
                                         exports::ActivityPeriodTip(data.Activity, day)));
         QVERIFY(panel->LastTip().contains(QStringLiteral("ひばり (MRB20001): 発言数 ")));
 
-        // The heatmap: a cell per weekday and hour in the chart data's colours.
+        // The heatmap: a cell per weekday and hour in the chart data's colours, filling its
+        // hour and day but for a line of white, and the exact figures on pointing.
         panel->chooser->setCurrentIndex(1);
-        auto* cells = qobject_cast<QScatterSeries*>(panel->view->chart()->series().value(0));
-        QVERIFY(cells != nullptr);
-        QCOMPARE(cells->count(), 7 * 24);
-        int coloured = 0;
-        for (size_t wd = 0; wd < 7; ++wd)
-            for (size_t h = 0; h < 24; ++h) {
-                const int i = static_cast<int>(wd * 24 + h);
-                const QColor colour = cells->pointConfiguration(i)
-                                          .value(QXYSeries::PointConfiguration::Color)
-                                          .value<QColor>();
-                QCOMPARE(colour, QColor(QString::fromStdString(exports::HeatColour(
-                                     data.Heatmap.Posts[wd][h], data.Heatmap.Max))));
-                if (data.Heatmap.Posts[wd][h] > 0) {
-                    ++coloured;
-                    emit cells->hovered(cells->at(i), true);
-                    QCOMPARE(panel->LastTip(),
-                             QString::fromStdString(exports::HeatCellTip(data.Heatmap, wd, h)));
-                }
-            }
-        QCOMPARE(coloured, 6);  // the six posts fall in six different hours
+        QCOMPARE(HeatmapCells(panel, data.Heatmap), 6);  // the six posts fall in six hours
+        // Large and tall: still no band of white between the days.
+        w->resize(1500, 1100);
+        QTest::qWait(50);
+        QCOMPARE(HeatmapCells(panel, data.Heatmap), 6);
+        w->resize(632, w->menuBar()->height() + w->statusBar()->height() + 367);
+        QTest::qWait(50);
 
         // Members: own and quoted characters stacked, in report order from the top (the
         // categories count up from the axis).
@@ -1599,10 +1825,14 @@ private slots:
                  (QStringList{"うみねこ", "つばめ", "かもめ＠外出中", "ひばり"}));
         QCOMPARE(members->barSets()[0]->at(3) + members->barSets()[1]->at(3), 111.0);
         QCOMPARE(members->barSets()[1]->at(3), 45.0);
-        emit members->barSets()[1]->hovered(true, 3);
-        QCOMPARE(panel->LastTip(),
-                 QStringLiteral("ひばり (MRB20001): 引用 45\n"
-                                "ひばり (MRB20001): 引用外 66, 引用 45, 計 111 (40.54%)"));
+        // Either part tells the member's whole line, once; the scale says what it counts.
+        for (int part = 0; part < 2; ++part) {
+            emit members->barSets()[part]->hovered(true, 3);
+            QCOMPARE(panel->LastTip(),
+                     QStringLiteral("ひばり (MRB20001): 引用外 66, 引用 45, 計 111 (40.54%)"));
+        }
+        QCOMPARE(panel->view->chart()->axes(Qt::Horizontal).value(0)->titleText(),
+                 QStringLiteral("文字数"));
 
         // Files: posts per log, labelled with its name.
         panel->chooser->setCurrentIndex(3);
@@ -1675,7 +1905,7 @@ private slots:
         }
     }
 
-    // Esc or キャンセル during a long run: the view stays empty, the last run's charts and result
+    // Esc or ｷｬﾝｾﾙ during a long run: the view stays empty, the last run's charts and result
     // are gone, and nothing else changes; the controls and the focus come back.
     void cancelLeavesTheViewEmptyAndChangesNothingElse() {
         auto w = NewWindow();
@@ -1690,6 +1920,7 @@ private slots:
             QVERIFY(w->resultView->LineCount() > 0);
             QVERIFY(w->chartPanel->HasData());
             QVERIFY(w->LastResult() != nullptr);
+            QVERIFY(w->readingNoteLabel->text().isEmpty());
             const QStringList list = ListTexts(w->logList);
             const QString pattern = w->patternEdit->text();
             TGate gate;
@@ -1710,6 +1941,8 @@ private slots:
             gate.Open();
             QVERIFY(WaitForRun(w.get()));
             QCOMPARE(w->resultView->LineCount(), size_t(0));
+            // The empty view is said to be a cancelled run, not an empty log.
+            QCOMPARE(w->readingNoteLabel->text(), QStringLiteral("集計をｷｬﾝｾﾙしました"));
             QVERIFY(!w->chartPanel->HasData());
             QVERIFY(w->chartPanel->view->chart()->series().isEmpty());
             QCOMPARE(w->LastResult(), nullptr);
