@@ -622,7 +622,7 @@ void MainWindow::Guard(const std::function<void()>& action) {
 
 void MainWindow::ShowFailure(const std::exception& error) {
     QString message;
-    if (const auto* file = dynamic_cast<const engine::EFileError*>(&error)) {
+    if (const auto* file = dynamic_cast<const engine::TPathInMessage*>(&error)) {
         const bool dot = text::WithClosingDot(file->Format).size() > file->Format.size();
         message = ShowWithPath(file->Format, file->Path) + (dot ? QStringLiteral(".") : QString());
         if (!file->DetailFormat.empty())

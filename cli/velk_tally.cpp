@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     engine::TTallyResult result;
     try {
         result = engine::MakeTallyResult(request);
-    } catch (const engine::EFileError& e) {
+    } catch (const engine::TPathInMessage& e) {
         PrintFileError(e.Format, e.Path);
         return 1;
     } catch (const EVelkError& e) {

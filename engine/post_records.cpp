@@ -22,11 +22,12 @@ int32_t DigitsValue(std::string_view digits) {
 // and date line is copied.
 class TPostBuilder {
 public:
-    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
-        : matcher_(matcher), sink_(sink) {}
+    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path)
+        : matcher_(matcher), sink_(sink), path_(path) {}
 
     // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
     void Line(std::string_view line, int64_t chars, uint8_t kinds) {
+        ++lineNumber_;
         if (kinds == 0) kinds = LineKinds(line);
         if (kinds & kKindRoom) return;
         switch (state_) {
@@ -37,6 +38,7 @@ public:
                 if (kinds & kKindDate) {
                     // Only the first 21 bytes are read, by the stamp and the room.
                     dateLine_.assign(line.substr(0, 21));
+                    dateLineNumber_ = lineNumber_;
                     state_ = TState::InBody;
                 } else {
                     state_ = TState::Idle;
@@ -96,7 +98,11 @@ private:
 
     void Emit() {
         MesRecord post;
-        post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
+        try {
+            post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
+        } catch (const EConvertError& e) {
+            throw ELogDateError(e.Message(), path_, dateLineNumber_);
+        }
         post.Number = number_;
         post.ID = id_;
         post.Handle = handle_;
@@ -110,7 +116,9 @@ private:
 
     const TQuoteMatcher* matcher_;
     const PostSink& sink_;
+    const std::string& path_;  // for messages
     TState state_ = TState::Idle;
+    int64_t lineNumber_ = 0, dateLineNumber_ = 0;
     int32_t number_ = 0;
     std::string id_, handle_, title_;
     std::string dateLine_;
@@ -121,7 +129,7 @@ private:
 }  // namespace
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log) {
-    TPostBuilder builder(matcher, sink);
+    TPostBuilder builder(matcher, sink, log.Path());
     std::string_view line;
     int64_t chars = 0;
     uint8_t kinds = 0;

@@ -454,6 +454,33 @@ private slots:
         QVERIFY(w->runButton->isEnabled());
     }
 
+    // A bad date in a log names the file as the list shows it (a CP932 name converted) and the
+    // date line's line.
+    void badDateInALogNamesTheFileAndTheLine() {
+        auto w = NewWindow();
+        const QByteArray path = QFile::encodeName(dir_->path()) + "/" + Sjis("会議室.log");
+        {
+            std::FILE* raw = std::fopen(path.constData(), "wb");
+            QVERIFY(raw != nullptr);
+            const QByteArray log = kNamesLog +
+                                   "00004/00004 BAD00004  bad              title\r\n"
+                                   "( 1)   98/02/30 10:00\r\nbody\r\n";
+            QCOMPARE(std::fwrite(log.constData(), 1, log.size(), raw), size_t(log.size()));
+            std::fclose(raw);
+        }
+        w->OnFilesDropped({path});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(
+            desktop_.Messages[0].first,
+            QStringLiteral(
+                "'98/02/30 10:00:00' は日付または時刻ではありません (%1/会議室.log の 11 行目)")
+                .arg(dir_->path()));
+        QCOMPARE(desktop_.Messages[0].second, app::TDesktop::Icon::Error);
+    }
+
     void listButtonsAndSortKeepRowsAndMarks() {
         auto w = NewWindow();
         const QString b = dir_->filePath("b.log"), a = dir_->filePath("a.log"), d = dir_->filePath("d.log");
