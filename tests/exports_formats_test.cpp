@@ -85,17 +85,29 @@ TEST(CsvExport, Fields) {
     for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
 }
 
-TEST(CsvExport, FormulaGuardKeepsQuoting) {
-    // Every head a spreadsheet takes as a formula; with a comma the guarded text is quoted.
-    const engine::TTallyResult r = Result({{"AAA00001", "+1", 1998, 4, 1, 10, 0, 40},
-                                           {"BBB00002", "@x", 1998, 4, 1, 10, 0, 30},
-                                           {"CCC00003", "=A,B", 1998, 4, 1, 10, 0, 20},
-                                           {"DDD00004", "\tx", 1998, 4, 1, 10, 0, 10}});
-    const std::string csv = CsvExport(r, TCsvEncoding::Utf8Bom);
-    EXPECT_NE(csv.find(",'+1,"), std::string::npos);
-    EXPECT_NE(csv.find(",'@x,"), std::string::npos);
-    EXPECT_NE(csv.find(",\"'=A,B\","), std::string::npos);
-    EXPECT_NE(csv.find(",'\tx,"), std::string::npos);
+TEST(CsvExport, FormulaGuard) {
+    // Every head a spreadsheet takes as a formula gets an apostrophe, in both encodings; with a
+    // comma the guarded text is quoted.
+    const struct {
+        const char* handle;  // UTF-8
+        bool guarded;
+    } cases[] = {
+        {"=SUM(A1)", true}, {"+1", true},  {"-1", true},   {"@x", true},    {"=A,B", true},
+        {"\tx", true},      {"\rx", true}, {"＝1", true},  {"＋1", true},   {"－1", true},
+        {"＠x", true},      {" =x", true}, {"  -x", true}, {"　＋x", true}, {" 　＠x", true},
+        {"a=b", false},     {" x", false}, {"ー", false},  {"＝", true},    {"", false},
+    };
+    for (const auto& c : cases) {
+        const engine::TTallyResult r = Result({{"AAA00001", J(c.handle), 1998, 4, 1, 10, 0, 40}});
+        const std::string shown = (c.guarded ? "'" : "") + std::string(c.handle);
+        const std::string utf8 = CsvExport(r, TCsvEncoding::Utf8Bom);
+        EXPECT_NE(utf8.find(",AAA00001," + CsvField(shown) + ",40,"), std::string::npos)
+            << c.handle << "\n"
+            << utf8;
+        const std::string cp932 = CsvExport(r, TCsvEncoding::Cp932);
+        EXPECT_NE(cp932.find(",AAA00001," + CsvField(J(shown)) + ",40,"), std::string::npos)
+            << c.handle;
+    }
 }
 
 TEST(JsonExport, Members) {
