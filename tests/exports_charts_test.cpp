@@ -173,8 +173,40 @@ TEST(FileLabels, ShortAndApart) {
         {{"-"}, {"-"}},
         {{"/x/bad\xFFname.log"}, {"bad\xEF\xBF\xBDname.log"}},
         {{}, {}},
+        // Cleaned first: an empty or "." name is no folder, ".." takes one away.
+        {{"d/a/x.log", "d/a//x.log"}, {"d/a/x.log", "d/a/x.log (2)"}},
+        {{"d/./x.log", "d/x.log"}, {"d/x.log", "d/x.log (2)"}},
+        {{"./x.log", "x.log"}, {"x.log", "x.log (2)"}},
+        {{"/a/b/../x.log", "/c/x.log"}, {"a/x.log", "c/x.log"}},
+        {{"/p/a//x.log", "/q/a/x.log"}, {"p/a/x.log", "q/a/x.log"}},
+        // A name that is not UTF-8 reads as CP932, as the window shows it.
+        {{"/x/" + J("会議室") + ".log"}, {"会議室.log"}},
+        {{"/" + J("ログ") + "/m.log", "/y/m.log"}, {"ログ/m.log", "y/m.log"}},
     };
     for (const auto& c : cases) EXPECT_EQ(FileLabels(c.paths), c.labels) << c.paths.size();
+}
+
+TEST(CleanPath, ByNamesAlone) {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"", "."},
+        {".", "."},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/b", "a/b"},
+        {"a//b/", "a/b"},
+        {"./a/./b/.", "a/b"},
+        {"a/../b", "b"},
+        {"a/..", "."},
+        {"../a", "../a"},
+        {"../../a/..", "../.."},
+        {"/../a", "/a"},
+        {"/a/b/../../..", "/"},
+        {"x.log", "x.log"},
+        {"-", "-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
 }
 
 TEST(SvgCharts, EveryValueInAHoverTitle) {
@@ -248,7 +280,7 @@ TEST(XmlEscape, Table) {
         {"\xFF\xE3\x81", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},          // not UTF-8
         {"発言", "発言"},
         {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},  // U+FFFE
-        {"\xEF\x9C\x80", "\xEF\x9C\x80"},  // the converter's byte escape U+F700 stays
+        {"\xEF\x9C\x80", "\xEF\x9C\x80"},  // a private-use character stays
     };
     for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
 }

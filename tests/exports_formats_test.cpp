@@ -162,6 +162,24 @@ TEST(JsonExport, EmptyResultAndControlBytes) {
     EXPECT_EQ(j["members"][0]["handle"].get<std::string>().substr(0, 2), "x\x01");
 }
 
+TEST(JsonExport, LogPathsAndNames) {
+    // Paths as the window shows them (a CP932 name converted, UTF-8 kept), names from the
+    // cleaned paths.
+    const engine::TTallyResult r =
+        Result({}, {"d/a/" + J("会議室") + ".log", "d/a//x.log", "/ユーザー/a/./x.log", "-"});
+    const auto j = nlohmann::json::parse(JsonExport(r));
+    const auto& logs = j["request"]["logs"];
+    ASSERT_EQ(logs.size(), 4u);
+    EXPECT_EQ(logs[0]["path"], "d/a/会議室.log");
+    EXPECT_EQ(logs[0]["name"], "会議室.log");
+    EXPECT_EQ(logs[1]["path"], "d/a//x.log");
+    EXPECT_EQ(logs[1]["name"], "d/a/x.log");
+    EXPECT_EQ(logs[2]["path"], "/ユーザー/a/./x.log");
+    EXPECT_EQ(logs[2]["name"], "ユーザー/a/x.log");
+    EXPECT_EQ(logs[3]["name"], "-");
+    EXPECT_EQ(j["files"][0]["name"], "会議室.log");
+}
+
 TEST(JsonExport, RequestAsRun) {
     engine::TTallyResult r = Members();
     r.Request.PeriodMode = engine::PeriodNumber;
