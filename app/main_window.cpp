@@ -810,7 +810,10 @@ void MainWindow::OnSaveClicked() {
          QStringLiteral("HTMLﾌｧｲﾙ(*.HTML) (*.html)")},
         true,
         {QStringLiteral("TXT"), QStringLiteral("LOG"), QStringLiteral("LST"), QString(),
-         SuffixOf(kExportTypes[0]), SuffixOf(kExportTypes[1]), SuffixOf(kExportTypes[2])}};
+         SuffixOf(kExportTypes[0]), SuffixOf(kExportTypes[1]), SuffixOf(kExportTypes[2])},
+        // A page made to be shared names the logs without the user's folders unless asked.
+        QStringLiteral("HTML にログのフルパスを載せる(&P)"),
+        kFirstExportType + 2};
     if (!desktop_.ChooseFile(this, request, saveState_)) return;
     const int exportType = saveState_.FilterIndex - kFirstExportType;
     const bool asExport = exportType >= 0 && exportType < static_cast<int>(std::size(kExportTypes));
@@ -833,9 +836,12 @@ void MainWindow::OnSaveClicked() {
         if (!desktop_.Ask(this, question)) return;
     }
     // Text types save the view as it stands, hand edits included; the export formats the run.
-    const std::string bytes = asExport
-                                  ? exports::ExportBytes(*lastResult_, kExportTypes[exportType])
-                                  : resultView->SavedBytes();
+    const std::string bytes =
+        asExport
+            ? exports::ExportBytes(
+                  *lastResult_, kExportTypes[exportType], exports::TCsvEncoding::Utf8Bom,
+                  saveState_.OptionChecked ? exports::TLogPaths::Full : exports::TLogPaths::Names)
+            : resultView->SavedBytes();
     if (!files::WriteFileReplacing(path, bytes, &blocker))
         throw files::RefusedWrite(engine::text::CannotCreate(), path, blocker);
 }

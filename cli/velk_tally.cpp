@@ -178,11 +178,13 @@ int main(int argc, char** argv) {
     const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis
                                                   ? exports::TCsvEncoding::Cp932
                                                   : exports::TCsvEncoding::Utf8Bom;
+    const exports::TLogPaths logPaths =
+        opt.fullPaths ? exports::TLogPaths::Full : exports::TLogPaths::Names;
     // Through a new file beside it, as the window saves: a failed write leaves the old file.
     files::Blocker blocker;
     if (!opt.output.empty() &&
-        !files::WriteFileReplacing(opt.output, exports::ExportBytes(result, format, csvEncoding),
-                                   &blocker)) {
+        !files::WriteFileReplacing(
+            opt.output, exports::ExportBytes(result, format, csvEncoding, logPaths), &blocker)) {
         PrintFileError(engine::text::CannotCreate(), opt.output);
         const std::string detail = files::BlockerFormat(blocker);
         if (!detail.empty()) PrintFileError(detail, blocker.Path);
@@ -192,7 +194,7 @@ int main(int argc, char** argv) {
     // Standard output carries the chosen format, or the report when -o took the format.
     std::string out;
     if (format != exports::TExportFormat::Text && opt.output.empty()) {
-        out = exports::ExportBytes(result, format, csvEncoding);
+        out = exports::ExportBytes(result, format, csvEncoding, logPaths);
     } else {
         engine::WriteReport(result, [&](const std::string& line) {
             if (opt.encoding == cli::TallyOptions::Encoding::Sjis) {

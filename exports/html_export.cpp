@@ -64,11 +64,11 @@ std::string PostNumber(int32_t number) {
     return buf;
 }
 
-std::string Parameters(const engine::TTallyResult& result) {
+std::string Parameters(const engine::TTallyResult& result, const TFileBars& files) {
     const engine::TallyRequest& r = result.Request;
     std::string out = "<table class=\"parameters\">\n";
     out += "<tr><th>" + E(text::kLogs) + "</th><td><ol>";
-    for (const std::string& path : r.CheckedFiles) out += "<li>" + E(PathText(path)) + "</li>";
+    for (const std::string& path : files.Paths) out += "<li>" + E(path) + "</li>";
     out += "</ol></td></tr>\n";
     out += "<tr><th>" + E(text::kKind) + "</th><td>" +
            E(r.TallyKind == engine::ByChars ? text::kByChars : text::kByPosts) + "</td></tr>\n";
@@ -150,13 +150,15 @@ std::string Figure(const char* id, const std::string& svg) {
 
 }  // namespace
 
-std::string HtmlExport(const engine::TTallyResult& result) {
+std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths) {
     std::string report;
     engine::WriteReport(result, [&report](const std::string& line) {
         report += E(LogText(line));
         report += '\n';
     });
-    const TChartData charts = MakeChartData(result);
+    TChartData charts = MakeChartData(result);
+    // What the page tells of each log, in its list and in the files chart's hover titles.
+    if (paths == TLogPaths::Names) charts.Files.Paths = charts.Files.Names;
     const std::string heading =
         LogText(result.Request.TallyKind == engine::ByChars ? engine::text::TitleByChars()
                                                             : engine::text::TitleByPosts());
@@ -173,7 +175,7 @@ std::string HtmlExport(const engine::TTallyResult& result) {
     out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + E(heading) + "</h1>\n";
     out += "<section id=\"parameters\">\n<h2>" + E(text::kParameters) + "</h2>\n" +
-           Parameters(result) + "</section>\n";
+           Parameters(result, charts.Files) + "</section>\n";
     // The charts come before the members table, which may run to thousands of rows.
     out += "<section id=\"records\">\n<h2>" + E(text::kRecords) + "</h2>\n<div class=\"wide\">" +
            Records(result) + "</div>\n</section>\n";

@@ -197,5 +197,22 @@ with tempfile.TemporaryDirectory() as tmp:
     ):
         check_case(name, args)
 
+    # The HTML names the logs as the files chart does, without the user's folders, unless
+    # --full-paths; a name that is not UTF-8 shows converted from CP932, as the window shows it.
+    sjis_name = os.path.join(tmp.encode(), "会議室".encode("cp932") + b".log")
+    with open(sjis_name, "wb") as f:
+        f.write(open(tricky, "rb").read())
+    for full in (False, True):
+        html = run("--format", "html", *(["--full-paths"] if full else []), tricky, sjis_name).decode()
+        items = [("".join(li.itertext())) for li in ET.fromstring(html).iter(
+            "{http://www.w3.org/1999/xhtml}li")]
+        want = [tricky, tmp + "/会議室.log"] if full else ["tricky.log", "会議室.log"]
+        check(items == want, "HTML log list %s with full paths %s" % (items, full))
+        check((tmp in html) == full, "HTML tells the folder %s only with --full-paths" % tmp)
+        check("\ufffd" not in html, "HTML shows the CP932 name converted")
+    doc = json.loads(run("--format", "json", tricky, sjis_name))
+    check([l["name"] for l in doc["request"]["logs"]] == ["tricky.log", "会議室.log"] and
+          doc["request"]["logs"][1]["path"] == tmp + "/会議室.log", "JSON log names and paths")
+
 print("%d passed, %d failed" % (passed, len(failures)))
 sys.exit(1 if failures else 0)

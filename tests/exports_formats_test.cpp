@@ -210,7 +210,7 @@ TEST(HtmlExport, EscapesEveryTextFromALog) {
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_NE(html.find("say &quot;hi&quot;"), std::string::npos);
     EXPECT_NE(html.find("①㈱ⅰ髙"), std::string::npos);
-    EXPECT_NE(html.find("/logs/&lt;x&gt;&amp;.LOG"), std::string::npos);
+    EXPECT_NE(html.find("<li>&lt;x&gt;&amp;.LOG</li>"), std::string::npos);
     EXPECT_EQ(html.find("<x>"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("Content-Security-Policy"), std::string::npos);
@@ -219,6 +219,28 @@ TEST(HtmlExport, EscapesEveryTextFromALog) {
     EXPECT_EQ(Count(html, "<svg xmlns="), 4u);
     // The report, in UTF-8, in the <pre>.
     EXPECT_NE(html.find("<pre>【発言文字数順集計】\n"), std::string::npos);
+}
+
+TEST(HtmlExport, LogsByNameUnlessFullPathsAreAsked) {
+    // A CP932 folder name shows converted, as the window shows it.
+    engine::TTallyResult r =
+        Result({{"AAA00001", "a", 1998, 4, 1, 10, 0, 5, 0, 0},
+                {"BBB00002", "b", 1998, 4, 2, 10, 0, 5, 0, 1}},
+               {"/home/someone/" + J("ログ") + "/MES_01.LOG", "/home/someone/old/./MES_02.LOG"});
+    const std::string named = HtmlExport(r);
+    EXPECT_EQ(named.find("/home/someone"), std::string::npos);
+    EXPECT_NE(named.find("<li>MES_01.LOG</li><li>MES_02.LOG</li>"), std::string::npos);
+    EXPECT_NE(named.find("<title>MES_01.LOG: 発言数 1</title>"), std::string::npos);
+    EXPECT_EQ(HtmlExport(r, TLogPaths::Names), named);
+    EXPECT_EQ(ExportBytes(r, TExportFormat::Html), named);
+
+    const std::string full = HtmlExport(r, TLogPaths::Full);
+    EXPECT_NE(
+        full.find("<li>/home/someone/ログ/MES_01.LOG</li><li>/home/someone/old/./MES_02.LOG</li>"),
+        std::string::npos);
+    EXPECT_NE(full.find("<title>/home/someone/ログ/MES_01.LOG: 発言数 1</title>"),
+              std::string::npos);
+    EXPECT_EQ(ExportBytes(r, TExportFormat::Html, TCsvEncoding::Utf8Bom, TLogPaths::Full), full);
 }
 
 TEST(HtmlExport, ControlBytesBecomeReplacementCharacters) {

@@ -1522,6 +1522,29 @@ private slots:
         QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 5);
         QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("json"));
 
+        // The page names the logs without their folders unless the dialog's check box (for
+        // HTML alone) asks for the full paths, as --full-paths does.
+        QCOMPARE(desktop_.Dialogs.back().Option,
+                 QStringLiteral("HTML にログのフルパスを載せる(&P)"));
+        QCOMPARE(desktop_.Dialogs.back().OptionType, 6);
+        const QByteArray samples = QFileInfo(cafe).absolutePath().toUtf8();
+        QVERIFY(!ReadAll(dir_->filePath("r.html")).contains(samples));
+        desktop_.Choices.push_back({dir_->filePath("full.html"), 6, true});
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
+        desktop_.Choices.push_back({dir_->filePath("full.csv"), 4, true});
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
+        {
+            const QString expected = dir_->filePath("cli.out");
+            QProcess tally;
+            tally.start(VELK_TALLY,
+                        {"--format", "html", "--full-paths", "-o", expected, cafe, gear});
+            QVERIFY(tally.waitForFinished(30000));
+            QCOMPARE(tally.exitCode(), 0);
+            QVERIFY(ReadAll(expected).contains(samples));
+            QCOMPARE(ReadAll(dir_->filePath("full.html")), ReadAll(expected));
+            QCOMPARE(ReadAll(dir_->filePath("full.csv")), ReadAll(dir_->filePath("r.csv")));
+        }
+
         // A hand edit goes into the text, not into the exports.
         const QByteArray csv = ReadAll(dir_->filePath("r.csv"));
         app::TResultView* v = w->resultView;
