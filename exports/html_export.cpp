@@ -20,17 +20,19 @@ h1 { font-size: 1.5em; margin: 0 0 0.5em; }
 h2 { font-size: 1.15em; border-bottom: 1px solid #CCCCCC; margin: 1.6em 0 0.6em; }
 table { border-collapse: collapse; font-size: 0.9em; }
 th, td { border: 1px solid #D0D0D0; padding: 0.2em 0.5em; vertical-align: top; }
+th { white-space: nowrap; }
 thead th { background: #F0F0F0; }
-table.parameters th { background: #F7F7F7; text-align: left; white-space: nowrap; }
+table.parameters th { background: #F7F7F7; text-align: left; }
 table.parameters ol { margin: 0; padding-left: 1.5em; }
+table.parameters td { overflow-wrap: anywhere; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.d, table.members td, table.records td { white-space: nowrap; }
 table.members th { font-size: 0.85em; }
 div.wide { overflow-x: auto; }
 tbody tr:nth-child(even) { background: #FAFAFA; }
 tfoot td { font-weight: bold; background: #F0F0F0; }
-figure { margin: 0 0 1.5em; }
-svg { max-width: 100%; height: auto; }
+figure { margin: 0 0 1.5em; overflow-x: auto; }
+figure svg { display: block; max-width: none; height: auto; }
 code { font-family: IPAGothic, 'IPA Gothic', 'Noto Sans Mono CJK JP', monospace; }
 pre { font-family: IPAGothic, 'IPA Gothic', 'Noto Sans Mono CJK JP', 'MS Gothic', Osaka-Mono,
       monospace; font-size: 14px; line-height: 1.35; background: #FAFAFA;
