@@ -186,60 +186,6 @@ TEST(FileLabels, ShortAndApart) {
     for (const auto& c : cases) EXPECT_EQ(FileLabels(c.paths), c.labels) << c.paths.size();
 }
 
-TEST(CleanPath, ByNamesAlone) {
-    const struct {
-        const char *in, *out;
-    } cases[] = {
-        {"", "."},
-        {".", "."},
-        {"/", "/"},
-        {"//", "/"},
-        {"a/b", "a/b"},
-        {"a//b/", "a/b"},
-        {"./a/./b/.", "a/b"},
-        {"a/../b", "b"},
-        {"a/..", "."},
-        {"../a", "../a"},
-        {"../../a/..", "../.."},
-        {"/../a", "/a"},
-        {"/a/b/../../..", "/"},
-        {"x.log", "x.log"},
-        {"-", "-"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
-}
-
-TEST(AxisTicks, EndNearAboveTheLargestValue) {
-    const struct {
-        int64_t max, step, count;
-    } cases[] = {
-        {0, 1, 1},         {1, 1, 1},
-        {5, 1, 5},         {6, 1, 6},
-        {7, 2, 4},         {10, 2, 5},
-        {11, 2, 6},        {61, 25, 3},
-        {100, 20, 5},      {1026, 200, 6},
-        {1201, 250, 5},    {1000, 200, 5},
-        {99999, 20000, 5}, {INT64_MAX / 2, 1000000000000000000, 5},
-    };
-    for (const auto& c : cases) {
-        const TAxisTicks t = CountTicks(c.max);
-        EXPECT_EQ(t.Step, c.step) << c.max;
-        EXPECT_EQ(t.Count, c.count) << c.max;
-        EXPECT_GE(t.Top(), c.max);
-    }
-    EXPECT_EQ(NiceStep(0.5), 1);
-    EXPECT_EQ(NiceStep(21), 25);
-    EXPECT_EQ(NiceStep(251), 500);
-    // The files chart of the review: 1,026 at most runs to 1,200, not 1,500.
-    std::vector<TPost> posts(1026, PostOn(engine::DayNumber(1998, 4, 1), 1));
-    posts.push_back(PostOn(engine::DayNumber(1998, 4, 1), 2));
-    for (TPost& p : posts) p.file = p.id == "ABC00002" ? 1 : 0;
-    const std::string files =
-        FilesSvg(MakeChartData(Result(posts, {"/a/one.log", "/a/two.log"})).Files);
-    EXPECT_NE(files.find(">1,200</text>"), std::string::npos);
-    EXPECT_EQ(files.find(">1,500</text>"), std::string::npos);
-}
-
 TEST(SvgCharts, EveryValueInAHoverTitle) {
     std::vector<TPost> posts;
     const int64_t first = engine::DayNumber(1998, 4, 1);
@@ -295,6 +241,60 @@ TEST(SvgCharts, LabelsAreEscaped) {
     }
     EXPECT_NE(MembersSvg(data.Members).find("&lt;a&amp;b&gt;"), std::string::npos);
     EXPECT_NE(FilesSvg(data.Files).find("&lt;f&gt;&amp;&#39;.log"), std::string::npos);
+}
+
+TEST(CleanPath, ByNamesAlone) {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"", "."},
+        {".", "."},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/b", "a/b"},
+        {"a//b/", "a/b"},
+        {"./a/./b/.", "a/b"},
+        {"a/../b", "b"},
+        {"a/..", "."},
+        {"../a", "../a"},
+        {"../../a/..", "../.."},
+        {"/../a", "/a"},
+        {"/a/b/../../..", "/"},
+        {"x.log", "x.log"},
+        {"-", "-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
+}
+
+TEST(AxisTicks, EndNearAboveTheLargestValue) {
+    const struct {
+        int64_t max, step, count;
+    } cases[] = {
+        {0, 1, 1},         {1, 1, 1},
+        {5, 1, 5},         {6, 1, 6},
+        {7, 2, 4},         {10, 2, 5},
+        {11, 2, 6},        {61, 25, 3},
+        {100, 20, 5},      {1026, 200, 6},
+        {1201, 250, 5},    {1000, 200, 5},
+        {99999, 20000, 5}, {INT64_MAX / 2, 1000000000000000000, 5},
+    };
+    for (const auto& c : cases) {
+        const TAxisTicks t = CountTicks(c.max);
+        EXPECT_EQ(t.Step, c.step) << c.max;
+        EXPECT_EQ(t.Count, c.count) << c.max;
+        EXPECT_GE(t.Top(), c.max);
+    }
+    EXPECT_EQ(NiceStep(0.5), 1);
+    EXPECT_EQ(NiceStep(21), 25);
+    EXPECT_EQ(NiceStep(251), 500);
+    // The files chart of the review: 1,026 at most runs to 1,200, not 1,500.
+    std::vector<TPost> posts(1026, PostOn(engine::DayNumber(1998, 4, 1), 1));
+    posts.push_back(PostOn(engine::DayNumber(1998, 4, 1), 2));
+    for (TPost& p : posts) p.file = p.id == "ABC00002" ? 1 : 0;
+    const std::string files =
+        FilesSvg(MakeChartData(Result(posts, {"/a/one.log", "/a/two.log"})).Files);
+    EXPECT_NE(files.find(">1,200</text>"), std::string::npos);
+    EXPECT_EQ(files.find(">1,500</text>"), std::string::npos);
 }
 
 TEST(XmlEscape, Table) {
