@@ -18,12 +18,18 @@ int32_t DigitsValue(std::string_view digits) {
     return v;
 }
 
+// A date line that is not a date, as the builder meets it: the stream that read it adds its file.
+struct TBadDate {
+    std::string Message;  // the conversion's
+    int64_t Line;
+};
+
 // Lines arrive one by one and are gone after the call: what a pending post needs of its header
 // and date line is copied.
 class TPostBuilder {
 public:
-    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path)
-        : matcher_(matcher), sink_(sink), path_(path) {}
+    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
+        : matcher_(matcher), sink_(sink) {}
 
     // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
     void Line(std::string_view line, int64_t chars, uint8_t kinds) {
@@ -101,7 +107,7 @@ private:
         try {
             post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
         } catch (const EConvertError& e) {
-            throw ELogDateError(e.Message(), path_, dateLineNumber_);
+            throw TBadDate{e.Message(), dateLineNumber_};
         }
         post.Number = number_;
         post.ID = id_;
@@ -116,12 +122,11 @@ private:
 
     const TQuoteMatcher* matcher_;
     const PostSink& sink_;
-    const std::string& path_;  // for messages
     TState state_ = TState::Idle;
-    int64_t lineNumber_ = 0, dateLineNumber_ = 0;
     int32_t number_ = 0;
     std::string id_, handle_, title_;
     std::string dateLine_;
+    int64_t lineNumber_ = 0, dateLineNumber_ = 0;  // 1-based
     int64_t pure_ = 0;
     int64_t quoted_ = 0;
 };
@@ -129,16 +134,19 @@ private:
 }  // namespace
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log) {
-    TPostBuilder builder(matcher, sink, log.Path());
+    TPostBuilder builder(matcher, sink);
     std::string_view line;
     int64_t chars = 0;
     uint8_t kinds = 0;
     try {
         while (log.Next(line, chars, kinds)) builder.Line(line, chars, kinds);
         builder.Finish();
-    } catch (const EConvertError&) {
+    } catch (const TBadDate& bad) {
         // A read that fails later in the file is the failure to show, as when the whole file is
-        // read before any post is made.
+        // read before any post is made; else the date, named with the file.
+        log.Drain();
+        throw ELogDateError(bad.Message, log.Path(), bad.Line);
+    } catch (const EConvertError&) {
         log.Drain();
         throw;
     }

@@ -87,8 +87,6 @@ public:
         return true;
     }
     TLineTagger Tagger() const { return tagger_; }
-    // The path given, or the name that stands for the descriptor given.
-    const std::string& Path() const { return path_; }
     // Called on the caller's thread each time it takes the next batch of lines (a block or
     // less), and once after the last, with the bytes of the file read so far; what the hook
     // throws comes out of Next. A run's progress and its cancellation ride on this.
@@ -103,6 +101,8 @@ public:
     // kept, and a little, for each buffer in use.
     size_t BufferSize() const;
     bool Threaded() const { return threaded_; }
+    // The path given, or the name that stands for the descriptor given.
+    const std::string& Path() const { return path_; }
 
 private:
     struct TBuf {
