@@ -85,21 +85,11 @@ QStringList Distinct(const std::vector<std::string>& names,
     return out;
 }
 
-// A step of 1, 2 or 5 times a power of ten, at least raw and at least 1 (counts are whole).
-double NiceStep(double raw) {
-    if (raw <= 1) return 1;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (m * mag >= raw) return m * mag;
-    return 10 * mag;
-}
-
-// A count axis from 0 in nice steps, about wanted of them, reaching max.
+// A count axis from 0 in nice steps, about wanted of them, reaching max: the HTML's axis.
 void SetCountRange(QValueAxis* axis, int64_t max, int wanted) {
-    const double step = NiceStep(static_cast<double>(std::max<int64_t>(max, 1)) / wanted);
-    const int ticks = std::max(1, static_cast<int>(std::ceil(static_cast<double>(max) / step)));
-    axis->setRange(0, step * ticks);
-    axis->setTickCount(ticks + 1);
+    const exports::TAxisTicks ticks = exports::CountTicks(max, wanted);
+    axis->setRange(0, static_cast<double>(ticks.Top()));
+    axis->setTickCount(static_cast<int>(ticks.Count) + 1);
     axis->setLabelFormat(QStringLiteral("%.0f"));
 }
 
@@ -219,7 +209,9 @@ QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip
     charsAxis->setLabelFormat(QStringLiteral("%.0f"));
     charsAxis->setTickCount(steps + 1);
     charsAxis->setRange(
-        0, NiceStep(static_cast<double>(std::max<int64_t>(maxChars, 1)) / steps) * steps);
+        0, static_cast<double>(
+               exports::NiceStep(static_cast<double>(std::max<int64_t>(maxChars, 1)) / steps) *
+               steps));
     charsAxis->setTitleText(U(exports::text::kCharsAxis));
     charsAxis->setTitleFont(ChartFont(11));
     chart->addAxis(charsAxis, Qt::AlignRight);

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -84,7 +86,22 @@ bool TQtDesktop::ChooseFile(QWidget* parent, const FileDialogRequest& request,
         // A typed name of a file that does not exist is accepted and listed like any other.
         dialog.setFileMode(QFileDialog::AnyFile);
     }
+    QCheckBox* option = nullptr;
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+        grid && !request.Option.isEmpty()) {
+        // Below the type box, in its column.
+        option = new QCheckBox(request.Option, &dialog);
+        grid->addWidget(option, grid->rowCount(), 1);
+        const auto follow = [option, &request](const QString& filter) {
+            const int type = FilterIndexOf(request.Filters, filter);
+            option->setEnabled(request.OptionType < 0 || type == request.OptionType);
+        };
+        follow(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, option, follow);
+    }
+    state.OptionChecked = false;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    state.OptionChecked = option != nullptr && option->isEnabled() && option->isChecked();
     state.FilePath = dialog.selectedFiles().first();
     state.FilterIndex = std::max(0, FilterIndexOf(request.Filters, dialog.selectedNameFilter()));
     if (request.Save) state.DefaultSuffix = dialog.defaultSuffix();

@@ -20,11 +20,16 @@ struct FileDialogRequest {
     // Save: the extension added to a name typed without one while each filter is chosen, in
     // the filters' order; empty for none.
     QStringList Suffixes;
+    // A check box under the file types (empty: none), off at each opening and greyed under
+    // every type but OptionType (any type when it is -1).
+    QString Option = {};
+    int OptionType = -1;
 };
 struct FileDialogState {
     int FilterIndex = 0;    // the type last chosen
     QString FilePath;       // the file last chosen (full path); empty at first
     QString DefaultSuffix;  // save dialog: appended to a name typed without one; empty for none
+    bool OptionChecked = false;  // the request's check box, checked and live at OK
 };
 
 class TDesktop {

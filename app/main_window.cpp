@@ -642,7 +642,7 @@ void MainWindow::Guard(const std::function<void()>& action) {
 
 void MainWindow::ShowFailure(const std::exception& error) {
     QString message;
-    if (const auto* file = dynamic_cast<const engine::EFileError*>(&error)) {
+    if (const auto* file = dynamic_cast<const engine::TPathInMessage*>(&error)) {
         const bool dot = text::WithClosingDot(file->Format).size() > file->Format.size();
         message = ShowWithPath(file->Format, file->Path) + (dot ? QStringLiteral(".") : QString());
         if (!file->DetailFormat.empty())
@@ -837,7 +837,10 @@ void MainWindow::OnSaveClicked() {
          QStringLiteral("HTMLﾌｧｲﾙ(*.HTML) (*.html)")},
         true,
         {QStringLiteral("TXT"), QStringLiteral("LOG"), QStringLiteral("LST"), QString(),
-         SuffixOf(kExportTypes[0]), SuffixOf(kExportTypes[1]), SuffixOf(kExportTypes[2])}};
+         SuffixOf(kExportTypes[0]), SuffixOf(kExportTypes[1]), SuffixOf(kExportTypes[2])},
+        // A page made to be shared names the logs without the user's folders unless asked.
+        QStringLiteral("HTML にログのフルパスを載せる(&P)"),
+        kFirstExportType + 2};
     if (!desktop_.ChooseFile(this, request, saveState_)) return;
     // An offered type's extension typed with the name decides, whatever type was shown; the
     // dialog opens on that type next time.
@@ -864,8 +867,11 @@ void MainWindow::OnSaveClicked() {
         if (!desktop_.Ask(this, question)) return;
     }
     // Text types save the view as it stands, hand edits included; the export formats the run.
-    const std::string bytes = asExport
-                                  ? exports::ExportBytes(*lastResult_, kExportTypes[exportType])
+    const std::string bytes =
+        asExport
+            ? exports::ExportBytes(
+                  *lastResult_, kExportTypes[exportType], exports::TCsvEncoding::Utf8Bom,
+                  saveState_.OptionChecked ? exports::TLogPaths::Full : exports::TLogPaths::Names)
                                   : resultView->SavedBytes();
     if (!files::WriteFileReplacing(path, bytes, &blocker))
         throw files::RefusedWrite(engine::text::CannotCreate(), path, blocker);

@@ -1,6 +1,5 @@
-// How the window shows a path. Paths are the file system's bytes, never converted; a name copied
-// from an old PC is CP932 rather than UTF-8, so each name of the path is read as UTF-8 where it
-// is well-formed UTF-8 and as CP932 where it is not.
+// How the window shows a path: as the exports do (sjis::PathToUtf8), each name read as UTF-8 where
+// it is well-formed UTF-8 and as CP932 where it is not.
 #pragma once
 
 #include <string>

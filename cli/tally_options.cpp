@@ -8,7 +8,7 @@ const char* const kTallyUsage =
     "usage: velk-tally [--by chars|posts] [--dates FROM..TO | --numbers FROM..TO]\n"
     "                  [--quote PATTERN] [--format text|csv|json|html]\n"
     "                  [--encoding utf-8|sjis] [--input-encoding auto|sjis|utf-8|euc-jp]\n"
-    "                  [--verbose] [-o FILE] LOG...\n"
+    "                  [--verbose] [--full-paths] [-o FILE] LOG...\n"
     "       velk-tally --help | --version\n"
     "\n"
     "Tallies the posts of conference-room logs (Shift-JIS screen logs of the terminal program,\n"
@@ -38,6 +38,9 @@ const char* const kTallyUsage =
     "                       and an invalid sequence count as one character each, shown as\n"
     "                       〓, and their number is said on standard error\n"
     "  --verbose            say on standard error how each log was read\n"
+    "  --full-paths         HTML: list the logs by their full paths, as given; by default\n"
+    "                       by their names, as the files chart labels them, so that a page\n"
+    "                       to share tells nothing of the user's folders\n"
     "  -o FILE              also save to FILE in the format: the text report as the window\n"
     "                       saves it (Shift-JIS, trailing blanks removed, CR LF line ends, a\n"
     "                       closing empty line), or the CSV, JSON or HTML\n"
@@ -96,6 +99,10 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
         }
         if (arg == "--verbose") {
             out.verbose = true;
+            continue;
+        }
+        if (arg == "--full-paths") {
+            out.fullPaths = true;
             continue;
         }
         // Every other option takes a value: "--name VALUE" or "--name=VALUE".

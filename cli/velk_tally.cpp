@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
     engine::TTallyResult result;
     try {
         result = engine::MakeTallyResult(request);
-    } catch (const engine::EFileError& e) {
+    } catch (const engine::TPathInMessage& e) {
         PrintFileError(e.Format, e.Path);
         return 1;
     } catch (const EVelkError& e) {
@@ -198,11 +198,13 @@ int main(int argc, char** argv) {
     const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis
                                                   ? exports::TCsvEncoding::Cp932
                                                   : exports::TCsvEncoding::Utf8Bom;
+    const exports::TLogPaths logPaths =
+        opt.fullPaths ? exports::TLogPaths::Full : exports::TLogPaths::Names;
     // Through a new file beside it, as the window saves: a failed write leaves the old file.
     files::Blocker blocker;
     if (!opt.output.empty() &&
-        !files::WriteFileReplacing(opt.output, exports::ExportBytes(result, format, csvEncoding),
-                                   &blocker)) {
+        !files::WriteFileReplacing(
+            opt.output, exports::ExportBytes(result, format, csvEncoding, logPaths), &blocker)) {
         PrintFileError(engine::text::CannotCreate(), opt.output);
         const std::string detail = files::BlockerFormat(blocker);
         if (!detail.empty()) PrintFileError(detail, blocker.Path);
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
     const bool terminal = utf8 && ::isatty(STDOUT_FILENO) == 1;
     std::string out;
     if (format != exports::TExportFormat::Text && opt.output.empty()) {
-        out = exports::ExportBytes(result, format, csvEncoding);
+        out = exports::ExportBytes(result, format, csvEncoding, logPaths);
         if (terminal && format == exports::TExportFormat::Csv) out = VisibleCsv(out);
     } else {
         engine::WriteReport(result, [&](const std::string& line) {

@@ -1,23 +1,29 @@
 // The failures the tally engine raises. Each carries the system's CP932 message, ready to show.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "sjis/error.h"
 
 namespace engine {
 
-// A failure about one file. Keeps the message's format and the path apart, so that an edge
-// whose paths are not CP932 (a UTF-8 file system) can show the path as it was given.
-class EFileError : public EVelkError {
-public:
-    EFileError(const std::string& cp932Format, const std::string& path);
+// A message that names a file: its format and the path kept apart, so that an edge whose paths
+// are not CP932 (a UTF-8 file system) can show the path its own way. Edges catch this, whichever
+// failure carries it.
+struct TPathInMessage {
     std::string Format;  // CP932, "%s" for the path
     std::string Path;    // as given to the reader
-    // What kept the file from being written, when another user's file or link did: a line of its
-    // own under the message ("%s" for DetailPath); empty otherwise.
+    // A line of its own under the message ("%s" for DetailPath), naming what kept a file from
+    // being written when another user's file or link did; empty otherwise.
     std::string DetailFormat;
     std::string DetailPath;
+};
+
+// A failure about one file.
+class EFileError : public EVelkError, public TPathInMessage {
+public:
+    EFileError(const std::string& cp932Format, const std::string& path);
 };
 
 // A log file that cannot be opened (missing, no access, a folder).
@@ -36,6 +42,14 @@ public:
 class EConvertError : public EVelkError {
 public:
     using EVelkError::EVelkError;
+};
+
+// A date line of a log that is not a date: the conversion's message, then where the line is,
+// " (FILE の N 行目)".
+class ELogDateError : public EConvertError, public TPathInMessage {
+public:
+    ELogDateError(const std::string& cp932Message, const std::string& path, int64_t line);
+    int64_t Line;  // 1-based
 };
 
 }  // namespace engine

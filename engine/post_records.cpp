@@ -18,6 +18,12 @@ int32_t DigitsValue(std::string_view digits) {
     return v;
 }
 
+// A date line that is not a date, as the builder meets it: the stream that read it adds its file.
+struct TBadDate {
+    std::string Message;  // the conversion's
+    int64_t Line;
+};
+
 // Lines arrive one by one and are gone after the call: what a pending post needs of its header
 // and date line is copied.
 class TPostBuilder {
@@ -27,6 +33,7 @@ public:
 
     // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
     void Line(std::string_view line, int64_t chars, uint8_t kinds) {
+        ++lineNumber_;
         if (kinds == 0) kinds = LineKinds(line);
         if (kinds & kKindRoom) return;
         switch (state_) {
@@ -37,6 +44,7 @@ public:
                 if (kinds & kKindDate) {
                     // Only the first 21 bytes are read, by the stamp and the room.
                     dateLine_.assign(line.substr(0, 21));
+                    dateLineNumber_ = lineNumber_;
                     state_ = TState::InBody;
                 } else {
                     state_ = TState::Idle;
@@ -96,7 +104,11 @@ private:
 
     void Emit() {
         MesRecord post;
-        post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
+        try {
+            post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
+        } catch (const EConvertError& e) {
+            throw TBadDate{e.Message(), dateLineNumber_};
+        }
         post.Number = number_;
         post.ID = id_;
         post.Handle = handle_;
@@ -114,6 +126,7 @@ private:
     int32_t number_ = 0;
     std::string id_, handle_, title_;
     std::string dateLine_;
+    int64_t lineNumber_ = 0, dateLineNumber_ = 0;  // 1-based
     int64_t pure_ = 0;
     int64_t quoted_ = 0;
 };
@@ -128,9 +141,12 @@ void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStre
     try {
         while (log.Next(line, chars, kinds)) builder.Line(line, chars, kinds);
         builder.Finish();
-    } catch (const EConvertError&) {
+    } catch (const TBadDate& bad) {
         // A read that fails later in the file is the failure to show, as when the whole file is
-        // read before any post is made.
+        // read before any post is made; else the date, named with the file.
+        log.Drain();
+        throw ELogDateError(bad.Message, log.Path(), bad.Line);
+    } catch (const EConvertError&) {
         log.Drain();
         throw;
     }

@@ -6,9 +6,9 @@
 // lines that the quote matcher matches count apart as quoted. A header not directly followed by a
 // date line is dropped, and so is the line after it. A post never continues into the next file.
 //
-// A post is handed on only when complete; an invalid date in its date line raises EConvertError
-// "'%s' は日付または時刻ではありません" (the date line's stamp for %s) and the post is not handed
-// on.
+// A post is handed on only when complete; an invalid date in its date line raises ELogDateError
+// (an EConvertError) "'%s' は日付または時刻ではありません (FILE の N 行目)", the date line's stamp
+// for %s and N its line in the file, and the post is not handed on.
 #pragma once
 
 #include <cstdint>

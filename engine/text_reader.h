@@ -101,6 +101,8 @@ public:
     // kept, and a little, for each buffer in use.
     size_t BufferSize() const;
     bool Threaded() const { return threaded_; }
+    // The path given, or the name that stands for the descriptor given.
+    const std::string& Path() const { return path_; }
 
 private:
     struct TBuf {

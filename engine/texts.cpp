@@ -15,6 +15,7 @@ VELK_CP932_TEXT(NothingChecked, "集計対象がチェックされていませ�
 VELK_CP932_TEXT(CannotCreate, "ﾌｧｲﾙ %s を作成できません")
 VELK_CP932_TEXT(OthersFile, "%s は他のﾕｰｻﾞｰ (%s) のﾌｧｲﾙです")
 VELK_CP932_TEXT(OthersLink, "%s は他のﾕｰｻﾞｰ (%s) のﾘﾝｸです")
+VELK_CP932_TEXT(AtLine, " (%s の %d 行目)")
 
 VELK_CP932_TEXT(TitleByChars, "【発言文字数順集計】")
 VELK_CP932_TEXT(TitleByPosts, "【発言数順集計】")
@@ -53,6 +54,23 @@ std::string Substitute(const std::string& fmt, std::string_view arg) {
 namespace engine {
 
 EFileError::EFileError(const std::string& cp932Format, const std::string& path)
-    : EVelkError(text::Substitute(cp932Format, path)), Format(cp932Format), Path(path) {}
+    : EVelkError(text::Substitute(cp932Format, path)), TPathInMessage{cp932Format, path, {}, {}} {}
+
+namespace {
+
+// The message, then where its line is, with "%s" for the path. The message is a date line's
+// stamp and fixed text: no "%s" in it.
+std::string AtLineFormat(const std::string& cp932Message, int64_t line) {
+    std::string where = text::AtLine();
+    where.replace(where.find("%d"), 2, std::to_string(line));
+    return cp932Message + where;
+}
+
+}  // namespace
+
+ELogDateError::ELogDateError(const std::string& cp932Message, const std::string& path, int64_t line)
+    : EConvertError(text::Substitute(AtLineFormat(cp932Message, line), path)),
+      TPathInMessage{AtLineFormat(cp932Message, line), path, {}, {}},
+      Line(line) {}
 
 }  // namespace engine

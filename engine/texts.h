@@ -17,6 +17,8 @@ const std::string& CannotCreate();    // "ﾌｧｲﾙ %s を作成できませ�
 // What refused a write, the second "%s" standing for the other user's name.
 const std::string& OthersFile();  // "%s は他のﾕｰｻﾞｰ (%s) のﾌｧｲﾙです"
 const std::string& OthersLink();  // "%s は他のﾕｰｻﾞｰ (%s) のﾘﾝｸです"
+// After a message about a line of a log.
+const std::string& AtLine();  // " (%s の %d 行目)"
 
 // Report pieces.
 const std::string& TitleByChars();

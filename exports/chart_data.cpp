@@ -1,7 +1,10 @@
 #include "exports/chart_data.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "engine/report.h"
 #include "exports/export_text.h"
@@ -167,6 +170,49 @@ TFileBars Files(const engine::TTallyResult& result) {
 
 TChartData MakeChartData(const engine::TTallyResult& result) {
     return {Activity(result), Heatmap(result), Members(result), Files(result)};
+}
+
+namespace {
+
+// The steps an axis may take, ascending, up to the first at least upTo: 1, 2 and 5 times a
+// power of ten, and 2.5 times one from 25 up (counts are whole).
+std::vector<int64_t> NiceSteps(int64_t upTo) {
+    std::vector<int64_t> steps;
+    for (int64_t power = 1;; power *= 10) {
+        for (int64_t step : {power, 2 * power, power >= 10 ? 5 * power / 2 : 0, 5 * power}) {
+            if (step == 0) continue;
+            steps.push_back(step);
+            if (step >= upTo) return steps;
+        }
+        if (power > INT64_MAX / 10) return steps;  // 5 * 10^18 is the last that fits
+    }
+}
+
+}  // namespace
+
+int64_t NiceStep(double raw) {
+    const double least = std::max(raw, 1.0);
+    const std::vector<int64_t> steps =
+        NiceSteps(least >= 9e18 ? INT64_MAX : static_cast<int64_t>(std::ceil(least)));
+    for (int64_t step : steps)
+        if (static_cast<double>(step) >= raw) return step;
+    return steps.back();
+}
+
+TAxisTicks CountTicks(int64_t max, int64_t wanted) {
+    max = std::max<int64_t>(max, 1);
+    TAxisTicks best;
+    bool found = false;
+    for (int64_t step : NiceSteps(max)) {
+        const int64_t count = max / step + (max % step != 0);
+        if (count > wanted + 1 || step > INT64_MAX / count) continue;
+        const bool better = !found || step * count < best.Top() ||
+                            (step * count == best.Top() &&
+                             std::abs(count - wanted) < std::abs(best.Count - wanted));
+        if (better) best = {step, count};
+        found = true;
+    }
+    return best;
 }
 
 namespace {

@@ -93,6 +93,20 @@ struct TChartData {
 
 TChartData MakeChartData(const engine::TTallyResult& result);
 
+// A count axis from 0: Count steps of Step reach at least the largest value.
+struct TAxisTicks {
+    int64_t Step = 1;
+    int64_t Count = 1;
+    int64_t Top() const { return Step * Count; }
+};
+// The axis for values up to max that ends nearest above it in at most wanted + 1 nice steps (1,
+// 2, 2.5, 5 times a power of ten, whole); of equal ends, the one whose number of steps is nearest
+// wanted. So 1,026 runs to 1,200 in six steps of 200.
+TAxisTicks CountTicks(int64_t max, int64_t wanted = 5);
+// The least nice step that is at least raw (and at least 1): for an axis whose number of steps
+// is already fixed.
+int64_t NiceStep(double raw);
+
 // The exact figures behind each mark of a chart, as pointing at it shows them (the SVG's titles
 // and the window's tooltips say the same).
 //

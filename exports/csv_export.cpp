@@ -7,12 +7,33 @@
 namespace exports {
 namespace {
 
-// A text field: guarded against formulas, then quoted as needed.
-std::string TextField(std::string_view text) {
-    if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@' ||
-                          text[0] == '\t' || text[0] == '\r')) {
-        return CsvField("'" + std::string(text));
+// Whether a spreadsheet would take a text for a formula: = + - @ at its head, in ASCII or full
+// width (which some programs fold to ASCII), also after blanks, or a TAB or CR at its head.
+bool LooksLikeFormula(std::string_view utf8) {
+    if (!utf8.empty() && (utf8[0] == '\t' || utf8[0] == '\r')) return true;
+    size_t at = 0;
+    for (;;) {
+        if (utf8.substr(at, 1) == " ")
+            at += 1;
+        else if (utf8.substr(at, 3) == "\u3000")
+            at += 3;
+        else
+            break;
     }
+    const std::string_view rest = utf8.substr(at);
+    if (!rest.empty() && (rest[0] == '=' || rest[0] == '+' || rest[0] == '-' || rest[0] == '@'))
+        return true;
+    for (std::string_view head : {"\uFF1D", "\uFF0B", "\uFF0D", "\uFF20"})  // ＝ ＋ － ＠
+        if (rest.substr(0, head.size()) == head) return true;
+    return false;
+}
+
+// A text field from a log (CP932), in the CSV's encoding: guarded against formulas, then quoted
+// as needed.
+std::string TextField(std::string_view cp932, bool utf8) {
+    const std::string shown = LogText(cp932);
+    std::string text = utf8 ? shown : std::string(cp932);
+    if (LooksLikeFormula(shown)) text.insert(0, 1, '\'');
     return CsvField(text);
 }
 
@@ -48,8 +69,8 @@ std::string CsvExport(const engine::TTallyResult& result, TCsvEncoding encoding)
         number(m.CharRank);
         number(m.MesRank);
         number(m.AveRank);
-        out += TextField(utf8 ? LogText(m.ID) : m.ID) + ',';
-        out += TextField(utf8 ? LogText(m.Handle) : m.Handle) + ',';
+        out += TextField(m.ID, utf8) + ',';
+        out += TextField(m.Handle, utf8) + ',';
         number(m.TotalChars - m.QuotedChars);
         number(m.QuotedChars);
         number(m.TotalChars);

@@ -3,9 +3,10 @@
 // shows it (cut to an integer), the quote ratio as the report rounds it, and the dates of the
 // first and the last counted post (yyyy-mm-dd). Rows end in CR LF.
 //
-// Spreadsheet programs take a cell that begins with = + - @ (or a TAB or CR) as a formula, and a
-// handle is anyone's text: such a text field is written with a leading apostrophe, which those
-// programs read as "text follows", so a handle never runs as a formula.
+// Spreadsheet programs take a cell that begins with = + - @ (or a TAB or CR) as a formula, some
+// also the full-width ＝ ＋ － ＠ and any of these after leading blanks, and a handle is anyone's
+// text: such a text field is written with a leading apostrophe, which those programs read as
+// "text follows", so a handle never runs as a formula.
 #pragma once
 
 #include <string>

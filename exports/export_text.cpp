@@ -5,6 +5,7 @@
 
 #include "engine/report.h"
 #include "sjis/convert.h"
+#include "sjis/path_text.h"
 
 namespace exports {
 
@@ -13,20 +14,32 @@ std::string LogText(std::string_view cp932) {
 }
 
 std::string PathText(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        char32_t cp;
-        const size_t n = sjis::DecodeUtf8(bytes, i, cp);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(bytes.substr(i, n));
-            i += n;
+    return sjis::PathToUtf8(bytes);
+}
+
+std::string CleanPath(std::string_view path) {
+    const bool rooted = !path.empty() && path[0] == '/';
+    std::vector<std::string_view> parts;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else if (!rooted)
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
         }
+        start = end + 1;
     }
-    return out;
+    std::string out = rooted ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += '/';
+        out.append(parts[i]);
+    }
+    return out.empty() ? "." : out;
 }
 
 std::string IsoDate(int64_t dayNumber) {
@@ -64,7 +77,11 @@ std::string RatioNumber(int64_t quoted, int64_t total) {
     return text.substr(text.find_first_not_of(' '));
 }
 
-std::vector<std::string> FileLabels(const std::vector<std::string>& paths) {
+std::vector<std::string> FileLabels(const std::vector<std::string>& given) {
+    // Named by their cleaned paths: an empty or "." name is no folder to tell logs apart by.
+    std::vector<std::string> paths;
+    paths.reserve(given.size());
+    for (const std::string& path : given) paths.push_back(CleanPath(path));
     // The last `parts` components of a path, or all of it.
     auto tail = [](const std::string& path, size_t parts) {
         std::string_view p = path;

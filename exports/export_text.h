@@ -11,12 +11,15 @@
 
 namespace exports {
 
-// A text from a log (CP932) as UTF-8; a byte without a character keeps its own escape (see
-// sjis::Cp932ToUtf8), so nothing is lost.
+// A text from a log (CP932) as UTF-8, as the window shows it (sjis::Cp932ToUtf8): a code or byte
+// without a character becomes U+FFFD, control bytes stay.
 std::string LogText(std::string_view cp932);
-// A path as the file system gave it: valid UTF-8 stays, every byte of a malformed sequence
-// becomes U+FFFD.
+// A path as the window shows it (sjis::PathToUtf8): each name as it is where it is UTF-8, else
+// read as CP932.
 std::string PathText(std::string_view bytes);
+// A path cleaned by its names alone, no link followed: empty and "." names dropped, ".." takes
+// the name before it away (at the root it stays there); "." for nothing left.
+std::string CleanPath(std::string_view path);
 
 // "yyyy-mm-dd" of a day number.
 std::string IsoDate(int64_t dayNumber);
@@ -31,8 +34,9 @@ int64_t DayOf(engine::TDateTime value);
 // "0.00" when total is 0.
 std::string RatioNumber(int64_t quoted, int64_t total);
 
-// Short names for the request's files, in UTF-8: each file's own name, or more of its path where
-// two entries would read the same; the same path given twice is numbered "(2)", "(3)".
+// Short names for the request's files, in UTF-8: each file's own name, or more of its cleaned
+// path (CleanPath) where two entries would read the same; the same path given twice (once
+// cleaned) is numbered "(2)", "(3)".
 std::vector<std::string> FileLabels(const std::vector<std::string>& paths);
 
 }  // namespace exports

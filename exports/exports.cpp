@@ -10,14 +10,14 @@
 namespace exports {
 
 std::string ExportBytes(const engine::TTallyResult& result, TExportFormat format,
-                        TCsvEncoding csvEncoding) {
+                        TCsvEncoding csvEncoding, TLogPaths logPaths) {
     switch (format) {
         case TExportFormat::Csv:
             return CsvExport(result, csvEncoding);
         case TExportFormat::Json:
             return JsonExport(result);
         case TExportFormat::Html:
-            return HtmlExport(result);
+            return HtmlExport(result, logPaths);
         case TExportFormat::Text:
             break;
     }

@@ -6,15 +6,18 @@
 
 #include "engine/tally_result.h"
 #include "exports/csv_export.h"
+#include "exports/html_export.h"
 
 namespace exports {
 
 enum class TExportFormat { Text, Csv, Json, Html };
 
 // Text: the report as the window saves it (CP932, trailing blanks removed, CR LF, a closing
-// empty line). CSV in the encoding given; JSON and HTML are UTF-8 whatever it says.
+// empty line). CSV in the encoding given; JSON and HTML are UTF-8 whatever it says. logPaths
+// is the HTML's alone.
 std::string ExportBytes(const engine::TTallyResult& result, TExportFormat format,
-                        TCsvEncoding csvEncoding = TCsvEncoding::Utf8Bom);
+                        TCsvEncoding csvEncoding = TCsvEncoding::Utf8Bom,
+                        TLogPaths logPaths = TLogPaths::Names);
 
 // The usual file-name suffix of a format: ".txt", ".csv", ".json", ".html".
 std::string_view FormatSuffix(TExportFormat format);

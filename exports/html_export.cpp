@@ -20,17 +20,19 @@ h1 { font-size: 1.5em; margin: 0 0 0.5em; }
 h2 { font-size: 1.15em; border-bottom: 1px solid #CCCCCC; margin: 1.6em 0 0.6em; }
 table { border-collapse: collapse; font-size: 0.9em; }
 th, td { border: 1px solid #D0D0D0; padding: 0.2em 0.5em; vertical-align: top; }
+th { white-space: nowrap; }
 thead th { background: #F0F0F0; }
-table.parameters th { background: #F7F7F7; text-align: left; white-space: nowrap; }
+table.parameters th { background: #F7F7F7; text-align: left; }
 table.parameters ol { margin: 0; padding-left: 1.5em; }
+table.parameters td { overflow-wrap: anywhere; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.d, table.members td, table.records td { white-space: nowrap; }
 table.members th { font-size: 0.85em; }
 div.wide { overflow-x: auto; }
 tbody tr:nth-child(even) { background: #FAFAFA; }
 tfoot td { font-weight: bold; background: #F0F0F0; }
-figure { margin: 0 0 1.5em; }
-svg { max-width: 100%; height: auto; }
+figure { margin: 0 0 1.5em; overflow-x: auto; }
+figure svg { display: block; max-width: none; height: auto; }
 code { font-family: IPAGothic, 'IPA Gothic', 'Noto Sans Mono CJK JP', monospace; }
 pre { font-family: IPAGothic, 'IPA Gothic', 'Noto Sans Mono CJK JP', 'MS Gothic', Osaka-Mono,
       monospace; font-size: 14px; line-height: 1.35; background: #FAFAFA;
@@ -64,11 +66,11 @@ std::string PostNumber(int32_t number) {
     return buf;
 }
 
-std::string Parameters(const engine::TTallyResult& result) {
+std::string Parameters(const engine::TTallyResult& result, const TFileBars& files) {
     const engine::TallyRequest& r = result.Request;
     std::string out = "<table class=\"parameters\">\n";
     out += "<tr><th>" + E(text::kLogs) + "</th><td><ol>";
-    for (const std::string& path : r.CheckedFiles) out += "<li>" + E(PathText(path)) + "</li>";
+    for (const std::string& path : files.Paths) out += "<li>" + E(path) + "</li>";
     out += "</ol></td></tr>\n";
     out += "<tr><th>" + E(text::kKind) + "</th><td>" +
            E(r.TallyKind == engine::ByChars ? text::kByChars : text::kByPosts) + "</td></tr>\n";
@@ -150,13 +152,15 @@ std::string Figure(const char* id, const std::string& svg) {
 
 }  // namespace
 
-std::string HtmlExport(const engine::TTallyResult& result) {
+std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths) {
     std::string report;
     engine::WriteReport(result, [&report](const std::string& line) {
         report += E(LogText(line));
         report += '\n';
     });
-    const TChartData charts = MakeChartData(result);
+    TChartData charts = MakeChartData(result);
+    // What the page tells of each log, in its list and in the files chart's hover titles.
+    if (paths == TLogPaths::Names) charts.Files.Paths = charts.Files.Names;
     const std::string heading =
         LogText(result.Request.TallyKind == engine::ByChars ? engine::text::TitleByChars()
                                                             : engine::text::TitleByPosts());
@@ -173,7 +177,7 @@ std::string HtmlExport(const engine::TTallyResult& result) {
     out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + E(heading) + "</h1>\n";
     out += "<section id=\"parameters\">\n<h2>" + E(text::kParameters) + "</h2>\n" +
-           Parameters(result) + "</section>\n";
+           Parameters(result, charts.Files) + "</section>\n";
     // The charts come before the members table, which may run to thousands of rows.
     out += "<section id=\"records\">\n<h2>" + E(text::kRecords) + "</h2>\n<div class=\"wide\">" +
            Records(result) + "</div>\n</section>\n";

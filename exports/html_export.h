@@ -3,6 +3,10 @@
 // Nothing is loaded from elsewhere and nothing runs: no script, and a content security policy
 // that allows none. The page is also well-formed XML. Every text from a log or a path is
 // escaped.
+//
+// A page is made to be shared, and a log's full path tells the user's folders (/home/NAME/...):
+// the logs are named as the files chart names them (FileLabels), and their full paths are written
+// (in the parameters and the files chart's hover titles) only when asked for.
 #pragma once
 
 #include <string>
@@ -11,6 +15,8 @@
 
 namespace exports {
 
-std::string HtmlExport(const engine::TTallyResult& result);
+enum class TLogPaths { Names, Full };
+
+std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths = TLogPaths::Names);
 
 }  // namespace exports

@@ -96,29 +96,6 @@ private:
     std::string body_;
 };
 
-// A step of 1, 2 or 5 times a power of ten, at least raw (and at least 1: counts are whole).
-int64_t NiceStep(double raw) {
-    if (raw <= 1) return 1;
-    const double mag = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0, 10.0})
-        if (m * mag >= raw) return static_cast<int64_t>(m * mag);
-    return static_cast<int64_t>(10 * mag);
-}
-
-// Ticks for a count axis: a step and how many of them reach max (at least one).
-struct TTicks {
-    int64_t step = 1;
-    int64_t count = 1;
-    int64_t Top() const { return step * count; }
-};
-
-TTicks TicksFor(int64_t max, int64_t wanted = 5) {
-    TTicks t;
-    t.step = NiceStep(static_cast<double>(std::max<int64_t>(max, 1)) / static_cast<double>(wanted));
-    t.count = std::max<int64_t>(1, (max + t.step - 1) / t.step);
-    return t;
-}
-
 // A text cut to fit a width, ending in an ellipsis when cut.
 std::string Fit(std::string_view utf8, double width, double fontSize) {
     if (TextWidth(utf8, fontSize) <= width) return std::string(utf8);
@@ -253,18 +230,18 @@ std::string ActivitySvg(const TActivityChart& chart) {
     const double bottom = top + plotH;
     const int64_t maxPosts = *std::max_element(chart.TotalPosts.begin(), chart.TotalPosts.end());
     const int64_t maxChars = *std::max_element(chart.Chars.begin(), chart.Chars.end());
-    const TTicks posts = TicksFor(maxPosts);
-    TTicks chars;
-    chars.count = posts.count;
-    chars.step = NiceStep(static_cast<double>(std::max<int64_t>(maxChars, 1)) /
-                          static_cast<double>(posts.count));
+    const TAxisTicks posts = CountTicks(maxPosts);
+    TAxisTicks chars;
+    chars.Count = posts.Count;
+    chars.Step = NiceStep(static_cast<double>(std::max<int64_t>(maxChars, 1)) /
+                          static_cast<double>(posts.Count));
 
     // Grid and both axes' numbers.
-    for (int64_t k = 0; k <= posts.count; ++k) {
-        const double y = bottom - plotH * static_cast<double>(k) / static_cast<double>(posts.count);
+    for (int64_t k = 0; k <= posts.Count; ++k) {
+        const double y = bottom - plotH * static_cast<double>(k) / static_cast<double>(posts.Count);
         svg.Line(left, y, left + plotW, y, k == 0 ? kAxisColour : kGridColour);
-        svg.Text(left - 6, y + 4, Comma(k * posts.step), "end");
-        svg.Text(left + plotW + 6, y + 4, Comma(k * chars.step));
+        svg.Text(left - 6, y + 4, Comma(k * posts.Step), "end");
+        svg.Text(left + plotW + 6, y + 4, Comma(k * chars.Step));
     }
     svg.Text(left, top - 8, text::kPostsAxis, "end");
     svg.Text(left + plotW, top - 8, text::kCharsAxis, "start");
@@ -395,13 +372,13 @@ std::string MembersSvg(const TMemberBars& bars) {
     const double plotW = kWidth - left - valueW;
     int64_t max = 0;
     for (size_t i = 0; i < n; ++i) max = std::max(max, bars.Own[i] + bars.Quoted[i]);
-    const TTicks ticks = TicksFor(max);
+    const TAxisTicks ticks = CountTicks(max);
     const double scale = plotW / static_cast<double>(ticks.Top());
     const double bottom = top + rowH * static_cast<double>(n);
-    for (int64_t k = 0; k <= ticks.count; ++k) {
-        const double x = left + plotW * static_cast<double>(k) / static_cast<double>(ticks.count);
+    for (int64_t k = 0; k <= ticks.Count; ++k) {
+        const double x = left + plotW * static_cast<double>(k) / static_cast<double>(ticks.Count);
         svg.Line(x, top, x, bottom, k == 0 ? kAxisColour : kGridColour);
-        svg.Text(x, bottom + 16, Comma(k * ticks.step), "middle", "font-size=\"11\"");
+        svg.Text(x, bottom + 16, Comma(k * ticks.Step), "middle", "font-size=\"11\"");
     }
     for (size_t i = 0; i < n; ++i) {
         const double y = top + rowH * static_cast<double>(i);
@@ -438,13 +415,13 @@ std::string FilesSvg(const TFileBars& bars) {
     const double left = 16 + std::min(labelW, labelMax) + 10;
     const double plotW = kWidth - left - valueW;
     const int64_t max = *std::max_element(bars.Posts.begin(), bars.Posts.end());
-    const TTicks ticks = TicksFor(max);
+    const TAxisTicks ticks = CountTicks(max);
     const double scale = plotW / static_cast<double>(ticks.Top());
     const double bottom = top + rowH * static_cast<double>(n);
-    for (int64_t k = 0; k <= ticks.count; ++k) {
-        const double x = left + plotW * static_cast<double>(k) / static_cast<double>(ticks.count);
+    for (int64_t k = 0; k <= ticks.Count; ++k) {
+        const double x = left + plotW * static_cast<double>(k) / static_cast<double>(ticks.Count);
         svg.Line(x, top, x, bottom, k == 0 ? kAxisColour : kGridColour);
-        svg.Text(x, bottom + 16, Comma(k * ticks.step), "middle", "font-size=\"11\"");
+        svg.Text(x, bottom + 16, Comma(k * ticks.Step), "middle", "font-size=\"11\"");
     }
     for (size_t i = 0; i < n; ++i) {
         const double y = top + rowH * static_cast<double>(i);

@@ -90,7 +90,15 @@ TEST(TallyOptions, Formats) {
         ASSERT_EQ(ParseTallyOptions(args, o, error), ParseResult::Ok) << args[1];
         EXPECT_EQ(o.format, format) << args[1];
         EXPECT_EQ(o.logs, std::vector<std::string>{"a"});
+        EXPECT_FALSE(o.fullPaths);
     }
+    TallyOptions o;
+    std::string error;
+    ASSERT_EQ(ParseTallyOptions({"--format", "html", "--full-paths", "a"}, o, error),
+              ParseResult::Ok);
+    EXPECT_TRUE(o.fullPaths);
+    EXPECT_EQ(o.logs, std::vector<std::string>{"a"});
+    EXPECT_EQ(ParseTallyOptions({"--full-paths=yes", "a"}, o, error), ParseResult::UsageError);
 }
 
 TEST(TallyOptions, UsageErrors) {

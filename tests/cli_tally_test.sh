@@ -125,8 +125,11 @@ check "lower bound" 1 "" "'1999/02/29' は日付または時刻ではありま�
 if [ $? = 0 ] && grep -q '^合計      0 人' "$TMP/out"; then ok; else fail "unread upper bound"; fi
 printf '00001/00001 CCC00003  gamma            title\r\n( 1)   98/02/29 10:00\r\nbody\r\n' \
     >"$TMP/baddate.log"
-check "invalid date in a log" 1 "" "'98/02/29 10:00:00' は日付または時刻ではありません" \
+check "invalid date in a log" 1 "" \
+    "'98/02/29 10:00:00' は日付または時刻ではありません ($TMP/baddate.log の 2 行目)" \
     "$LOG" "$TMP/baddate.log"
+check "invalid date on standard input" 1 "" \
+    "'98/02/29 10:00:00' は日付または時刻ではありません (- の 2 行目)" "$LOG" - <"$TMP/baddate.log"
 check "cannot create the file" 1 "" "ﾌｧｲﾙ $TMP/none/r.txt を作成できません" \
     -o "$TMP/none/r.txt" "$LOG"
 # -o names one of the logs (directly, through a link, or as standard input): a usage error

@@ -129,19 +129,26 @@ TEST_F(PostRecords, TwoDigitYearsFallIn1987To2086) {
     }
 }
 
-TEST_F(PostRecords, InvalidDateStopsWithTheStamp) {
+TEST_F(PostRecords, InvalidDateStopsWithTheStampTheFileAndTheLine) {
     const char* bad[] = {"98/13/01 00:00", "98/04/31 10:00", "99/02/29 10:00", "98/10/01 24:00",
                          "98/10/01 12:60", "98/00/10 12:00", "98/10/00 12:00"};
     for (const char* stamp : bad) {
         MesList list;
-        const std::string path =
-            dir.Write("bad.log", Log({kHeader, kDate, "ok", kHeader, DateLine(" 1", stamp), "x"}));
+        // Lines 1-3 a good post; the room line counts as a line; the bad date line is line 6,
+        // and the post fails only at its end, two lines further on.
+        const std::string path = dir.Write(
+            "bad.log",
+            Log({kHeader, kDate, "ok", RoomLine(), kHeader, DateLine(" 1", stamp), "x", "y"}));
         try {
             MakeMesListNew(&matcher, list, path);
             FAIL() << "no error for " << stamp;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(),
-                      "'" + std::string(stamp) + ":00" + J("' は日付または時刻ではありません"));
+        } catch (const ELogDateError& e) {
+            const std::string message =
+                "'" + std::string(stamp) + ":00" + J("' は日付または時刻ではありません");
+            EXPECT_EQ(e.Message(), message + " (" + path + J(" の 6 行目)"));
+            EXPECT_EQ(e.Format, message + J(" (%s の 6 行目)"));
+            EXPECT_EQ(e.Path, path);
+            EXPECT_EQ(e.Line, 6);
         }
         EXPECT_EQ(list.size(), 1u) << "the post before stays, the bad one is not appended";
     }

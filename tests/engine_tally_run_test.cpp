@@ -169,7 +169,8 @@ TEST_F(TallyRun, FailuresStopTheRunInTheirOrder) {
                                                       DateLine(" 1", "98/02/30 10:00")}));
     const std::string missing = dir.Path("missing.log");
     const std::string openMessage = J("ﾌｧｲﾙ ") + missing + J(" は開けません");
-    const std::string dateMessage = J("'98/02/30 10:00:00' は日付または時刻ではありません");
+    const std::string dateMessage =
+        J("'98/02/30 10:00:00' は日付または時刻ではありません (") + bad + J(" の 2 行目)");
 
     request.CheckedFiles = {a, missing};
     EXPECT_EQ(Failure(), openMessage);

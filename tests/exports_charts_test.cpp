@@ -177,6 +177,15 @@ TEST(FileLabels, ShortAndApart) {
         {{"-"}, {"-"}},
         {{"/x/bad\xFFname.log"}, {"bad\xEF\xBF\xBDname.log"}},
         {{}, {}},
+        // Cleaned first: an empty or "." name is no folder, ".." takes one away.
+        {{"d/a/x.log", "d/a//x.log"}, {"d/a/x.log", "d/a/x.log (2)"}},
+        {{"d/./x.log", "d/x.log"}, {"d/x.log", "d/x.log (2)"}},
+        {{"./x.log", "x.log"}, {"x.log", "x.log (2)"}},
+        {{"/a/b/../x.log", "/c/x.log"}, {"a/x.log", "c/x.log"}},
+        {{"/p/a//x.log", "/q/a/x.log"}, {"p/a/x.log", "q/a/x.log"}},
+        // A name that is not UTF-8 reads as CP932, as the window shows it.
+        {{"/x/" + J("会議室") + ".log"}, {"会議室.log"}},
+        {{"/" + J("ログ") + "/m.log", "/y/m.log"}, {"ログ/m.log", "y/m.log"}},
     };
     for (const auto& c : cases) EXPECT_EQ(FileLabels(c.paths), c.labels) << c.paths.size();
 }
@@ -260,6 +269,60 @@ TEST(SvgCharts, LabelsAreEscaped) {
     EXPECT_NE(FilesSvg(data.Files).find("&lt;f&gt;&amp;&#39;.log"), std::string::npos);
 }
 
+TEST(CleanPath, ByNamesAlone) {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"", "."},
+        {".", "."},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/b", "a/b"},
+        {"a//b/", "a/b"},
+        {"./a/./b/.", "a/b"},
+        {"a/../b", "b"},
+        {"a/..", "."},
+        {"../a", "../a"},
+        {"../../a/..", "../.."},
+        {"/../a", "/a"},
+        {"/a/b/../../..", "/"},
+        {"x.log", "x.log"},
+        {"-", "-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CleanPath(c.in), c.out) << c.in;
+}
+
+TEST(AxisTicks, EndNearAboveTheLargestValue) {
+    const struct {
+        int64_t max, step, count;
+    } cases[] = {
+        {0, 1, 1},         {1, 1, 1},
+        {5, 1, 5},         {6, 1, 6},
+        {7, 2, 4},         {10, 2, 5},
+        {11, 2, 6},        {61, 25, 3},
+        {100, 20, 5},      {1026, 200, 6},
+        {1201, 250, 5},    {1000, 200, 5},
+        {99999, 20000, 5}, {INT64_MAX / 2, 1000000000000000000, 5},
+    };
+    for (const auto& c : cases) {
+        const TAxisTicks t = CountTicks(c.max);
+        EXPECT_EQ(t.Step, c.step) << c.max;
+        EXPECT_EQ(t.Count, c.count) << c.max;
+        EXPECT_GE(t.Top(), c.max);
+    }
+    EXPECT_EQ(NiceStep(0.5), 1);
+    EXPECT_EQ(NiceStep(21), 25);
+    EXPECT_EQ(NiceStep(251), 500);
+    // The files chart of the review: 1,026 at most runs to 1,200, not 1,500.
+    std::vector<TPost> posts(1026, PostOn(engine::DayNumber(1998, 4, 1), 1));
+    posts.push_back(PostOn(engine::DayNumber(1998, 4, 1), 2));
+    for (TPost& p : posts) p.file = p.id == "ABC00002" ? 1 : 0;
+    const std::string files =
+        FilesSvg(MakeChartData(Result(posts, {"/a/one.log", "/a/two.log"})).Files);
+    EXPECT_NE(files.find(">1,200</text>"), std::string::npos);
+    EXPECT_EQ(files.find(">1,500</text>"), std::string::npos);
+}
+
 TEST(XmlEscape, Table) {
     const struct {
         std::string in, out;
@@ -274,7 +337,7 @@ TEST(XmlEscape, Table) {
         {"\xFF\xE3\x81", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},          // not UTF-8
         {"発言", "発言"},
         {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},  // U+FFFE
-        {"\xEF\x9C\x80", "\xEF\x9C\x80"},  // the converter's byte escape U+F700 stays
+        {"\xEF\x9C\x80", "\xEF\x9C\x80"},  // a private-use character stays
     };
     for (const auto& c : cases) EXPECT_EQ(XmlEscape(c.in), c.out) << c.in;
 }

@@ -63,9 +63,19 @@ def report_members(sjis_report):
     return members, totals
 
 
+FORMULA_HEADS = "=+-@\uff1d\uff0b\uff0d\uff20"  # and their full-width forms ＝＋－＠
+
+
+def looks_like_formula(text):
+    """Whether a spreadsheet would take a cell for a formula: a head of FORMULA_HEADS, also
+    after blanks, or a TAB or CR first."""
+    rest = text.lstrip(" \u3000")
+    return text[:1] in ("\t", "\r") or (rest[:1] != "" and rest[:1] in FORMULA_HEADS)
+
+
 def unguard(text):
     """A CSV text field without the apostrophe that keeps spreadsheets from taking it as a formula."""
-    if text[:2] in ("'=", "'+", "'-", "'@"):
+    if text.startswith("'") and looks_like_formula(text[1:]):
         return text[1:]
     return text
 
@@ -93,6 +103,8 @@ def check_case(name, args):
             "posts": int(row[8]), "average": int(row[9]), "quote_ratio": float(row[10]),
         }
         check(got == m, "%s: CSV row %s is the report's %s" % (name, got, m))
+        check(row[4].startswith("'") == looks_like_formula(m["handle"]),
+              "%s: CSV handle %r guarded as a formula's head needs" % (name, row[4]))
         check(int(row[5]) + int(row[6]) == int(row[7]), name + ": own + quoted = total")
         check(row[11] <= row[12], name + ": first post not after the last")
 
@@ -170,6 +182,9 @@ with tempfile.TemporaryDirectory() as tmp:
             (4, "DDD00004", b"\x87\x40\x87\x8a\xfa\x40\xfb\xfc", "t", "98/04/04 13:00", ["zzz"]),
             (5, "EEE00005", "=SUM(A1)", "t", "98/04/05 14:00", ["wwww"]),
             (6, "FFF00006", "-ぽち-", "t", "98/04/06 15:00", ["vvvvv"]),
+            (7, "GGG00007", "＋ぽち", "t", "98/04/07 16:00", ["uuuuuu"]),
+            (8, "HHH00008", " =x", "t", "98/04/08 17:00", ["ttttttt"]),
+            (9, "III00009", "　＠x", "t", "98/04/09 18:00", ["ssssssss"]),
         ]))
     empty = os.path.join(tmp, "empty.log")
     open(empty, "wb").close()
@@ -181,6 +196,23 @@ with tempfile.TemporaryDirectory() as tmp:
         ("no posts", [empty]),
     ):
         check_case(name, args)
+
+    # The HTML names the logs as the files chart does, without the user's folders, unless
+    # --full-paths; a name that is not UTF-8 shows converted from CP932, as the window shows it.
+    sjis_name = os.path.join(tmp.encode(), "会議室".encode("cp932") + b".log")
+    with open(sjis_name, "wb") as f:
+        f.write(open(tricky, "rb").read())
+    for full in (False, True):
+        html = run("--format", "html", *(["--full-paths"] if full else []), tricky, sjis_name).decode()
+        items = [("".join(li.itertext())) for li in ET.fromstring(html).iter(
+            "{http://www.w3.org/1999/xhtml}li")]
+        want = [tricky, tmp + "/会議室.log"] if full else ["tricky.log", "会議室.log"]
+        check(items == want, "HTML log list %s with full paths %s" % (items, full))
+        check((tmp in html) == full, "HTML tells the folder %s only with --full-paths" % tmp)
+        check("\ufffd" not in html, "HTML shows the CP932 name converted")
+    doc = json.loads(run("--format", "json", tricky, sjis_name))
+    check([l["name"] for l in doc["request"]["logs"]] == ["tricky.log", "会議室.log"] and
+          doc["request"]["logs"][1]["path"] == tmp + "/会議室.log", "JSON log names and paths")
 
 print("%d passed, %d failed" % (passed, len(failures)))
 sys.exit(1 if failures else 0)

@@ -85,17 +85,29 @@ TEST(CsvExport, Fields) {
     for (const auto& c : cases) EXPECT_EQ(CsvField(c.in), c.out) << c.in;
 }
 
-TEST(CsvExport, FormulaGuardKeepsQuoting) {
-    // Every head a spreadsheet takes as a formula; with a comma the guarded text is quoted.
-    const engine::TTallyResult r = Result({{"AAA00001", "+1", 1998, 4, 1, 10, 0, 40},
-                                           {"BBB00002", "@x", 1998, 4, 1, 10, 0, 30},
-                                           {"CCC00003", "=A,B", 1998, 4, 1, 10, 0, 20},
-                                           {"DDD00004", "\tx", 1998, 4, 1, 10, 0, 10}});
-    const std::string csv = CsvExport(r, TCsvEncoding::Utf8Bom);
-    EXPECT_NE(csv.find(",'+1,"), std::string::npos);
-    EXPECT_NE(csv.find(",'@x,"), std::string::npos);
-    EXPECT_NE(csv.find(",\"'=A,B\","), std::string::npos);
-    EXPECT_NE(csv.find(",'\tx,"), std::string::npos);
+TEST(CsvExport, FormulaGuard) {
+    // Every head a spreadsheet takes as a formula gets an apostrophe, in both encodings; with a
+    // comma the guarded text is quoted.
+    const struct {
+        const char* handle;  // UTF-8
+        bool guarded;
+    } cases[] = {
+        {"=SUM(A1)", true}, {"+1", true},  {"-1", true},   {"@x", true},    {"=A,B", true},
+        {"\tx", true},      {"\rx", true}, {"＝1", true},  {"＋1", true},   {"－1", true},
+        {"＠x", true},      {" =x", true}, {"  -x", true}, {"　＋x", true}, {" 　＠x", true},
+        {"a=b", false},     {" x", false}, {"ー", false},  {"＝", true},    {"", false},
+    };
+    for (const auto& c : cases) {
+        const engine::TTallyResult r = Result({{"AAA00001", J(c.handle), 1998, 4, 1, 10, 0, 40}});
+        const std::string shown = (c.guarded ? "'" : "") + std::string(c.handle);
+        const std::string utf8 = CsvExport(r, TCsvEncoding::Utf8Bom);
+        EXPECT_NE(utf8.find(",AAA00001," + CsvField(shown) + ",40,"), std::string::npos)
+            << c.handle << "\n"
+            << utf8;
+        const std::string cp932 = CsvExport(r, TCsvEncoding::Cp932);
+        EXPECT_NE(cp932.find(",AAA00001," + CsvField(J(shown)) + ",40,"), std::string::npos)
+            << c.handle;
+    }
 }
 
 TEST(JsonExport, Members) {
@@ -150,6 +162,24 @@ TEST(JsonExport, EmptyResultAndControlBytes) {
     EXPECT_EQ(j["members"][0]["handle"].get<std::string>().substr(0, 2), "x\x01");
 }
 
+TEST(JsonExport, LogPathsAndNames) {
+    // Paths as the window shows them (a CP932 name converted, UTF-8 kept), names from the
+    // cleaned paths.
+    const engine::TTallyResult r =
+        Result({}, {"d/a/" + J("会議室") + ".log", "d/a//x.log", "/ユーザー/a/./x.log", "-"});
+    const auto j = nlohmann::json::parse(JsonExport(r));
+    const auto& logs = j["request"]["logs"];
+    ASSERT_EQ(logs.size(), 4u);
+    EXPECT_EQ(logs[0]["path"], "d/a/会議室.log");
+    EXPECT_EQ(logs[0]["name"], "会議室.log");
+    EXPECT_EQ(logs[1]["path"], "d/a//x.log");
+    EXPECT_EQ(logs[1]["name"], "d/a/x.log");
+    EXPECT_EQ(logs[2]["path"], "/ユーザー/a/./x.log");
+    EXPECT_EQ(logs[2]["name"], "ユーザー/a/x.log");
+    EXPECT_EQ(logs[3]["name"], "-");
+    EXPECT_EQ(j["files"][0]["name"], "会議室.log");
+}
+
 TEST(JsonExport, RequestAsRun) {
     engine::TTallyResult r = Members();
     r.Request.PeriodMode = engine::PeriodNumber;
@@ -180,7 +210,7 @@ TEST(HtmlExport, EscapesEveryTextFromALog) {
     EXPECT_EQ(html.find("<b>"), std::string::npos);
     EXPECT_NE(html.find("say &quot;hi&quot;"), std::string::npos);
     EXPECT_NE(html.find("①㈱ⅰ髙"), std::string::npos);
-    EXPECT_NE(html.find("/logs/&lt;x&gt;&amp;.LOG"), std::string::npos);
+    EXPECT_NE(html.find("<li>&lt;x&gt;&amp;.LOG</li>"), std::string::npos);
     EXPECT_EQ(html.find("<x>"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("Content-Security-Policy"), std::string::npos);
@@ -189,6 +219,28 @@ TEST(HtmlExport, EscapesEveryTextFromALog) {
     EXPECT_EQ(Count(html, "<svg xmlns="), 4u);
     // The report, in UTF-8, in the <pre>.
     EXPECT_NE(html.find("<pre>【発言文字数順集計】\n"), std::string::npos);
+}
+
+TEST(HtmlExport, LogsByNameUnlessFullPathsAreAsked) {
+    // A CP932 folder name shows converted, as the window shows it.
+    engine::TTallyResult r =
+        Result({{"AAA00001", "a", 1998, 4, 1, 10, 0, 5, 0, 0},
+                {"BBB00002", "b", 1998, 4, 2, 10, 0, 5, 0, 1}},
+               {"/home/someone/" + J("ログ") + "/MES_01.LOG", "/home/someone/old/./MES_02.LOG"});
+    const std::string named = HtmlExport(r);
+    EXPECT_EQ(named.find("/home/someone"), std::string::npos);
+    EXPECT_NE(named.find("<li>MES_01.LOG</li><li>MES_02.LOG</li>"), std::string::npos);
+    EXPECT_NE(named.find("<title>MES_01.LOG: 発言数 1</title>"), std::string::npos);
+    EXPECT_EQ(HtmlExport(r, TLogPaths::Names), named);
+    EXPECT_EQ(ExportBytes(r, TExportFormat::Html), named);
+
+    const std::string full = HtmlExport(r, TLogPaths::Full);
+    EXPECT_NE(
+        full.find("<li>/home/someone/ログ/MES_01.LOG</li><li>/home/someone/old/./MES_02.LOG</li>"),
+        std::string::npos);
+    EXPECT_NE(full.find("<title>/home/someone/ログ/MES_01.LOG: 発言数 1</title>"),
+              std::string::npos);
+    EXPECT_EQ(ExportBytes(r, TExportFormat::Html, TCsvEncoding::Utf8Bom, TLogPaths::Full), full);
 }
 
 TEST(HtmlExport, ControlBytesBecomeReplacementCharacters) {

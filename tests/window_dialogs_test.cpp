@@ -3,6 +3,7 @@
 // Enter, and looks at the file written or the entry listed. Also 参照's starting folder and how
 // F1 hears whether the desktop could show the help text.
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -222,6 +223,59 @@ private slots:
         }
         QVERIFY(ReadAll(folder + "/chart.svg").contains("<svg"));
         QVERIFY(ReadAll(folder + "/chart.png").startsWith("\x89PNG"));
+    }
+
+    // The save dialog's check box for the HTML's full paths: off at each opening, live under
+    // HTMLﾌｧｲﾙ alone, and what it says goes into the page.
+    void fullPathsCheckBoxIsForHtmlAlone() {
+        auto w = NewWindow();
+        const QString sample = QStringLiteral(VELK_SAMPLES "/cafe_1998-04.log");
+        w->OnFilesDropped({QFile::encodeName(sample)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QSignalSpy ended(w.get(), &app::MainWindow::RunFinished);
+        w->OnRunClicked();
+        QVERIFY(ended.wait(60000));
+        const QString folder = dir_->filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray samples = QFileInfo(sample).absolutePath().toUtf8();
+        for (const bool tick : {true, false}) {
+            // What the dialog showed; checked once it is closed, so a failure never leaves it up.
+            bool found = false, offAtOpening = false, greyedUnderCsv = false, liveUnderHtml = false;
+            bool ticked = false;
+            WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+                QComboBox* types = TypeBox(dialog, QStringLiteral("Textﾌｧｲﾙ(*.TXT)"));
+                auto* box = dialog->findChild<QCheckBox*>();
+                found = types != nullptr && box != nullptr && box->isVisible();
+                if (!found) {
+                    dialog->reject();
+                    return;
+                }
+                offAtOpening = !box->isChecked();
+                PickType(types, 4);  // CSV
+                greyedUnderCsv = !box->isEnabled();
+                PickType(types, 6);  // HTML
+                liveUnderHtml = box->isEnabled();
+                if (tick && QTest::qWaitForWindowActive(dialog)) {
+                    // Its mnemonic; a button's mnemonic clicks it after a short flash.
+                    QTest::keyClick(dialog->windowHandle(), Qt::Key_P, Qt::AltModifier);
+                    for (int wait = 0; wait < 100 && !box->isChecked(); ++wait) QTest::qWait(10);
+                }
+                ticked = box->isChecked();
+                TypeNameAndAccept(dialog, folder, tick ? "full" : "names");
+            });
+            w->OnSaveClicked();
+            QVERIFY(found);
+            QVERIFY(offAtOpening);
+            QVERIFY(greyedUnderCsv);
+            QVERIFY(liveUnderHtml);
+            QCOMPARE(ticked, tick);
+        }
+        const QByteArray full = ReadAll(folder + "/full.html"),
+                         names = ReadAll(folder + "/names.html");
+        QVERIFY(full.startsWith("<!DOCTYPE html>") && names.startsWith("<!DOCTYPE html>"));
+        QVERIFY(full.contains("<li>" + samples + "/cafe_1998-04.log</li>"));
+        QVERIFY(names.contains("<li>cafe_1998-04.log</li>"));
+        QVERIFY(!names.contains(samples));
     }
 
     // The open dialog opens again on the type last chosen.

@@ -16,6 +16,7 @@ public:
     struct Choice {
         QString Path;  // empty: the dialog is cancelled
         int FilterIndex = 0;
+        bool Option = false;  // the request's check box ticked (live only under its type)
     };
     std::deque<Choice> Choices;
     std::deque<QString> Folders;                            // ChooseFolder; empty: cancelled
@@ -42,6 +43,8 @@ public:
         if (choice.Path.isEmpty()) return false;
         state.FilePath = choice.Path;
         state.FilterIndex = choice.FilterIndex;
+        state.OptionChecked = choice.Option && !request.Option.isEmpty() &&
+                              (request.OptionType < 0 || request.OptionType == choice.FilterIndex);
         if (request.Save) state.DefaultSuffix = app::SaveTypeSuffix(request, choice.FilterIndex);
         return true;
     }

@@ -510,6 +510,33 @@ private slots:
         QVERIFY(w->runButton->isEnabled());
     }
 
+    // A bad date in a log names the file as the list shows it (a CP932 name converted) and the
+    // date line's line.
+    void badDateInALogNamesTheFileAndTheLine() {
+        auto w = NewWindow();
+        const QByteArray path = QFile::encodeName(dir_->path()) + "/" + Sjis("会議室.log");
+        {
+            std::FILE* raw = std::fopen(path.constData(), "wb");
+            QVERIFY(raw != nullptr);
+            const QByteArray log = kNamesLog +
+                                   "00004/00004 BAD00004  bad              title\r\n"
+                                   "( 1)   98/02/30 10:00\r\nbody\r\n";
+            QCOMPARE(std::fwrite(log.constData(), 1, log.size(), raw), size_t(log.size()));
+            std::fclose(raw);
+        }
+        w->OnFilesDropped({path});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        QTest::mouseClick(w->runButton, Qt::LeftButton);
+        QVERIFY(WaitForRun(w.get()));
+        QCOMPARE(desktop_.Messages.size(), size_t(1));
+        QCOMPARE(
+            desktop_.Messages[0].first,
+            QStringLiteral(
+                "'98/02/30 10:00:00' は日付または時刻ではありません (%1/会議室.log の 11 行目)")
+                .arg(dir_->path()));
+        QCOMPARE(desktop_.Messages[0].second, app::TDesktop::Icon::Error);
+    }
+
     void listButtonsAndSortKeepRowsAndMarks() {
         auto w = NewWindow();
         const QString b = dir_->filePath("b.log"), a = dir_->filePath("a.log"), d = dir_->filePath("d.log");
@@ -1732,6 +1759,29 @@ private slots:
         w->OnSaveClicked();
         QCOMPARE(desktop_.DialogStatesShown.back().FilterIndex, 6);
         QCOMPARE(desktop_.DialogStatesShown.back().DefaultSuffix, QStringLiteral("html"));
+
+        // The page names the logs without their folders unless the dialog's check box (for
+        // HTML alone) asks for the full paths, as --full-paths does.
+        QCOMPARE(desktop_.Dialogs.back().Option,
+                 QStringLiteral("HTML にログのフルパスを載せる(&P)"));
+        QCOMPARE(desktop_.Dialogs.back().OptionType, 6);
+        const QByteArray samples = QFileInfo(cafe).absolutePath().toUtf8();
+        QVERIFY(!ReadAll(dir_->filePath("r.html")).contains(samples));
+        desktop_.Choices.push_back({dir_->filePath("full.html"), 6, true});
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
+        desktop_.Choices.push_back({dir_->filePath("full.csv"), 4, true});
+        QTest::mouseClick(w->saveButton, Qt::LeftButton);
+        {
+            const QString expected = dir_->filePath("cli.out");
+            QProcess tally;
+            tally.start(VELK_TALLY,
+                        {"--format", "html", "--full-paths", "-o", expected, cafe, gear});
+            QVERIFY(tally.waitForFinished(30000));
+            QCOMPARE(tally.exitCode(), 0);
+            QVERIFY(ReadAll(expected).contains(samples));
+            QCOMPARE(ReadAll(dir_->filePath("full.html")), ReadAll(expected));
+            QCOMPARE(ReadAll(dir_->filePath("full.csv")), ReadAll(dir_->filePath("r.csv")));
+        }
 
         // A hand edit goes into the text, not into the exports.
         const QByteArray csv = ReadAll(dir_->filePath("r.csv"));
