@@ -21,6 +21,7 @@
 #include "app/app_texts.h"
 #include "app/handover_message.h"
 #include "app/path_display.h"
+#include "files/trusted_links.h"
 #include "sjis/convert.h"
 #include "sjis/sjis.h"
 
@@ -137,18 +138,9 @@ std::string Joined(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-// Puts the names of a path before those still to walk (kept reversed: the next at the back),
-// leaving out empty names and ".".
+// Puts the names of a path before those still to walk (kept reversed: the next at the back).
 void PushNames(std::vector<std::string>& reversed, const std::string& path) {
-    std::vector<std::string> names;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string name = path.substr(start, end - start);
-        if (!name.empty() && name != ".") names.push_back(std::move(name));
-        start = end + 1;
-    }
+    const std::vector<std::string> names = files::PathNames(path);
     reversed.insert(reversed.end(), names.rbegin(), names.rend());
 }
 

@@ -8,23 +8,17 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
+#include <vector>
 
 namespace files {
 namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
 
+// Puts the names of path in front of those still to walk.
 void SplitInto(const std::string& path, std::deque<std::string>& parts) {
-    std::deque<std::string> head;
-    size_t at = 0;
-    while (at <= path.size()) {
-        size_t slash = path.find('/', at);
-        if (slash == std::string::npos) slash = path.size();
-        std::string part = path.substr(at, slash - at);
-        if (!part.empty() && part != ".") head.push_back(std::move(part));
-        at = slash + 1;
-    }
-    parts.insert(parts.begin(), head.begin(), head.end());
+    const std::vector<std::string> names = PathNames(path);
+    parts.insert(parts.begin(), names.begin(), names.end());
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -41,6 +35,19 @@ bool ReadLink(int linkFd, std::string& text) {
 }
 
 }  // namespace
+
+std::vector<std::string> PathNames(const std::string& path) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        std::string name = path.substr(at, slash - at);
+        if (!name.empty() && name != ".") names.push_back(std::move(name));
+        at = slash + 1;
+    }
+    return names;
+}
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     if (this != &other) Reset(other.Release());

@@ -19,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace files {
 
@@ -72,6 +73,9 @@ bool OthersMayWrite(const struct stat& folder);
 
 // Whether a file of this owner is the effective user's own or root's.
 bool TrustedOwner(uid_t owner);
+
+// The names of a path in order, leaving out empty names and "." (".." stays).
+std::vector<std::string> PathNames(const std::string& path);
 
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string FolderOf(const std::string& path);

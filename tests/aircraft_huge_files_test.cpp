@@ -14,13 +14,7 @@
 #include "aircraft/wine_registry.h"
 #include "aircraft_test_util.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELK_TEST_ASAN 1
-#endif
-#endif
+#include "sanitizer_build.h"
 
 using aircraft_test::J;
 using aircraft_test::TempFolder;

@@ -30,13 +30,7 @@
 #include "app/handover_message.h"
 #include "app/single_instance.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VELK_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELK_TEST_ASAN 1
-#endif
-#endif
+#include "sanitizer_build.h"
 
 namespace {
 
