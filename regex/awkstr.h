@@ -13,6 +13,7 @@
 // read as one character (lead * 256).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,11 +92,18 @@ public:
 
     // The first match in text: start = its 1-based byte position, length = its byte length, and
     // the result is start; without a match all three are 0. A quoted line is a result > 0.
+    //
+    // The time a search takes grows with the text's length alone: at most a step for each state
+    // of the automaton per character, however the pattern and the text meet.
     int32_t Match(std::string_view text, int32_t& start, int32_t& length) const;
     int32_t Match(std::string_view text) const {
         int32_t start, length;
         return Match(text, start, length);
     }
+    // The same, given up once *cancel is true (looked at every few tens of thousands of steps
+    // of a long search, never per character): the result is then -1, with start and length 0.
+    int32_t Match(std::string_view text, int32_t& start, int32_t& length,
+                  const std::atomic<bool>* cancel) const;
 
     enum class TMatcher : uint8_t { Plain, Anchored };
     TMatcher Matcher() const { return FMatcher; }
@@ -103,6 +111,9 @@ public:
     // Matches with the same rules but walking the sorted transition lists instead of the lookup
     // table; the two must always agree (used by tests and fuzzing).
     int32_t MatchByLists(std::string_view text, int32_t& start, int32_t& length) const;
+    // Matches following every run at once from the first start on, as a long search does once
+    // trying one start after another has cost too much; must agree with both (tests, fuzzing).
+    int32_t MatchAllRuns(std::string_view text, int32_t& start, int32_t& length) const;
 
 private:
     TMatcher FMatcher = TMatcher::Plain;

@@ -164,8 +164,8 @@ TEST(MemoryBounds, EndlessLinesCostConstantMemory) {
         {"\r\n" + std::string("z")},
         {"", '\0', nuls},
     };
-    // The default quote pattern, and one that makes a failing search remember states for every
-    // byte it is given: its memory follows the length of the text it gets.
+    // The default quote pattern, and one whose failing search follows every run at once on the
+    // long lines: its memory follows the automaton, never the length of the text it gets.
     const std::string patterns[] = {J("^[ 　]*[>|＞｜》〉≫].*$"), "x*w"};
     for (const std::string& pattern : patterns) {
         TAWKStr awk;
