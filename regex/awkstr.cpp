@@ -37,6 +37,9 @@ void TRegularExpression::SetRegExp(const std::string& text) {
             FCache.insert(FCache.begin() + 1, CacheEntry{key, nullptr});
             FCacheIndex = 1;
             Compile(key);
+            // The older automata leave, oldest first, until the cache is within its bytes.
+            while (FCache.size() > 2 && CacheBytes() > static_cast<size_t>(FCacheBytes))
+                FCache.pop_back();
         }
         FRegExp = text;
     } catch (...) {
@@ -44,6 +47,13 @@ void TRegularExpression::SetRegExp(const std::string& text) {
         FRegExp.clear();
         throw;
     }
+}
+
+size_t TRegularExpression::CacheBytes() const {
+    size_t n = 0;
+    for (const CacheEntry& entry : FCache)
+        if (entry.Dfa) n += entry.Dfa->MemoryBytes();
+    return n;
 }
 
 void TRegularExpression::Compile(const std::string& text) {

@@ -5,7 +5,9 @@
 // TMatchCORE (line separator, the two matchers), TAWKStr (dictionary switches, matcher choice).
 //
 // Cache: entry 0 is always the empty pattern; new patterns enter at index 1 and the one inserted
-// longest ago leaves first once 30 entries are held; a hit reuses its entry without moving it.
+// longest ago leaves first once 30 entries are held, or once the automata held come to more than
+// FCacheBytes together (one automaton may hold a hundred megabytes: the pattern in force is kept
+// whatever its size, the others leave, oldest first); a hit reuses its entry without moving it.
 // After a failed set the empty pattern is in force (RegExp() reads empty) and the matcher chosen
 // before stays, so every text then "matches" at position 1 with length 0.
 //
@@ -42,11 +44,14 @@ public:
     const TRE_DFA& CurrentDFA() const { return *FCache[FCacheIndex].Dfa; }
     int32_t CacheIndex() const { return FCacheIndex; }
     size_t CacheCount() const { return FCache.size(); }
+    // The bytes of all the automata held.
+    size_t CacheBytes() const;
     const std::string& CacheKey(size_t index) const { return FCache[index].Key; }
     // How many patterns were compiled over the component's life (cache hits compile nothing).
     int CompileCount() const { return CompileCount_; }
 
     static constexpr int32_t FCacheSize = 30;
+    static constexpr size_t FCacheBytes = size_t{32} << 20;
 
 protected:
     virtual void Compile(const std::string& text);
