@@ -16,6 +16,11 @@ public:
     int32_t Match(std::string_view line) const override {
         return awk_.Match(line.substr(0, kLineKeep));
     }
+    int32_t MatchCancellable(std::string_view line,
+                             const std::atomic<bool>& cancel) const override {
+        int32_t start, length;
+        return awk_.Match(line.substr(0, kLineKeep), start, length, &cancel);
+    }
 
 private:
     const TAWKStr& awk_;

@@ -1,6 +1,7 @@
 // The failures the tally engine raises. Each carries the system's CP932 message, ready to show.
 #pragma once
 
+#include <exception>
 #include <string>
 
 #include "sjis/error.h"
@@ -32,6 +33,14 @@ public:
 class EConvertError : public EVelkError {
 public:
     using EVelkError::EVelkError;
+};
+
+// A run ended through its cancel flag (TRunControl::Cancel): by the reader at its next block,
+// inside a line too, by a wait for input within a twentieth of a second, and by the quote
+// matcher inside a long search. Not an EVelkError: there is nothing to tell the user.
+class ERunCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "tally run cancelled"; }
 };
 
 }  // namespace engine
