@@ -147,7 +147,7 @@ public:
           begin_(begin),
           end_(end),
           sep_(sep),
-          when_(when),
+          switchAt_(SwitchAt(when, begin, end)),
           cancel_(cancel) {}
 
     // The character at p, moving p past it; 0 at the end without moving. A lead byte that is the
@@ -255,17 +255,18 @@ private:
     // the search follows every run at once (AllRuns), which costs at most a step per automaton
     // state and character; before that, one run at a time is faster on ordinary text, where runs
     // end after a character or two.
-    bool ShouldSwitch() const {
-        switch (when_) {
+    static size_t SwitchAt(TSwitch when, const char* begin, const char* end) {
+        switch (when) {
             case TSwitch::Never:
-                return false;
+                return SIZE_MAX;
             case TSwitch::AtOnce:
-                return true;
+                return 0;
             case TSwitch::Costly:
                 break;
         }
-        return walked_ > 4 * static_cast<size_t>(end_ - begin_) + 256;
+        return 4 * static_cast<size_t>(end - begin) + 256;
     }
+    bool ShouldSwitch() const { return walked_ >= switchAt_; }
 
     TFound AfterLineFeeds(const char*& start, const char*& end) const {
         for (const char* p = begin_; (p = Find(p, '\n')) != nullptr; ++p) {
@@ -449,7 +450,7 @@ private:
     const char* begin_;
     const char* end_;
     unsigned char sep_;
-    TSwitch when_;
+    size_t switchAt_;  // the bytes read by runs from which all runs are followed at once
     const std::atomic<bool>* cancel_;
     mutable size_t walked_ = 0;  // bytes read by the runs so far
 };
