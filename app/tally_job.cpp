@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/awk_quote_matcher.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "regex/awkstr.h"
@@ -31,6 +32,13 @@ private:
 TTallyJob::TMatcherFactory TTallyJob::PatternMatcher() {
     return [](const std::string& cp932Pattern) -> std::unique_ptr<engine::TQuoteMatcher> {
         return std::make_unique<TOwnPatternMatcher>(cp932Pattern);
+    };
+}
+
+TTallyJob::TMatcherFactory TTallyJob::CompiledPattern(TAWKPattern pattern) {
+    return [pattern =
+                std::move(pattern)](const std::string&) -> std::unique_ptr<engine::TQuoteMatcher> {
+        return std::make_unique<engine::TAWKPatternQuoteMatcher>(pattern);
     };
 }
 

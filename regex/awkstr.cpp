@@ -62,7 +62,7 @@ void TRegularExpression::Compile(const std::string& text) {
         parser.Run();
         TRE_NFA nfa(parser, LineTailCode(), LineHeadCode());
         nfa.Run();
-        auto dfa = std::make_unique<TRE_DFA>(nfa);
+        auto dfa = std::make_shared<TRE_DFA>(nfa);
         dfa->Run();
         FCache[FCacheIndex].Dfa = std::move(dfa);
         ++CompileCount_;
@@ -558,5 +558,21 @@ int32_t TAWKStr::MatchAllRuns(std::string_view text, int32_t& start, int32_t& le
     const TFound found =
         RunMatcher<TableSteps>(CurrentDFA(), FMatcher == TMatcher::Anchored,
                                SeparatorByte(FLineSeparator), text, TSwitch::AtOnce, nullptr, s, e);
+    return Report(found, s, e, start, length);
+}
+
+TAWKPattern TAWKStr::Pattern() const {
+    TAWKPattern pattern;
+    pattern.dfa_ = FCache[FCacheIndex].Dfa;
+    pattern.anchored_ = FMatcher == TMatcher::Anchored;
+    pattern.separator_ = FLineSeparator;
+    return pattern;
+}
+
+int32_t TAWKPattern::Match(std::string_view text, int32_t& start, int32_t& length,
+                           const std::atomic<bool>* cancel) const {
+    size_t s = 0, e = 0;
+    const TFound found = RunMatcher<TableSteps>(*dfa_, anchored_, SeparatorByte(separator_), text,
+                                                TSwitch::Costly, cancel, s, e);
     return Report(found, s, e, start, length);
 }

@@ -58,7 +58,8 @@ protected:
 
     struct CacheEntry {
         std::string Key;
-        std::unique_ptr<TRE_DFA> Dfa;
+        // Shared with the matchers taken of it (TAWKStr::Pattern), which keep it when it leaves.
+        std::shared_ptr<const TRE_DFA> Dfa;
     };
     std::vector<CacheEntry> FCache;
     int32_t FCacheIndex = 0;
@@ -70,6 +71,26 @@ private:
 };
 
 enum TMatchCORE_LineSeparator : uint8_t { mcls_CRLF = 0, mcls_LF = 1 };
+
+// The pattern in force taken from a component: its automaton (shared, never copied) with the
+// matcher and line separator chosen for it. It matches as the component did when it was taken,
+// whatever the component does later, and may be used on another thread than the component's.
+class TAWKPattern {
+public:
+    // As TAWKStr::Match with a cancel flag (which may be null).
+    int32_t Match(std::string_view text, int32_t& start, int32_t& length,
+                  const std::atomic<bool>* cancel = nullptr) const;
+    int32_t Match(std::string_view text) const {
+        int32_t start, length;
+        return Match(text, start, length);
+    }
+
+private:
+    friend class TAWKStr;
+    std::shared_ptr<const TRE_DFA> dfa_;
+    bool anchored_ = false;
+    TMatchCORE_LineSeparator separator_ = mcls_CRLF;
+};
 
 class TMatchCORE : public TRegularExpression {
 public:
@@ -112,6 +133,10 @@ public:
 
     enum class TMatcher : uint8_t { Plain, Anchored };
     TMatcher Matcher() const { return FMatcher; }
+
+    // The pattern in force, to match elsewhere (a run on its own thread) without compiling it
+    // again.
+    TAWKPattern Pattern() const;
 
     // Matches with the same rules but walking the sorted transition lists instead of the lookup
     // table; the two must always agree (used by tests and fuzzing).
