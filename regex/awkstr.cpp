@@ -83,6 +83,9 @@ struct TableSteps {
     static constexpr bool kSkipPositions = true;
     const TRE_DFA& dfa;
     int32_t Next(int32_t s, uint16_t code) const { return dfa.Step(s, code); }
+    // A character looked up once for many states: its class.
+    uint16_t By(uint16_t code) const { return dfa.ClassOf(code); }
+    int32_t NextBy(int32_t s, uint16_t cls) const { return dfa.StepByClass(s, cls); }
     int32_t Head(int32_t s) const { return dfa.HeadNext(s); }
     int32_t Tail(int32_t s) const { return dfa.TailNext(s); }
 };
@@ -92,6 +95,8 @@ struct ListSteps {
     int32_t Next(int32_t s, uint16_t code) const {
         return code == 0 ? TRE_DFA::kNone : dfa.NextState(s, code);
     }
+    uint16_t By(uint16_t code) const { return code; }
+    int32_t NextBy(int32_t s, uint16_t code) const { return Next(s, code); }
     int32_t Head(int32_t s) const { return dfa.NextState(s, dfa.LineHeadCode); }
     int32_t Tail(int32_t s) const { return dfa.NextState(s, dfa.LineTailCode); }
 };
@@ -320,11 +325,15 @@ private:
     // Within the span of a match this is the search by starts exactly, '$' and line heads alike.
     TFound AllRuns(const char* p, bool anchored, const char*& start, const char*& end) const {
         TRunSets& sets = RunSets();
-        sets.Fit(dfa_.States.size());
+        const size_t states = dfa_.States.size();
+        sets.Fit(states);
         std::vector<TRunSets::Run>& open = sets.open;
         std::vector<TRunSets::Run>& openNext = sets.openNext;
         std::vector<int32_t>& best = sets.best;
         std::vector<int32_t>& bestNext = sets.bestNext;
+        // At most one open run per state: never reallocated while the search goes on.
+        open.reserve(states + 1);
+        openNext.reserve(states + 1);
         uint32_t* const seen = sets.seen.data();
         open.clear();
         best.clear();
@@ -337,24 +346,28 @@ private:
         const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
         bool lineHead = false;  // p follows an LF of an anchored search with '^'
         uint32_t stamp = sets.NextStamp();
-        // A run into state, at the position stamped: kept unless an earlier start is there.
-        auto keepOpen = [&](std::vector<TRunSets::Run>& runs, int32_t state, const char* from) {
+        // The first open run in an accepting state at p, or none (SIZE_MAX).
+        size_t accepting = SIZE_MAX;
+        // A new run into state at p: kept unless an earlier start is there.
+        auto open1 = [&](int32_t state, const char* from) {
             if (state == TRE_DFA::kNone || seen[2 * state] == stamp) return;
             seen[2 * state] = stamp;
-            runs.push_back({state, from});
+            if (accepting == SIZE_MAX && dfa_.IsAccepting(state)) accepting = open.size();
+            open.push_back({state, from});
         };
         // The open runs of start from on become the best start's; later starts are dropped.
-        auto makeBest = [&](std::vector<TRunSets::Run>& runs, size_t first, const char* at) {
-            const char* const from = runs[first].start;
-            while (first > 0 && runs[first - 1].start == from) --first;
+        auto makeBest = [&](size_t first, const char* at) {
+            const char* const from = open[first].start;
+            while (first > 0 && open[first - 1].start == from) --first;
             best.clear();
-            for (size_t k = first; k < runs.size() && runs[k].start == from; ++k) {
-                const int32_t state = runs[k].state;
+            for (size_t k = first; k < open.size() && open[k].start == from; ++k) {
+                const int32_t state = open[k].state;
                 if (state == TRE_DFA::kNone) continue;  // a run that ended in its match
                 seen[2 * state + 1] = stamp;
                 best.push_back(state);
             }
-            runs.resize(first);
+            open.resize(first);
+            if (accepting >= first) accepting = SIZE_MAX;
             bestStart = from;
             bestEnd = at;
         };
@@ -363,18 +376,13 @@ private:
         for (;;) {
             if (bestStart == nullptr) {
                 if (p < end_ && (anywhere || startBytes[static_cast<unsigned char>(*p)]))
-                    keepOpen(open, init, p);
+                    open1(init, p);
                 if (lineHead) {
-                    keepOpen(open, headInit, p);
-                    keepOpen(open, init, p);
+                    open1(headInit, p);
+                    open1(init, p);
                 }
             }
-            for (size_t i = 0; i < open.size(); ++i) {
-                if (dfa_.IsAccepting(open[i].state)) {
-                    makeBest(open, i, p);
-                    break;
-                }
-            }
+            if (accepting != SIZE_MAX) makeBest(accepting, p);
             for (const int32_t s : best)
                 if (dfa_.IsAccepting(s)) bestEnd = p;
             if (open.empty() && (bestStart != nullptr ? best.empty() : p == end_)) break;
@@ -390,10 +398,11 @@ private:
             const uint16_t ch = Read(p);
             // Where the automaton stops, '$' may match: before the separator or at the end.
             const bool tailHere = anchored && (ch == sep_ || ch == 0);
+            const auto by = steps_.By(ch);  // the character as every run steps on it
             stamp = sets.NextStamp();
             bestNext.clear();
             for (const int32_t s : best) {
-                const int32_t to = ch == 0 ? TRE_DFA::kNone : steps_.Next(s, ch);
+                const int32_t to = ch == 0 ? TRE_DFA::kNone : steps_.NextBy(s, by);
                 if (to == TRE_DFA::kNone) {
                     if (tailHere && steps_.Tail(s) != TRE_DFA::kNone) bestEnd = at;
                 } else if (seen[2 * to + 1] != stamp) {
@@ -402,21 +411,29 @@ private:
                 }
             }
             best.swap(bestNext);
-            openNext.clear();
+            // Each open run leaves at most one behind it: openNext is sized once, then written
+            // without a check of room or a call per run.
+            openNext.resize(open.size());
+            TRunSets::Run* const out = openNext.data();
+            size_t kept = 0;
             size_t stoppedAt = SIZE_MAX;  // the first open run that ends in a match of '$'
             for (const TRunSets::Run& r : open) {
-                const int32_t to = ch == 0 ? TRE_DFA::kNone : steps_.Next(r.state, ch);
+                const int32_t to = ch == 0 ? TRE_DFA::kNone : steps_.NextBy(r.state, by);
                 if (to != TRE_DFA::kNone) {
-                    keepOpen(openNext, to, r.start);
+                    if (seen[2 * to] == stamp) continue;
+                    seen[2 * to] = stamp;
+                    if (accepting == SIZE_MAX && dfa_.IsAccepting(to)) accepting = kept;
+                    out[kept++] = {to, r.start};
                 } else if (stoppedAt == SIZE_MAX && tailHere &&
                            steps_.Tail(r.state) != TRE_DFA::kNone) {
                     // Runs of its start that go on stay with it; put it in place of its start.
-                    stoppedAt = openNext.size();
-                    openNext.push_back({TRE_DFA::kNone, r.start});
+                    stoppedAt = kept;
+                    out[kept++] = {TRE_DFA::kNone, r.start};
                 }
             }
+            openNext.resize(kept);
             open.swap(openNext);
-            if (stoppedAt != SIZE_MAX) makeBest(open, stoppedAt, at);
+            if (stoppedAt != SIZE_MAX) makeBest(stoppedAt, at);
             lineHead = anchored && headInit != TRE_DFA::kNone && ch == '\n';
             if (ch == 0) {
                 if (bestStart == nullptr) return TFound::No;

@@ -65,6 +65,9 @@ public:
     int32_t Step(int32_t state, uint16_t code) const {
         return table_[static_cast<size_t>(state) * classes_ + ClassOf(code)];
     }
+    int32_t StepByClass(int32_t state, uint16_t cls) const {
+        return table_[static_cast<size_t>(state) * classes_ + cls];
+    }
     // A code's class: single bytes directly, double-byte codes through the row of their first
     // byte (rows are shared, most first bytes treating every second byte alike).
     uint16_t ClassOf(uint16_t code) const {
