@@ -6,7 +6,8 @@
 //
 // Compile time of hostile patterns (classes of thousands of overlapping ranges, alternations of
 // thousands of characters) is printed against the smallest of each family, so that its growth
-// with the pattern's size shows whatever the machine's speed.
+// with the pattern's size shows whatever the machine's speed; so is the search time of the worst
+// lines found, against the shortest of each.
 #include <benchmark/benchmark.h>
 #include <oniguruma.h>
 
