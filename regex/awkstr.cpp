@@ -257,7 +257,7 @@ public:
 private:
     // A search that fails restarts at every position, so trying one start after another can cost
     // a long line its length squared. Once the runs have read a few times the text, the rest of
-    // the search follows every run at once (AllRuns), which costs at most a step per automaton
+    // the search follows every run at once (AllRuns), which costs at most two steps per automaton
     // state and character; before that, one run at a time is faster on ordinary text, where runs
     // end after a character or two.
     static size_t SwitchAt(TSwitch when, const char* begin, const char* end) {
@@ -322,7 +322,7 @@ private:
     // runs go on, since one of them may still match and win by its start. The best start's own
     // runs go on apart (at most one per state too) to find its longest end. The search ends when
     // the best start's runs have ended and no earlier run is open, or at the end of the text.
-    // Within the span of a match this is the search by starts exactly, '$' and line heads alike.
+    // The answer is the search by starts' own, '$' and line heads included.
     TFound AllRuns(const char* p, bool anchored, const char*& start, const char*& end) const {
         TRunSets& sets = RunSets();
         const size_t states = dfa_.States.size();

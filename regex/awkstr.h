@@ -119,7 +119,7 @@ public:
     // The first match in text: start = its 1-based byte position, length = its byte length, and
     // the result is start; without a match all three are 0. A quoted line is a result > 0.
     //
-    // The time a search takes grows with the text's length alone: at most a step for each state
+    // The time a search takes grows with the text's length alone: at most two steps for each state
     // of the automaton per character, however the pattern and the text meet.
     int32_t Match(std::string_view text, int32_t& start, int32_t& length) const;
     int32_t Match(std::string_view text) const {
