@@ -356,15 +356,15 @@ TLogStream::TBuf* TLogStream::FreshBuffer(size_t need) {
     return b;
 }
 
+void TLogStream::CheckCancel() const {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) throw ERunCancelled();
+}
+
 // Keeps the bytes still needed (the line begun and what is not scanned), makes room for a block
 // and reads it. The bytes move to the front of the buffer, or, when the caller may still be
 // reading the buffer, to a fresh one. Of a line longer than lineKeep_ only its head stays: the
 // bytes scanned past it are counted already and dropped, so the buffer never grows beyond
 // lineKeep_ and a block.
-void TLogStream::CheckCancel() const {
-    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) throw ERunCancelled();
-}
-
 void TLogStream::ReadMore() {
     // Once a block: a line may run on for gigabytes (a NUL-filled tail, /dev/zero) without a
     // batch of lines to hand over.
