@@ -151,7 +151,6 @@ MainWindow::MainWindow(TDesktop& desktop, std::string settingsPath, SettingsEnvi
       list_(env_.Identify) {
     saveState_.DefaultSuffix = QStringLiteral("TXT");
     chartSaveState_.DefaultSuffix = QStringLiteral("png");
-    runMatcher_ = TTallyJob::PatternMatcher();
     BuildControls();
     BuildMenu();
     // The two dialogs are made once, hidden: the log folder dialog first, then the period dialog.
@@ -720,7 +719,10 @@ void MainWindow::OnRunClicked() {
         list_, kindButtons->checkedId(), periodButtons->checkedId(), settings_, pattern_.Matcher());
     // The job's end is heard on this thread, after this handler has returned.
     try {
-        job_ = std::make_unique<TTallyJob>(request, pattern_.QuotePattern(), runMatcher_, [this] {
+        // The pattern in force as compiled here, unless a test gave a matcher of its own.
+        TTallyJob::TMatcherFactory matcher =
+            runMatcher_ ? runMatcher_ : TTallyJob::CompiledPattern(pattern_.Compiled());
+        job_ = std::make_unique<TTallyJob>(request, pattern_.QuotePattern(), matcher, [this] {
             QMetaObject::invokeMethod(
                 this, [this] { OnRunFinished(); }, Qt::QueuedConnection);
         });

@@ -108,7 +108,8 @@ public:
     bool Running() const { return job_ != nullptr; }
     // Asks the run going on to stop (ｷｬﾝｾﾙ, Esc): the view stays empty, the charts cleared.
     void CancelRun();
-    // How later runs make their quote test (tests slow it down); the pattern component at first.
+    // How later runs make their quote test (tests slow it down); at first the window's pattern in
+    // force, compiled once.
     void SetRunMatcher(TTallyJob::TMatcherFactory factory);
     // The last run's result, which CSV, JSON and HTML are written from; null before a run, and
     // after a run that failed or was cancelled.

@@ -23,6 +23,8 @@ public:
 
     const std::string& QuotePattern() const { return pattern_; }
     const engine::TQuoteMatcher& Matcher() const { return matcher_; }
+    // The matcher's pattern in force, compiled, for a run on another thread.
+    TAWKPattern Compiled() const { return awk_.Pattern(); }
 
 private:
     TAWKStr awk_;

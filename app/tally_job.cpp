@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/awk_quote_matcher.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "regex/awkstr.h"
@@ -16,6 +17,11 @@ class TOwnPatternMatcher : public engine::TQuoteMatcher {
 public:
     explicit TOwnPatternMatcher(const std::string& cp932Pattern) { awk_.SetRegExp(cp932Pattern); }
     int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+    int32_t MatchCancellable(std::string_view line,
+                             const std::atomic<bool>& cancel) const override {
+        int32_t start, length;
+        return awk_.Match(line, start, length, &cancel);
+    }
 
 private:
     TAWKStr awk_;
@@ -26,6 +32,13 @@ private:
 TTallyJob::TMatcherFactory TTallyJob::PatternMatcher() {
     return [](const std::string& cp932Pattern) -> std::unique_ptr<engine::TQuoteMatcher> {
         return std::make_unique<TOwnPatternMatcher>(cp932Pattern);
+    };
+}
+
+TTallyJob::TMatcherFactory TTallyJob::CompiledPattern(TAWKPattern pattern) {
+    return [pattern =
+                std::move(pattern)](const std::string&) -> std::unique_ptr<engine::TQuoteMatcher> {
+        return std::make_unique<engine::TAWKPatternQuoteMatcher>(pattern);
     };
 }
 

@@ -2,8 +2,9 @@
 // runs and can stop it.
 //
 // The job owns all that the run reads: a copy of the request and a quote matcher of its own,
-// built from the pattern in force on the job's thread (the pattern component keeps no state
-// while it matches, but the window's copy may be changed or destroyed while the run goes on).
+// made on the job's thread by its factory: over the window's automaton, shared (it never changes
+// once compiled, and stays as long as the job holds it whatever the window's pattern does
+// meanwhile), or compiled there from the pattern in force.
 // From outside, only the bytes read so far are read and a stop is asked; the outcome is taken
 // once, after finished has been called. The report's lines and the chart data are made on the
 // job's thread too, so the window only puts them in.
@@ -22,6 +23,7 @@
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
 #include "exports/chart_data.h"
+#include "regex/awkstr.h"
 
 namespace app {
 
@@ -33,6 +35,9 @@ public:
         std::function<std::unique_ptr<engine::TQuoteMatcher>(const std::string& cp932Pattern)>;
     // The pattern component compiled from the pattern, as the window's own is.
     static TMatcherFactory PatternMatcher();
+    // The pattern as the window has it compiled already (taken on the window's thread): nothing
+    // is compiled again, and a big automaton is not held twice.
+    static TMatcherFactory CompiledPattern(TAWKPattern pattern);
 
     enum class TEnd { Done, Cancelled, Failed };
     struct TOutcome {

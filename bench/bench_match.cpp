@@ -6,7 +6,8 @@
 //
 // Compile time of hostile patterns (classes of thousands of overlapping ranges, alternations of
 // thousands of characters) is printed against the smallest of each family, so that its growth
-// with the pattern's size shows whatever the machine's speed.
+// with the pattern's size shows whatever the machine's speed; so is the search time of the worst
+// lines found, against the shortest of each.
 #include <benchmark/benchmark.h>
 #include <oniguruma.h>
 
@@ -34,16 +35,25 @@ std::vector<std::string> Chars(const char* utf8) {
 
 std::vector<std::string> MakeLines(size_t count) {
     const std::vector<std::string> kanji = Chars(
-        "日本語会議室発言文字数集計引用率期間番号今日明昨私僕彼方様子話題意見質問回答確認連絡予定時間場所"
+        "日本語会議室発言文字数集計引用率期間番号今日明昨私僕彼方様子話題意見質問回答確認連絡予定時"
+        "間場所"
         "問題解決方法説明理由結果報告資料参加者記録情報通信接続画面操作設定変更保存読込書込");
     const std::vector<std::string> kana = Chars(
-        "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんが"
-        "ぎぐげござじずぜぞだでどばびぶべぼぱぴぷぺぽっゃゅょアイウエオカキクケコサシスセソタチツテト");
+        "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわを"
+        "んが"
+        "ぎぐげござじずぜぞだでどばびぶべぼぱぴぷぺぽっゃゅょアイウエオカキクケコサシスセソタチツテ"
+        "ト");
     const std::vector<std::string> punct = Chars("、。「」（）！？・ー…");
-    const std::vector<std::string> marks = {">", "|", sjis::Cp932("＞"), sjis::Cp932("｜"),
-                                            sjis::Cp932("》"), sjis::Cp932("〉"), sjis::Cp932("≫")};
+    const std::vector<std::string> marks = {">",
+                                            "|",
+                                            sjis::Cp932("＞"),
+                                            sjis::Cp932("｜"),
+                                            sjis::Cp932("》"),
+                                            sjis::Cp932("〉"),
+                                            sjis::Cp932("≫")};
     const std::vector<std::string> blanks = {"", "", " ", "  ", sjis::Cp932("　")};
-    const std::vector<std::string> words = {"OK", "PC", "98", "Windows", "NIFTY", "> ", "http", "1234"};
+    const std::vector<std::string> words = {"OK",    "PC", "98",   "Windows",
+                                            "NIFTY", "> ", "http", "1234"};
     std::mt19937 rng(1987);
     std::vector<std::string> lines;
     lines.reserve(count);
@@ -94,8 +104,8 @@ public:
         const std::string pattern = sjis::Cp932(kDefaultQuote);
         const auto* p = reinterpret_cast<const OnigUChar*>(pattern.data());
         OnigErrorInfo info;
-        if (onig_new(&reg_, p, p + pattern.size(), ONIG_OPTION_NONE, ONIG_ENCODING_SJIS, ONIG_SYNTAX_DEFAULT,
-                     &info) != ONIG_NORMAL) {
+        if (onig_new(&reg_, p, p + pattern.size(), ONIG_OPTION_NONE, ONIG_ENCODING_SJIS,
+                     ONIG_SYNTAX_DEFAULT, &info) != ONIG_NORMAL) {
             std::fprintf(stderr, "oniguruma refused the pattern\n");
             std::abort();
         }
@@ -227,6 +237,39 @@ void BM_CompileCharsAndDot(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileCharsAndDot)->Arg(2500)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
+// The worst searches found: a pattern whose automaton cycles through five states or more, on one
+// long line without the character that would end a match, so that a run from every start goes
+// through the cycle to the line's end. Trying one start after another, each doubling of the
+// line cost four times as much (193 s for the first at 256 KiB); the growth against the 64 KiB
+// line is printed next to what linear growth would be.
+struct HostileCase {
+    const char* pattern;  // UTF-8
+    const char* unit;     // the line repeats it
+};
+const HostileCase kHostile[] = {
+    {"(xxxxx)*y", "x"},
+    {"(.....)*Q", "あ"},
+    {"(xxxxx)*$", "x"},  // '$' is tried wherever a run stops
+};
+
+void BM_HostileLine(benchmark::State& state) {
+    const HostileCase& c = kHostile[state.range(0)];
+    const std::string unit = sjis::Cp932(c.unit);
+    std::string line;
+    while (line.size() + unit.size() <= static_cast<size_t>(state.range(1))) line += unit;
+    line += 'z';
+    TAWKStr awk;
+    awk.SetRegExp(sjis::Cp932(c.pattern));
+    int32_t found = 0;
+    for (auto _ : state) found += awk.Match(line);
+    benchmark::DoNotOptimize(found);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+    state.SetLabel(c.pattern);
+}
+BENCHMARK(BM_HostileLine)
+    ->ArgsProduct({{0, 1, 2}, {64 << 10, 128 << 10, 256 << 10}})
+    ->Unit(benchmark::kMillisecond);
+
 // Keeps the throughput and CPU time of each run so that ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -244,17 +287,17 @@ public:
     std::map<std::string, double> cpuSeconds;
 
     // How compile time grows with the size of a family's pattern, against its smallest size.
-    void PrintGrowth(const std::string& family, int64_t base,
-                     std::initializer_list<int64_t> sizes) {
+    void PrintGrowth(const std::string& family, int64_t base, std::initializer_list<int64_t> sizes,
+                     const char* what = "items") {
         const double t0 = cpuSeconds[family + "/" + std::to_string(base)];
         if (t0 <= 0) return;
-        std::printf("%s: CPU time against %lld items:", family.c_str(),
-                    static_cast<long long>(base));
+        std::printf("%s: CPU time against %lld %s:", family.c_str(), static_cast<long long>(base),
+                    what);
         for (int64_t n : sizes) {
             const double t = cpuSeconds[family + "/" + std::to_string(n)];
             if (t > 0)
-                std::printf("  %lld items %.1fx (linear %.0fx)", static_cast<long long>(n), t / t0,
-                            static_cast<double>(n) / static_cast<double>(base));
+                std::printf("  %lld %s %.1fx (linear %.0fx)", static_cast<long long>(n), what,
+                            t / t0, static_cast<double>(n) / static_cast<double>(base));
         }
         std::printf("\n");
     }
@@ -270,14 +313,14 @@ bool SameLinesAndSpans() {
         const Span o = onig.Search(line);
         if (!(v == o)) {
             if (++differ <= 5)
-                std::fprintf(stderr, "differ: velk %d %d, oniguruma %d %d on \"%s\"\n", v.start, v.length, o.start,
-                             o.length, sjis::Cp932ToUtf8(line).c_str());
+                std::fprintf(stderr, "differ: velk %d %d, oniguruma %d %d on \"%s\"\n", v.start,
+                             v.length, o.start, o.length, sjis::Cp932ToUtf8(line).c_str());
         }
         quoted += v.start > 0;
     }
     std::printf("lines: %zu (%.1f MB), quoted: %zu (%.1f%%), differing: %zu\n", Lines().size(),
-                static_cast<double>(TotalBytes()) / 1e6, quoted, 100.0 * static_cast<double>(quoted) / static_cast<double>(Lines().size()),
-                differ);
+                static_cast<double>(TotalBytes()) / 1e6, quoted,
+                100.0 * static_cast<double>(quoted) / static_cast<double>(Lines().size()), differ);
     return differ == 0;
 }
 
@@ -291,12 +334,22 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double velk = reporter.mbps["BM_VelkQuoteLines"], onig = reporter.mbps["BM_OnigurumaQuoteLines"];
+    const double velk = reporter.mbps["BM_VelkQuoteLines"],
+                 onig = reporter.mbps["BM_OnigurumaQuoteLines"];
     if (velk > 0 && onig > 0)
-        std::printf("\nvelk %.0f MB/s, oniguruma %.0f MB/s, ratio %.2fx (goal: at least 5x)\n", velk, onig, velk / onig);
+        std::printf("\nvelk %.0f MB/s, oniguruma %.0f MB/s, ratio %.2fx (goal: at least 5x)\n",
+                    velk, onig, velk / onig);
     reporter.PrintGrowth("BM_CompileOverlappingClass", 500, {2000, 4000});
     reporter.PrintGrowth("BM_CompileOverlappingNegatedClass", 500, {2000, 4000});
     reporter.PrintGrowth("BM_CompileCharsAndDot", 2500, {10000, 20000});
+    for (size_t i = 0; i < std::size(kHostile); ++i) {
+        const std::string family = "BM_HostileLine/" + std::to_string(i);
+        reporter.PrintGrowth(family, 65536, {131072, 262144}, "bytes");
+        const double mbps = reporter.mbps[family + "/262144"];
+        if (mbps > 0 && velk > 0)
+            std::printf("  %s on 256 KiB: %.0f MB/s, %.3fx the default pattern's\n",
+                        kHostile[i].pattern, mbps, mbps / velk);
+    }
     benchmark::Shutdown();
     return 0;
 }

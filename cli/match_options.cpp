@@ -24,7 +24,8 @@ const char* const kMatchUsage =
     "  --        end of options (for a pattern that begins with '-')\n"
     "\n"
     "Without --hex, PATTERN and the lines are UTF-8 and are converted to CP932. A NUL byte\n"
-    "ends a line for the matcher.\n"
+    "ends a line for the matcher. As in the tally, only the first 256 KiB of a line's CP932\n"
+    "bytes are searched; the rest is read and checked, not kept.\n"
     "\n"
     "exit status: 0 done; 1 an input line could not be read (bad hex or a character with no\n"
     "CP932 form); 2 a malformed pattern (\"MESSAGE (position N)\" on stderr) or a usage error.\n";

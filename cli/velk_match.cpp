@@ -4,16 +4,20 @@
 #include <vector>
 
 #include "cli/common_text.h"
+#include "cli/line_text.h"
 #include "cli/match_options.h"
 #include "regex/awkstr.h"
 #include "sjis/convert.h"
 
 namespace {
 
-// Splits stdin at LF and hands each line to fn; a final LF adds no empty line.
+// Splits stdin at LF and hands each line to fn as it is kept (cli::TLineText); a final LF adds no
+// empty line. fn gets the line's status and its number, and returns whether to go on.
 template <class Fn>
-void ForEachLine(FILE* in, Fn fn) {
-    std::string line;
+void ForEachLine(FILE* in, bool hex, Fn fn) {
+    cli::TLineText line(hex);
+    cli::TLineText::TStatus status = cli::TLineText::TStatus::Ok;
+    long lineNo = 1;
     char buf[1 << 16];
     size_t n;
     bool pending = false;
@@ -21,19 +25,28 @@ void ForEachLine(FILE* in, Fn fn) {
         size_t start = 0;
         for (size_t i = 0; i < n; ++i) {
             if (buf[i] == '\n') {
-                line.append(buf + start, i - start);
-                if (!fn(line)) return;
-                line.clear();
+                if (status == cli::TLineText::TStatus::Ok)
+                    status = line.Add(std::string_view(buf + start, i - start));
+                if (status == cli::TLineText::TStatus::Ok) status = line.End();
+                if (!fn(line, status, lineNo)) return;
+                line.Clear();
+                status = cli::TLineText::TStatus::Ok;
+                ++lineNo;
                 start = i + 1;
                 pending = false;
             }
         }
         if (start < n) {
-            line.append(buf + start, n - start);
+            // A bad line is still read to its end before it is told, as a whole line was.
+            if (status == cli::TLineText::TStatus::Ok)
+                status = line.Add(std::string_view(buf + start, n - start));
             pending = true;
         }
     }
-    if (pending) fn(line);
+    if (pending) {
+        if (status == cli::TLineText::TStatus::Ok) status = line.End();
+        fn(line, status, lineNo);
+    }
 }
 
 }  // namespace
@@ -80,32 +93,26 @@ int main(int argc, char** argv) {
     }
 
     int status = 0;
-    long lineNo = 0;
-    std::string text;
-    ForEachLine(stdin, [&](std::string& line) {
-        ++lineNo;
-        if (opt.hex) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!cli::ParseHex(line, text)) {
-                std::fprintf(stderr, "velk-match: line %ld is not a hex string\n", lineNo);
-                status = 1;
-                return false;
+    ForEachLine(
+        stdin, opt.hex, [&](const cli::TLineText& line, cli::TLineText::TStatus read, long lineNo) {
+            switch (read) {
+                case cli::TLineText::TStatus::Ok:
+                    break;
+                case cli::TLineText::TStatus::BadHex:
+                    std::fprintf(stderr, "velk-match: line %ld is not a hex string\n", lineNo);
+                    status = 1;
+                    return false;
+                case cli::TLineText::TStatus::BadText:
+                    cli::PrintMessage("velk-match: line " + std::to_string(lineNo) + ": " +
+                                      sjis::Cp932ToUtf8(line.Message()));
+                    status = 1;
+                    return false;
             }
-        } else {
-            try {
-                text = sjis::Utf8ToCp932(line);
-            } catch (const sjis::EConvertError& e) {
-                cli::PrintMessage("velk-match: line " + std::to_string(lineNo) + ": " +
-                                  sjis::Cp932ToUtf8(e.Message()));
-                status = 1;
-                return false;
-            }
-        }
-        int32_t start, length;
-        awk.Match(text, start, length);
-        std::printf("%d %d\n", start, length);
-        return true;
-    });
+            int32_t start, length;
+            awk.Match(line.Text(), start, length);
+            std::printf("%d %d\n", start, length);
+            return true;
+        });
     if (std::fflush(stdout) != 0) {
         std::perror("velk-match: stdout");
         return 1;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "sjis/error.h"
@@ -50,6 +51,14 @@ class ELogDateError : public EConvertError, public TPathInMessage {
 public:
     ELogDateError(const std::string& cp932Message, const std::string& path, int64_t line);
     int64_t Line;  // 1-based
+};
+
+// A run ended through its cancel flag (TRunControl::Cancel): by the reader at its next block,
+// inside a line too, by a wait for input within a twentieth of a second, and by the quote
+// matcher inside a long search. Not an EVelkError: there is nothing to tell the user.
+class ERunCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "tally run cancelled"; }
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/log_source.h"
 
 #include <iconv.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,11 +175,13 @@ const TEucTable& EucTable() {
 }  // namespace
 
 TLogSource::TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize,
-                       bool ahead)
-    : fd_(fd), name_(name), block_(std::max<size_t>(blockSize, 1)) {
+                       bool ahead, TReadStops stops)
+    : fd_(fd), stops_(stops), name_(name), block_(std::max<size_t>(blockSize, 1)) {
     struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    waits_ = !regular;
     // A pipe or a terminal may block for good, and the thread could then never be stopped.
-    aheadAllowed_ = ahead && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    aheadAllowed_ = ahead && regular;
     switch (encoding) {
         case TInputEncoding::Cp932:
             Decide(TLogEncoding::Cp932, true);
@@ -232,9 +235,7 @@ void TLogSource::Ahead() {
         TChunk chunk;
         {
             std::unique_lock<std::mutex> lock(ahead_.mutex);
-            ahead_.changed.wait(lock, [&] {
-                return ahead_.stop || ahead_.ready.size() < kAhead;
-            });
+            ahead_.changed.wait(lock, [&] { return ahead_.stop || ahead_.ready.size() < kAhead; });
             if (ahead_.stop) return;
             if (!ahead_.spare.empty()) {
                 chunk.data = std::move(ahead_.spare.back());
@@ -320,18 +321,36 @@ bool TLogSource::ReadInput() {
         in_ = std::move(grown);
         inCap_ = cap;
     }
+    const size_t n = ReadFd(in_.get() + inEnd_, block_);
+    if (n == 0) {
+        eof_ = true;
+        return false;
+    }
+    inEnd_ += n;
+    bytesRead_ += n;
+    return true;
+}
+
+size_t TLogSource::ReadFd(char* dst, size_t n) {
     for (;;) {
-        const ssize_t n = ::read(fd_, in_.get() + inEnd_, block_);
-        if (n > 0) {
-            inEnd_ += static_cast<size_t>(n);
-            bytesRead_ += static_cast<uint64_t>(n);
-            return true;
+        if (waits_) {
+            // A FIFO opened without waiting reads as ended until a writer comes, so it is read
+            // only once poll says there is something (data, or the writer gone: the end).
+            pollfd p{fd_, POLLIN, 0};
+            const bool heeds = stops_.cancel != nullptr || stops_.closing != nullptr;
+            const int ready = ::poll(&p, 1, heeds ? kWaitSliceMs : -1);
+            if ((stops_.cancel != nullptr && stops_.cancel->load(std::memory_order_relaxed)) ||
+                (stops_.closing != nullptr && stops_.closing->load(std::memory_order_relaxed)))
+                throw ERunCancelled();
+            if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+            // An error of poll itself (none is expected) falls to the read, which tells.
         }
-        if (n == 0) {
-            eof_ = true;
-            return false;
-        }
-        if (errno != EINTR) throw EReadError(text::FileCannotRead(), name_);
+        const ssize_t got = ::read(fd_, dst, n);
+        if (got >= 0) return static_cast<size_t>(got);
+        if (errno == EINTR) continue;
+        // Non-blocking input (a FIFO opened so, or a descriptor handed over so) not there yet.
+        if (waits_ && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+        throw EReadError(text::FileCannotRead(), name_);
     }
 }
 
@@ -400,15 +419,10 @@ size_t TLogSource::ReadRaw(char* dst, size_t room) {
         inCap_ = inAt_ = inEnd_ = 0;
     }
     if (eof_) return 0;
-    for (;;) {
-        const ssize_t n = ::read(fd_, dst, room);
-        if (n >= 0) {
-            eof_ = n == 0;
-            bytesRead_ += static_cast<uint64_t>(n);
-            return static_cast<size_t>(n);
-        }
-        if (errno != EINTR) throw EReadError(text::FileCannotRead(), name_);
-    }
+    const size_t n = ReadFd(dst, room);
+    eof_ = n == 0;
+    bytesRead_ += n;
+    return n;
 }
 
 size_t TLogSource::ReadUndecided(char* dst, size_t room) {

@@ -21,6 +21,7 @@
 // bytes handed over last had been converted, as without the thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -37,12 +38,23 @@
 
 namespace engine {
 
+// What ends a wait for input that does not come (a FIFO without a writer, a silent pipe or
+// terminal): input other than a regular file is waited for in slices of kWaitSliceMs, and once
+// either flag is true the wait ends with ERunCancelled. A regular file is read straight.
+struct TReadStops {
+    const std::atomic<bool>* cancel = nullptr;   // the run's
+    const std::atomic<bool>* closing = nullptr;  // the reader's own end
+};
+
 class TLogSource {
 public:
+    static constexpr int kWaitSliceMs = 50;
+
     // fd stays open; name stands for the log in read failures. blockSize: how much is read at a
-    // time. ahead: a converted log may be converted ahead on a thread of its own.
+    // time. ahead: a converted log may be converted ahead on a thread of its own. fd may be
+    // non-blocking: input not there yet is waited for all the same.
     TLogSource(int fd, const std::string& name, TInputEncoding encoding, size_t blockSize,
-               bool ahead = false);
+               bool ahead = false, TReadStops stops = {});
     ~TLogSource();
     TLogSource(const TLogSource&) = delete;
     TLogSource& operator=(const TLogSource&) = delete;
@@ -91,6 +103,8 @@ private:
 
     // Reads more input after what is held; false at the end of the log.
     bool ReadInput();
+    // One read of up to n bytes from the log, waiting for input; 0 at its end.
+    size_t ReadFd(char* dst, size_t n);
     size_t ReadRaw(char* dst, size_t room);
     size_t ReadUndecided(char* dst, size_t room);
     void Decide(TLogEncoding encoding, bool given);
@@ -105,6 +119,8 @@ private:
     size_t Pass(char* dst, size_t room, size_t end);
 
     int fd_;
+    bool waits_ = false;  // input that may not come: waited for in slices
+    TReadStops stops_;
     std::string name_;
     size_t block_;
     TMode mode_ = TMode::Raw;

@@ -1,6 +1,7 @@
 // The post state machine: lines of one log to MesRecords.
 #include "engine/post_records.h"
 
+#include <atomic>
 #include <string_view>
 
 #include "engine/errors.h"
@@ -28,8 +29,9 @@ struct TBadDate {
 // and date line is copied.
 class TPostBuilder {
 public:
-    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
-        : matcher_(matcher), sink_(sink) {}
+    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink,
+                 const std::atomic<bool>* cancel)
+        : matcher_(matcher), sink_(sink), cancel_(cancel) {}
 
     // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
     void Line(std::string_view line, int64_t chars, uint8_t kinds) {
@@ -96,10 +98,17 @@ private:
     void Body(std::string_view line, int64_t chars) {
         // A line without a counted character adds nothing either way: no need to ask.
         if (chars == 0) return;
-        if (matcher_ != nullptr && matcher_->Match(line) > 0)
+        if (matcher_ != nullptr && Quoted(line))
             quoted_ += chars;
         else
             pure_ += chars;
+    }
+
+    bool Quoted(std::string_view line) const {
+        if (cancel_ == nullptr) return matcher_->Match(line) > 0;
+        const int32_t found = matcher_->MatchCancellable(line, *cancel_);
+        if (found < 0) throw ERunCancelled();
+        return found > 0;
     }
 
     void Emit() {
@@ -122,6 +131,7 @@ private:
 
     const TQuoteMatcher* matcher_;
     const PostSink& sink_;
+    const std::atomic<bool>* cancel_;
     TState state_ = TState::Idle;
     int32_t number_ = 0;
     std::string id_, handle_, title_;
@@ -134,7 +144,7 @@ private:
 }  // namespace
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log) {
-    TPostBuilder builder(matcher, sink);
+    TPostBuilder builder(matcher, sink, log.Cancel());
     std::string_view line;
     int64_t chars = 0;
     uint8_t kinds = 0;

@@ -53,7 +53,8 @@ void MakeMesListNew(const TQuoteMatcher* matcher, MesList& list, const std::stri
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const std::string& path,
                     TInputEncoding encoding = TInputEncoding::Auto,
                     const TLogStream::TBatchHook& onBlock = {});
-// The same over a log already open (standard input).
+// The same over a log already open (standard input). When the stream has a cancel flag, the
+// quote test is asked so that a long search gives up once it is set (ERunCancelled).
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // The quote test the post builder needs from outside the engine: anything with Match.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -14,6 +15,14 @@ public:
     // whole line, or the first kLineKeep bytes of a longer one); a matcher may take a NUL byte
     // as the end of its text.
     virtual int32_t Match(std::string_view line) const = 0;
+    // The same in a run that may be cancelled: a matcher whose search can take long gives up
+    // once cancel is true, returning -1. Looking at the flag costs a search nothing it would
+    // notice (a few times in a long search, never per character); by default the search is
+    // short and never gives up.
+    virtual int32_t MatchCancellable(std::string_view line, const std::atomic<bool>& cancel) const {
+        (void)cancel;
+        return Match(line);
+    }
 };
 
 }  // namespace engine

@@ -45,10 +45,10 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
         std::optional<TLogStream> log;
         if (stdinEntry)
             log.emplace(0, path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                        &LineKinds, kLineKeep, request.InputEncoding);
+                        &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
         else
             log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                        &LineKinds, kLineKeep, request.InputEncoding);
+                        &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
         if (hook) log->OnBatch(hook);
         MakeMesListNew(request.QuoteMatcher, sink, *log);
         reads.push_back(log->Reading());

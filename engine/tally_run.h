@@ -8,8 +8,10 @@
 // blocks, the members and the aggregates, never the posts of the whole run; a bound error met
 // early is kept until every file is read.
 //
-// A run may be followed and stopped from another thread (TRunControl): both happen once per
-// block of lines read, never per line, so a run without them costs the same.
+// A run may be followed and stopped from another thread (TRunControl): progress is told once per
+// block of lines read; the cancel flag is looked at there, by the reader at each block it reads
+// (a line may be endless), while it waits for input that does not come, and by the quote matcher
+// inside a long search, never per line or byte, so a run without them costs the same.
 #pragma once
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include <exception>
 #include <functional>
 
+#include "engine/errors.h"
 #include "engine/report.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
@@ -27,14 +30,9 @@ struct TRunControl {
     // Called on the run's thread before each file and about once per block read, with the bytes
     // of all the request's logs read so far (after the last block, every byte of them).
     std::function<void(uint64_t bytesRead)> Progress;
-    // Looked at at the same points; once it is true the run ends with ERunCancelled.
+    // Once it is true the run ends with ERunCancelled, within a block read or a twentieth of a
+    // second of waiting for input, wherever it is.
     const std::atomic<bool>* Cancel = nullptr;
-};
-
-// A run ended through TRunControl::Cancel. Not an EVelkError: there is nothing to tell the user.
-class ERunCancelled : public std::exception {
-public:
-    const char* what() const noexcept override { return "tally run cancelled"; }
 };
 
 TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {});

@@ -94,9 +94,12 @@ struct TLogStream::TShared {
 };
 
 TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind, TThreads threads,
-                       TLineTagger tagger, size_t lineKeep, TInputEncoding encoding)
-    : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                       TLineTagger tagger, size_t lineKeep, TInputEncoding encoding,
+                       const std::atomic<bool>* cancel)
+    : path_(path), cancel_(cancel) {
+    // Without waiting: a FIFO's open would wait for a writer, where no cancel is heard. The
+    // source waits for its input while reading instead.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     ownFd_ = true;
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -111,17 +114,19 @@ TLogStream::TLogStream(const std::string& path, size_t blockSize, TScanKind kind
 
 TLogStream::TLogStream(int fd, const std::string& name, size_t blockSize, TScanKind kind,
                        TThreads threads, TLineTagger tagger, size_t lineKeep,
-                       TInputEncoding encoding)
-    : fd_(fd), path_(name) {
+                       TInputEncoding encoding, const std::atomic<bool>* cancel)
+    : fd_(fd), path_(name), cancel_(cancel) {
     Open(blockSize, kind, threads, tagger, lineKeep, encoding);
 }
 
 void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
                       size_t lineKeep, TInputEncoding encoding) {
     block_ = std::max<size_t>(blockSize, 1);
-    const bool twoCores = threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
+    const bool twoCores =
+        threads == TThreads::Two || (threads == TThreads::Auto && UsableCores() >= 2);
     try {
-        source_ = std::make_unique<TLogSource>(fd_, path_, encoding, block_, twoCores);
+        source_ = std::make_unique<TLogSource>(fd_, path_, encoding, block_, twoCores,
+                                               TReadStops{cancel_, &closing_});
     } catch (...) {
         if (ownFd_ && fd_ >= 0) ::close(fd_);
         throw;
@@ -149,6 +154,7 @@ void TLogStream::Open(size_t blockSize, TScanKind kind, TThreads threads, TLineT
 }
 
 TLogStream::~TLogStream() {
+    closing_.store(true, std::memory_order_relaxed);
     if (shared_) {
         {
             std::lock_guard<std::mutex> lock(shared_->mutex);
@@ -350,12 +356,19 @@ TLogStream::TBuf* TLogStream::FreshBuffer(size_t need) {
     return b;
 }
 
+void TLogStream::CheckCancel() const {
+    if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) throw ERunCancelled();
+}
+
 // Keeps the bytes still needed (the line begun and what is not scanned), makes room for a block
 // and reads it. The bytes move to the front of the buffer, or, when the caller may still be
 // reading the buffer, to a fresh one. Of a line longer than lineKeep_ only its head stays: the
 // bytes scanned past it are counted already and dropped, so the buffer never grows beyond
 // lineKeep_ and a block.
 void TLogStream::ReadMore() {
+    // Once a block: a line may run on for gigabytes (a NUL-filled tail, /dev/zero) without a
+    // batch of lines to hand over.
+    CheckCancel();
     const size_t keep = std::min(begin_, scanned_);
     // The kept bytes are [keep, headEnd) and [scanned_, len_).
     const size_t headEnd =

@@ -15,6 +15,7 @@
 // when a caller asks for one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -51,6 +52,11 @@ inline constexpr size_t kLineKeep = size_t{256} << 10;
 //
 // encoding: the log's bytes are read as CP932 (by default), or recognised and converted to CP932
 // before the lines are cut (TLogSource); the line keep applies to the converted bytes.
+//
+// cancel: once it is true, Next raises ERunCancelled, within a block of reading even inside an
+// endless line, and within a twentieth of a second while input does not come (a FIFO without a
+// writer, a silent pipe). A path is opened without waiting (a FIFO's open would wait for a
+// writer): such input is waited for while reading, where a cancel or the stream's end is heard.
 class TLogStream {
 public:
     static constexpr size_t kBlockSize = size_t{1} << 20;
@@ -61,12 +67,14 @@ public:
     explicit TLogStream(const std::string& path, size_t blockSize = kBlockSize,
                         TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
                         TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep,
-                        TInputEncoding encoding = TInputEncoding::Cp932);
+                        TInputEncoding encoding = TInputEncoding::Cp932,
+                        const std::atomic<bool>* cancel = nullptr);
     // An open descriptor (standard input), left open at the end; name stands for it in messages.
     TLogStream(int fd, const std::string& name, size_t blockSize = kBlockSize,
                TScanKind kind = BestScanKind(), TThreads threads = TThreads::Auto,
                TLineTagger tagger = nullptr, size_t lineKeep = kLineKeep,
-               TInputEncoding encoding = TInputEncoding::Cp932);
+               TInputEncoding encoding = TInputEncoding::Cp932,
+               const std::atomic<bool>* cancel = nullptr);
     ~TLogStream();
     TLogStream(const TLogStream&) = delete;
     TLogStream& operator=(const TLogStream&) = delete;
@@ -87,6 +95,9 @@ public:
         return true;
     }
     TLineTagger Tagger() const { return tagger_; }
+    // The run's cancel flag given at the start, or nullptr: what the lines go to may look at it
+    // too (the quote test).
+    const std::atomic<bool>* Cancel() const { return cancel_; }
     // Called on the caller's thread each time it takes the next batch of lines (a block or
     // less), and once after the last, with the bytes of the file read so far; what the hook
     // throws comes out of Next. A run's progress and its cancellation ride on this.
@@ -125,6 +136,7 @@ private:
 
     void Open(size_t blockSize, TScanKind kind, TThreads threads, TLineTagger tagger,
               size_t lineKeep, TInputEncoding encoding);
+    void CheckCancel() const;
     void Add(TBatch& b, size_t start, size_t size, int64_t chars);
     // Counts a line whose end lies at lineEnd among the bytes of the source (the end of the
     // log: kNowhere), placing the first 〓 of each kind that lies before it.
@@ -149,6 +161,9 @@ private:
     size_t lineKeep_ = kLineKeep;
     TScanKind kind_ = TScanKind::Bytes;
     TLineTagger tagger_ = nullptr;
+    const std::atomic<bool>* cancel_ = nullptr;
+    // Set as the stream ends: a reader thread waiting for input gives up.
+    std::atomic<bool> closing_{false};
     std::unique_ptr<TLogSource> source_;  // used by the cutter alone
     // The cutter's state: its buffer, the bytes held, where the next line begins, how far the
     // bytes are scanned, and the line ends found and not yet cut, as offsets from stretch_.

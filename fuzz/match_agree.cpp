@@ -1,12 +1,13 @@
-// The table-driven matcher against the walk of the sorted transition lists: for every pattern
-// and text the two must give the same answer, with both line separators.
+// The table-driven matcher against the walk of the sorted transition lists, and the search that
+// follows every run at once from the first start: for every pattern and text the three must give
+// the same answer, with both line separators.
 //
 // Input: see velk_fuzz::PatternInput. The text is tried whole and line by line (split at LF, as
 // a caller with LF line ends would), each line also without its last byte, which leaves lines
 // that end in a lone lead byte or a CR. The
 // list walk restarts at every position with no shortcut, so it is quadratic in a failing search
 // by design: a piece longer than 256 bytes is tried in slices of that size (long enough for
-// the table-driven matcher to start remembering where runs failed).
+// the table-driven matcher to switch to following every run at once).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,12 +18,13 @@
 namespace {
 
 void Compare(const TAWKStr& awk, std::string_view text) {
-    int32_t s1, l1, s2, l2;
+    int32_t s1, l1, s2, l2, s3, l3;
     const int32_t r1 = awk.Match(text, s1, l1);
     const int32_t r2 = awk.MatchByLists(text, s2, l2);
-    if (r1 != r2 || s1 != s2 || l1 != l2) {
-        std::fprintf(stderr, "table %d %d, lists %d %d (separator %s)\n", s1, l1, s2, l2,
-                     awk.LineSeparator() == mcls_LF ? "LF" : "CR");
+    const int32_t r3 = awk.MatchAllRuns(text, s3, l3);
+    if (r1 != r2 || s1 != s2 || l1 != l2 || r3 != r2 || s3 != s2 || l3 != l2) {
+        std::fprintf(stderr, "table %d %d, lists %d %d, all runs %d %d (separator %s)\n", s1, l1,
+                     s2, l2, s3, l3, awk.LineSeparator() == mcls_LF ? "LF" : "CR");
         __builtin_trap();
     }
 }

@@ -2,6 +2,8 @@
 #include "regex/awkstr.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -35,6 +37,9 @@ void TRegularExpression::SetRegExp(const std::string& text) {
             FCache.insert(FCache.begin() + 1, CacheEntry{key, nullptr});
             FCacheIndex = 1;
             Compile(key);
+            // The older automata leave, oldest first, until the cache is within its bytes.
+            while (FCache.size() > 2 && CacheBytes() > static_cast<size_t>(FCacheBytes))
+                FCache.pop_back();
         }
         FRegExp = text;
     } catch (...) {
@@ -44,13 +49,20 @@ void TRegularExpression::SetRegExp(const std::string& text) {
     }
 }
 
+size_t TRegularExpression::CacheBytes() const {
+    size_t n = 0;
+    for (const CacheEntry& entry : FCache)
+        if (entry.Dfa) n += entry.Dfa->MemoryBytes();
+    return n;
+}
+
 void TRegularExpression::Compile(const std::string& text) {
     try {
         TREParser parser(text);
         parser.Run();
         TRE_NFA nfa(parser, LineTailCode(), LineHeadCode());
         nfa.Run();
-        auto dfa = std::make_unique<TRE_DFA>(nfa);
+        auto dfa = std::make_shared<TRE_DFA>(nfa);
         dfa->Run();
         FCache[FCacheIndex].Dfa = std::move(dfa);
         ++CompileCount_;
@@ -71,23 +83,77 @@ struct TableSteps {
     static constexpr bool kSkipPositions = true;
     const TRE_DFA& dfa;
     int32_t Next(int32_t s, uint16_t code) const { return dfa.Step(s, code); }
+    // A character looked up once for many states: its class.
+    uint16_t By(uint16_t code) const { return dfa.ClassOf(code); }
+    int32_t NextBy(int32_t s, uint16_t cls) const { return dfa.StepByClass(s, cls); }
     int32_t Head(int32_t s) const { return dfa.HeadNext(s); }
     int32_t Tail(int32_t s) const { return dfa.TailNext(s); }
 };
 struct ListSteps {
     static constexpr bool kSkipPositions = false;
     const TRE_DFA& dfa;
-    int32_t Next(int32_t s, uint16_t code) const { return code == 0 ? TRE_DFA::kNone : dfa.NextState(s, code); }
+    int32_t Next(int32_t s, uint16_t code) const {
+        return code == 0 ? TRE_DFA::kNone : dfa.NextState(s, code);
+    }
+    uint16_t By(uint16_t code) const { return code; }
+    int32_t NextBy(int32_t s, uint16_t code) const { return Next(s, code); }
     int32_t Head(int32_t s) const { return dfa.NextState(s, dfa.LineHeadCode); }
     int32_t Tail(int32_t s) const { return dfa.NextState(s, dfa.LineTailCode); }
 };
+
+// When a search that tries one start after another follows every run at once instead.
+enum class TSwitch : uint8_t {
+    Never,   // the reference: one run per start, to the end
+    Costly,  // once the runs have read a few times the text
+    AtOnce,  // from the first start on (tests)
+};
+
+enum class TFound : uint8_t { No, Yes, Cancelled };
+
+// What following every run at once needs, kept per thread so that a search allocates only when
+// it meets a bigger automaton than before.
+struct TRunSets {
+    struct Run {
+        int32_t state;
+        const char* start;
+    };
+    // Two stamps per automaton state: whether a state holds an open run, and whether it holds
+    // one of the best start's runs, at the position stamped.
+    std::vector<uint32_t> seen;
+    uint32_t stamp = 0;
+    std::vector<Run> open, openNext;
+    std::vector<int32_t> best, bestNext;
+
+    void Fit(size_t states) {
+        if (seen.size() < 2 * states) seen.resize(2 * states, 0);
+    }
+    uint32_t NextStamp() {
+        if (++stamp == 0) {
+            std::fill(seen.begin(), seen.end(), 0);
+            stamp = 1;
+        }
+        return stamp;
+    }
+};
+
+TRunSets& RunSets() {
+    thread_local TRunSets sets;
+    return sets;
+}
 
 // One search over text [begin, end): end is the first NUL or the end of the view.
 template <class Steps>
 class Search {
 public:
-    Search(const Steps& steps, const TRE_DFA& dfa, const char* begin, const char* end, unsigned char sep)
-        : steps_(steps), dfa_(dfa), begin_(begin), end_(end), sep_(sep) {}
+    Search(const Steps& steps, const TRE_DFA& dfa, const char* begin, const char* end,
+           unsigned char sep, TSwitch when, const std::atomic<bool>* cancel)
+        : steps_(steps),
+          dfa_(dfa),
+          begin_(begin),
+          end_(end),
+          sep_(sep),
+          switchAt_(SwitchAt(when, begin, end)),
+          cancel_(cancel) {}
 
     // The character at p, moving p past it; 0 at the end without moving. A lead byte that is the
     // last byte of the text is a character of its own (lead * 256).
@@ -111,190 +177,277 @@ public:
         return (sjis::kLeadBytes[static_cast<unsigned char>(*p)] && p + 1 < end_) ? p + 2 : p + 1;
     }
 
-    // A search that fails restarts at every position, so a long line can cost its length squared.
-    // Once the runs of a table-driven search have read more than a few times its text, the rest of
-    // the search remembers, for each position, the last kSlots states in which runs that found
-    // nothing passed there. The automaton is deterministic: a later run that reaches such a state
-    // at that position would go on the same way and find nothing either, so it stops there with
-    // what it found before. Runs from different starts soon fall into the same states, and each
-    // then costs a few steps. The searches below come in two forms, kRemember false (the normal
-    // one, which only counts) and true.
-    static constexpr size_t kSlots = 4;
-    struct Remembered {
-        std::vector<int32_t> dead;                    // kSlots states per position
-        std::vector<std::pair<size_t, int32_t>> path;  // the pairs of the current run
-    };
-    struct Memo {
-        size_t walked = 0;              // bytes read by all runs so far
-        Remembered* remembered = nullptr;  // once remembering
-    };
-
-    // Whether a search that counted so far should go on remembering.
-    bool ShouldRemember(const Memo& memo) const {
-        return Steps::kSkipPositions && memo.walked > 4 * static_cast<size_t>(end_ - begin_) + 256;
-    }
-    // Goes on with search(memo) remembering.
-    template <class Fn>
-    bool Remembering(Memo& memo, Fn search) const {
-        Remembered remembered;
-        remembered.dead.assign((static_cast<size_t>(end_ - begin_) + 1) * kSlots, TRE_DFA::kNone);
-        memo.remembered = &remembered;
-        return search(memo);
-    }
-
     // A run from state at p: the end of the longest match it finds, or nullptr. With tail, '$'
     // is tried where the automaton stops.
-    template <bool kRemember>
-    const char* Run(const char* p, int32_t state, bool tail, Memo& memo) const {
+    const char* Run(const char* p, int32_t state, bool tail) const {
         const char* const from = p;
         const char* result = nullptr;
         int32_t prev = state;
         uint16_t ch = 0;
-        bool cut = false;
-        if (kRemember) memo.remembered->path.clear();
         while (true) {
-            if constexpr (kRemember) {
-                const size_t at = static_cast<size_t>(p - begin_);
-                const int32_t* slots = &memo.remembered->dead[at * kSlots];
-                if (std::find(slots, slots + kSlots, state) != slots + kSlots) {
-                    cut = true;
-                    break;
-                }
-                memo.remembered->path.emplace_back(at, state);
-            }
             if (dfa_.IsAccepting(state)) result = p;
             prev = state;
             ch = Read(p);
             state = ch == 0 ? TRE_DFA::kNone : steps_.Next(prev, ch);
             if (state == TRE_DFA::kNone) break;
         }
-        memo.walked += static_cast<size_t>(p - from);
+        walked_ += static_cast<size_t>(p - from);
         // '$' matches only where the automaton stops, at the separator or the end of the text.
-        if (!cut && tail && (ch == sep_ || ch == 0) && steps_.Tail(prev) != TRE_DFA::kNone)
+        if (tail && (ch == sep_ || ch == 0) && steps_.Tail(prev) != TRE_DFA::kNone)
             return ch == 0 ? p : p - 1;
-        if (kRemember && result == nullptr) {
-            for (const auto& [at, s] : memo.remembered->path) {
-                int32_t* slots = &memo.remembered->dead[at * kSlots];
-                if (std::find(slots, slots + kSlots, s) != slots + kSlots) continue;
-                std::copy_backward(slots, slots + kSlots - 1, slots + kSlots);
-                slots[0] = s;
-            }
-        }
         return result;
     }
 
     // The end of the longest match starting at p in the given state, or nullptr.
-    template <bool kRemember = false>
-    const char* MatchFrom(const char* p, int32_t state, Memo& memo) const {
+    const char* MatchFrom(const char* p, int32_t state) const {
         if (state == TRE_DFA::kNone) return nullptr;
-        return Run<kRemember>(p, state, true, memo);
+        return Run(p, state, true);
     }
 
-    template <bool kRemember = false>
-    const char* MatchLineHead(const char* p, int32_t state, Memo& memo) const {
-        if (!dfa_.HasLineHead) return MatchFrom<kRemember>(p, state, memo);
-        const char* r1 = MatchFrom<kRemember>(p, steps_.Head(state), memo);
+    const char* MatchLineHead(const char* p, int32_t state) const {
+        if (!dfa_.HasLineHead) return MatchFrom(p, state);
+        const char* r1 = MatchFrom(p, steps_.Head(state));
         if (r1 == nullptr) return nullptr;
-        const char* r2 = MatchFrom<kRemember>(p, state, memo);
+        const char* r2 = MatchFrom(p, state);
         return (r2 != nullptr && r2 >= r1) ? r2 : r1;
     }
 
-    bool Plain(const char*& start, const char*& end) const {
+    TFound Plain(const char*& start, const char*& end) const {
         const int32_t init = dfa_.InitialState;
         if (begin_ == end_) {
-            if (!dfa_.IsAccepting(init)) return false;
+            if (!dfa_.IsAccepting(init)) return TFound::No;
             start = end = begin_;
-            return true;
+            return TFound::Yes;
         }
-        if (Steps::kSkipPositions && dfa_.StartsNowhere()) return false;
-        Memo memo;
-        return PlainFrom<false>(begin_, memo, start, end);
-    }
-
-    template <bool kRemember>
-    bool PlainFrom(const char* p, Memo& memo, const char*& start, const char*& end) const {
-        const int32_t init = dfa_.InitialState;
+        if (Steps::kSkipPositions && dfa_.StartsNowhere()) return TFound::No;
         const bool* startBytes = dfa_.StartBytes();
         const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
-        for (; p < end_; p = Advance(p)) {
+        for (const char* p = begin_; p < end_; p = Advance(p)) {
             if (!anywhere && !startBytes[static_cast<unsigned char>(*p)]) continue;
-            if (!kRemember && ShouldRemember(memo))
-                return Remembering(
-                    memo, [&](Memo& m) { return PlainFrom<true>(p, m, start, end); });
-            if (const char* matchEnd = Run<kRemember>(p, init, false, memo)) {
+            if (ShouldSwitch()) return AllRuns(p, false, start, end);
+            if (const char* matchEnd = Run(p, init, false)) {
                 start = p;
                 end = matchEnd;
-                return true;
+                return TFound::Yes;
             }
         }
-        return false;
+        return TFound::No;
     }
 
-    bool Anchored(const char*& start, const char*& end) const {
+    TFound Anchored(const char*& start, const char*& end) const {
         const int32_t init = dfa_.InitialState;
-        Memo memo;
-        if (const char* r = MatchLineHead(begin_, init, memo)) {
+        if (const char* r = MatchLineHead(begin_, init)) {
             start = begin_;
             end = r;
-            return true;
+            return TFound::Yes;
         }
-        if (Steps::kSkipPositions && dfa_.StartsNowhere()) {
-            // Only a line head after an LF can start a match: jump from LF to LF.
-            if (dfa_.HasLineHead && AfterLineFeeds<false>(begin_, memo, start, end)) return true;
-        } else if (AnchoredFrom<false>(begin_, memo, start, end)) {
-            return true;
-        }
+        // Only a line head after an LF can start a match when no character moves the initial
+        // state: jump from LF to LF.
+        const TFound found = Steps::kSkipPositions && dfa_.StartsNowhere()
+                                 ? (dfa_.HasLineHead ? AfterLineFeeds(start, end) : TFound::No)
+                                 : AnchoredFrom(start, end);
+        if (found != TFound::No) return found;
         if (dfa_.HasLineTail && steps_.Tail(init) != TRE_DFA::kNone) {
             start = end = end_;
-            return true;
+            return TFound::Yes;
         }
-        return false;
+        return TFound::No;
     }
 
 private:
-    template <bool kRemember>
-    bool AfterLineFeeds(const char* p, Memo& memo, const char*& start, const char*& end) const {
-        for (; (p = Find(p, '\n')) != nullptr; ++p) {
+    // A search that fails restarts at every position, so trying one start after another can cost
+    // a long line its length squared. Once the runs have read a few times the text, the rest of
+    // the search follows every run at once (AllRuns), which costs at most two steps per automaton
+    // state and character; before that, one run at a time is faster on ordinary text, where runs
+    // end after a character or two.
+    static size_t SwitchAt(TSwitch when, const char* begin, const char* end) {
+        switch (when) {
+            case TSwitch::Never:
+                return SIZE_MAX;
+            case TSwitch::AtOnce:
+                return 0;
+            case TSwitch::Costly:
+                break;
+        }
+        return 4 * static_cast<size_t>(end - begin) + 256;
+    }
+    bool ShouldSwitch() const { return walked_ >= switchAt_; }
+
+    TFound AfterLineFeeds(const char*& start, const char*& end) const {
+        for (const char* p = begin_; (p = Find(p, '\n')) != nullptr; ++p) {
             if (!IsBoundary(p)) continue;
-            if (!kRemember && ShouldRemember(memo))
-                return Remembering(
-                    memo, [&](Memo& m) { return AfterLineFeeds<true>(p, m, start, end); });
-            if (const char* r = MatchLineHead<kRemember>(p + 1, dfa_.InitialState, memo)) {
+            if (ShouldSwitch()) return AllRuns(p, true, start, end);
+            if (const char* r = MatchLineHead(p + 1, dfa_.InitialState)) {
                 start = p + 1;
                 end = r;
-                return true;
+                return TFound::Yes;
             }
         }
-        return false;
+        return TFound::No;
     }
 
-    template <bool kRemember>
-    bool AnchoredFrom(const char* p, Memo& memo, const char*& start, const char*& end) const {
+    TFound AnchoredFrom(const char*& start, const char*& end) const {
         const int32_t init = dfa_.InitialState;
         const bool* startBytes = dfa_.StartBytes();
         const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
-        for (; p < end_; p = Advance(p)) {
-            if (!kRemember && ShouldRemember(memo))
-                return Remembering(
-                    memo, [&](Memo& m) { return AnchoredFrom<true>(p, m, start, end); });
+        for (const char* p = begin_; p < end_; p = Advance(p)) {
+            if (ShouldSwitch()) return AllRuns(p, true, start, end);
             const unsigned char b = static_cast<unsigned char>(*p);
             if (anywhere || startBytes[b]) {
-                if (const char* r = MatchFrom<kRemember>(p, init, memo)) {
+                if (const char* r = MatchFrom(p, init)) {
                     start = p;
                     end = r;
-                    return true;
+                    return TFound::Yes;
                 }
             }
             if (b == '\n' && dfa_.HasLineHead) {
-                if (const char* r = MatchLineHead<kRemember>(p + 1, init, memo)) {
+                if (const char* r = MatchLineHead(p + 1, init)) {
                     start = p + 1;
                     end = r;
-                    return true;
+                    return TFound::Yes;
                 }
             }
         }
-        return false;
+        return TFound::No;
     }
+
+    // The rest of the search from p (a character's first byte, where one run after another would
+    // try its next start) with every run followed at once, one character at a time. Each start
+    // that may begin a match opens a run from the initial state, and a line head (after an LF,
+    // when anchored) one from its head state too: the runs a search by starts would make, in the
+    // order of their starts. The automaton is deterministic, so two runs in the same state at the
+    // same position go on alike; of two runs that have found nothing yet, only the earlier start
+    // is kept, and the open runs are at most one per state. Once a run finds a match, its start
+    // is the best so far: later starts are dropped and no new run opens, but the earlier open
+    // runs go on, since one of them may still match and win by its start. The best start's own
+    // runs go on apart (at most one per state too) to find its longest end. The search ends when
+    // the best start's runs have ended and no earlier run is open, or at the end of the text.
+    // The answer is the search by starts' own, '$' and line heads included.
+    TFound AllRuns(const char* p, bool anchored, const char*& start, const char*& end) const {
+        TRunSets& sets = RunSets();
+        const size_t states = dfa_.States.size();
+        sets.Fit(states);
+        std::vector<TRunSets::Run>& open = sets.open;
+        std::vector<TRunSets::Run>& openNext = sets.openNext;
+        std::vector<int32_t>& best = sets.best;
+        std::vector<int32_t>& bestNext = sets.bestNext;
+        // At most one open run per state: never reallocated while the search goes on.
+        open.reserve(states + 1);
+        openNext.reserve(states + 1);
+        uint32_t* const seen = sets.seen.data();
+        open.clear();
+        best.clear();
+        const char* bestStart = nullptr;
+        const char* bestEnd = nullptr;
+
+        const int32_t init = dfa_.InitialState;
+        const int32_t headInit = dfa_.HasLineHead && anchored ? steps_.Head(init) : TRE_DFA::kNone;
+        const bool* startBytes = dfa_.StartBytes();
+        const bool anywhere = !Steps::kSkipPositions || dfa_.StartsAnywhere();
+        bool lineHead = false;  // p follows an LF of an anchored search with '^'
+        uint32_t stamp = sets.NextStamp();
+        // The first open run in an accepting state at p, or none (SIZE_MAX).
+        size_t accepting = SIZE_MAX;
+        // A new run into state at p: kept unless an earlier start is there.
+        auto open1 = [&](int32_t state, const char* from) {
+            if (state == TRE_DFA::kNone || seen[2 * state] == stamp) return;
+            seen[2 * state] = stamp;
+            if (accepting == SIZE_MAX && dfa_.IsAccepting(state)) accepting = open.size();
+            open.push_back({state, from});
+        };
+        // The open runs of start from on become the best start's; later starts are dropped.
+        auto makeBest = [&](size_t first, const char* at) {
+            const char* const from = open[first].start;
+            while (first > 0 && open[first - 1].start == from) --first;
+            best.clear();
+            for (size_t k = first; k < open.size() && open[k].start == from; ++k) {
+                const int32_t state = open[k].state;
+                if (state == TRE_DFA::kNone) continue;  // a run that ended in its match
+                seen[2 * state + 1] = stamp;
+                best.push_back(state);
+            }
+            open.resize(first);
+            if (accepting >= first) accepting = SIZE_MAX;
+            bestStart = from;
+            bestEnd = at;
+        };
+
+        size_t work = 0, nextLook = kCancelEvery;
+        for (;;) {
+            if (bestStart == nullptr) {
+                if (p < end_ && (anywhere || startBytes[static_cast<unsigned char>(*p)]))
+                    open1(init, p);
+                if (lineHead) {
+                    open1(headInit, p);
+                    open1(init, p);
+                }
+            }
+            if (accepting != SIZE_MAX) makeBest(accepting, p);
+            for (const int32_t s : best)
+                if (dfa_.IsAccepting(s)) bestEnd = p;
+            if (open.empty() && (bestStart != nullptr ? best.empty() : p == end_)) break;
+
+            work += 1 + open.size() + best.size();
+            if (work >= nextLook) {
+                nextLook = work + kCancelEvery;
+                if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed))
+                    return TFound::Cancelled;
+            }
+
+            const char* const at = p;
+            const uint16_t ch = Read(p);
+            // Where the automaton stops, '$' may match: before the separator or at the end.
+            const bool tailHere = anchored && (ch == sep_ || ch == 0);
+            const auto by = steps_.By(ch);  // the character as every run steps on it
+            stamp = sets.NextStamp();
+            bestNext.clear();
+            for (const int32_t s : best) {
+                const int32_t to = ch == 0 ? TRE_DFA::kNone : steps_.NextBy(s, by);
+                if (to == TRE_DFA::kNone) {
+                    if (tailHere && steps_.Tail(s) != TRE_DFA::kNone) bestEnd = at;
+                } else if (seen[2 * to + 1] != stamp) {
+                    seen[2 * to + 1] = stamp;
+                    bestNext.push_back(to);
+                }
+            }
+            best.swap(bestNext);
+            // Each open run leaves at most one behind it: openNext is sized once, then written
+            // without a check of room or a call per run.
+            openNext.resize(open.size());
+            TRunSets::Run* const out = openNext.data();
+            size_t kept = 0;
+            size_t stoppedAt = SIZE_MAX;  // the first open run that ends in a match of '$'
+            for (const TRunSets::Run& r : open) {
+                const int32_t to = ch == 0 ? TRE_DFA::kNone : steps_.NextBy(r.state, by);
+                if (to != TRE_DFA::kNone) {
+                    if (seen[2 * to] == stamp) continue;
+                    seen[2 * to] = stamp;
+                    if (accepting == SIZE_MAX && dfa_.IsAccepting(to)) accepting = kept;
+                    out[kept++] = {to, r.start};
+                } else if (stoppedAt == SIZE_MAX && tailHere &&
+                           steps_.Tail(r.state) != TRE_DFA::kNone) {
+                    // Runs of its start that go on stay with it; put it in place of its start.
+                    stoppedAt = kept;
+                    out[kept++] = {TRE_DFA::kNone, r.start};
+                }
+            }
+            openNext.resize(kept);
+            open.swap(openNext);
+            if (stoppedAt != SIZE_MAX) makeBest(stoppedAt, at);
+            lineHead = anchored && headInit != TRE_DFA::kNone && ch == '\n';
+            if (ch == 0) {
+                if (bestStart == nullptr) return TFound::No;
+                break;
+            }
+        }
+        if (bestStart == nullptr) return TFound::No;
+        start = bestStart;
+        end = bestEnd;
+        return TFound::Yes;
+    }
+
+    // Steps of a search that follows every run between two looks at the cancel flag.
+    static constexpr size_t kCancelEvery = size_t{1} << 16;
 
     const char* Find(const char* from, char c) const {
         return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end_ - from)));
@@ -303,7 +456,9 @@ private:
     // to the text's start or to a byte that can only end a character.
     bool IsBoundary(const char* p) const {
         size_t run = 0;
-        for (const char* q = p; q > begin_ && sjis::kLeadBytes[static_cast<unsigned char>(q[-1])]; --q) ++run;
+        for (const char* q = p; q > begin_ && sjis::kLeadBytes[static_cast<unsigned char>(q[-1])];
+             --q)
+            ++run;
         return run % 2 == 0;
     }
 
@@ -312,6 +467,9 @@ private:
     const char* begin_;
     const char* end_;
     unsigned char sep_;
+    size_t switchAt_;  // the bytes read by runs from which all runs are followed at once
+    const std::atomic<bool>* cancel_;
+    mutable size_t walked_ = 0;  // bytes read by the runs so far
 };
 
 const char* TextEnd(std::string_view text) {
@@ -320,16 +478,16 @@ const char* TextEnd(std::string_view text) {
 }
 
 template <class Steps>
-bool RunMatcher(const TRE_DFA& dfa, bool anchored, unsigned char sep, std::string_view text, size_t& start,
-                size_t& end) {
+TFound RunMatcher(const TRE_DFA& dfa, bool anchored, unsigned char sep, std::string_view text,
+                  TSwitch when, const std::atomic<bool>* cancel, size_t& start, size_t& end) {
     // The search takes a null pointer for "no match", and memchr must never be given one: an
     // empty view without data becomes an empty text with an address.
     if (text.data() == nullptr) text = std::string_view("", 0);
     const Steps steps{dfa};
-    const Search<Steps> search(steps, dfa, text.data(), TextEnd(text), sep);
+    const Search<Steps> search(steps, dfa, text.data(), TextEnd(text), sep, when, cancel);
     const char *s = nullptr, *e = nullptr;
-    const bool found = anchored ? search.Anchored(s, e) : search.Plain(s, e);
-    if (found) {
+    const TFound found = anchored ? search.Anchored(s, e) : search.Plain(s, e);
+    if (found == TFound::Yes) {
         start = static_cast<size_t>(s - text.data());
         end = static_cast<size_t>(e - text.data());
     }
@@ -341,15 +499,19 @@ bool RunMatcher(const TRE_DFA& dfa, bool anchored, unsigned char sep, std::strin
 // ---- TMatchCORE ------------------------------------------------------------------------------
 
 namespace {
-unsigned char SeparatorByte(TMatchCORE_LineSeparator sep) { return sep == mcls_LF ? '\n' : '\r'; }
+unsigned char SeparatorByte(TMatchCORE_LineSeparator sep) {
+    return sep == mcls_LF ? '\n' : '\r';
+}
 }  // namespace
 
 bool TMatchCORE::MatchPlain(std::string_view text, size_t& start, size_t& end) const {
-    return RunMatcher<TableSteps>(CurrentDFA(), false, SeparatorByte(FLineSeparator), text, start, end);
+    return RunMatcher<TableSteps>(CurrentDFA(), false, SeparatorByte(FLineSeparator), text,
+                                  TSwitch::Costly, nullptr, start, end) == TFound::Yes;
 }
 
 bool TMatchCORE::MatchAnchored(std::string_view text, size_t& start, size_t& end) const {
-    return RunMatcher<TableSteps>(CurrentDFA(), true, SeparatorByte(FLineSeparator), text, start, end);
+    return RunMatcher<TableSteps>(CurrentDFA(), true, SeparatorByte(FLineSeparator), text,
+                                  TSwitch::Costly, nullptr, start, end) == TFound::Yes;
 }
 
 // ---- TAWKStr ---------------------------------------------------------------------------------
@@ -376,10 +538,10 @@ void TAWKStr::SetUseSynonymDic(bool on) {
 }
 
 namespace {
-int32_t Report(bool found, size_t s, size_t e, int32_t& start, int32_t& length) {
-    if (!found) {
+int32_t Report(TFound found, size_t s, size_t e, int32_t& start, int32_t& length) {
+    if (found != TFound::Yes) {
         start = length = 0;
-        return 0;
+        return found == TFound::Cancelled ? -1 : 0;
     }
     start = static_cast<int32_t>(s) + 1;
     length = static_cast<int32_t>(e - s);
@@ -388,14 +550,46 @@ int32_t Report(bool found, size_t s, size_t e, int32_t& start, int32_t& length) 
 }  // namespace
 
 int32_t TAWKStr::Match(std::string_view text, int32_t& start, int32_t& length) const {
+    return Match(text, start, length, nullptr);
+}
+
+int32_t TAWKStr::Match(std::string_view text, int32_t& start, int32_t& length,
+                       const std::atomic<bool>* cancel) const {
     size_t s = 0, e = 0;
-    const bool found = FMatcher == TMatcher::Anchored ? MatchAnchored(text, s, e) : MatchPlain(text, s, e);
+    const TFound found =
+        RunMatcher<TableSteps>(CurrentDFA(), FMatcher == TMatcher::Anchored,
+                               SeparatorByte(FLineSeparator), text, TSwitch::Costly, cancel, s, e);
     return Report(found, s, e, start, length);
 }
 
 int32_t TAWKStr::MatchByLists(std::string_view text, int32_t& start, int32_t& length) const {
     size_t s = 0, e = 0;
-    const bool found = RunMatcher<ListSteps>(CurrentDFA(), FMatcher == TMatcher::Anchored,
-                                             SeparatorByte(FLineSeparator), text, s, e);
+    const TFound found =
+        RunMatcher<ListSteps>(CurrentDFA(), FMatcher == TMatcher::Anchored,
+                              SeparatorByte(FLineSeparator), text, TSwitch::Never, nullptr, s, e);
+    return Report(found, s, e, start, length);
+}
+
+int32_t TAWKStr::MatchAllRuns(std::string_view text, int32_t& start, int32_t& length) const {
+    size_t s = 0, e = 0;
+    const TFound found =
+        RunMatcher<TableSteps>(CurrentDFA(), FMatcher == TMatcher::Anchored,
+                               SeparatorByte(FLineSeparator), text, TSwitch::AtOnce, nullptr, s, e);
+    return Report(found, s, e, start, length);
+}
+
+TAWKPattern TAWKStr::Pattern() const {
+    TAWKPattern pattern;
+    pattern.dfa_ = FCache[FCacheIndex].Dfa;
+    pattern.anchored_ = FMatcher == TMatcher::Anchored;
+    pattern.separator_ = FLineSeparator;
+    return pattern;
+}
+
+int32_t TAWKPattern::Match(std::string_view text, int32_t& start, int32_t& length,
+                           const std::atomic<bool>* cancel) const {
+    size_t s = 0, e = 0;
+    const TFound found = RunMatcher<TableSteps>(*dfa_, anchored_, SeparatorByte(separator_), text,
+                                                TSwitch::Costly, cancel, s, e);
     return Report(found, s, e, start, length);
 }

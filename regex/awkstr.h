@@ -5,7 +5,9 @@
 // TMatchCORE (line separator, the two matchers), TAWKStr (dictionary switches, matcher choice).
 //
 // Cache: entry 0 is always the empty pattern; new patterns enter at index 1 and the one inserted
-// longest ago leaves first once 30 entries are held; a hit reuses its entry without moving it.
+// longest ago leaves first once 30 entries are held, or once the automata held come to more than
+// FCacheBytes together (one automaton may hold a hundred megabytes: the pattern in force is kept
+// whatever its size, the others leave, oldest first); a hit reuses its entry without moving it.
 // After a failed set the empty pattern is in force (RegExp() reads empty) and the matcher chosen
 // before stays, so every text then "matches" at position 1 with length 0.
 //
@@ -13,6 +15,7 @@
 // read as one character (lead * 256).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,18 +44,22 @@ public:
     const TRE_DFA& CurrentDFA() const { return *FCache[FCacheIndex].Dfa; }
     int32_t CacheIndex() const { return FCacheIndex; }
     size_t CacheCount() const { return FCache.size(); }
+    // The bytes of all the automata held.
+    size_t CacheBytes() const;
     const std::string& CacheKey(size_t index) const { return FCache[index].Key; }
     // How many patterns were compiled over the component's life (cache hits compile nothing).
     int CompileCount() const { return CompileCount_; }
 
     static constexpr int32_t FCacheSize = 30;
+    static constexpr size_t FCacheBytes = size_t{32} << 20;
 
 protected:
     virtual void Compile(const std::string& text);
 
     struct CacheEntry {
         std::string Key;
-        std::unique_ptr<TRE_DFA> Dfa;
+        // Shared with the matchers taken of it (TAWKStr::Pattern), which keep it when it leaves.
+        std::shared_ptr<const TRE_DFA> Dfa;
     };
     std::vector<CacheEntry> FCache;
     int32_t FCacheIndex = 0;
@@ -64,6 +71,26 @@ private:
 };
 
 enum TMatchCORE_LineSeparator : uint8_t { mcls_CRLF = 0, mcls_LF = 1 };
+
+// The pattern in force taken from a component: its automaton (shared, never copied) with the
+// matcher and line separator chosen for it. It matches as the component did when it was taken,
+// whatever the component does later, and may be used on another thread than the component's.
+class TAWKPattern {
+public:
+    // As TAWKStr::Match with a cancel flag (which may be null).
+    int32_t Match(std::string_view text, int32_t& start, int32_t& length,
+                  const std::atomic<bool>* cancel = nullptr) const;
+    int32_t Match(std::string_view text) const {
+        int32_t start, length;
+        return Match(text, start, length);
+    }
+
+private:
+    friend class TAWKStr;
+    std::shared_ptr<const TRE_DFA> dfa_;
+    bool anchored_ = false;
+    TMatchCORE_LineSeparator separator_ = mcls_CRLF;
+};
 
 class TMatchCORE : public TRegularExpression {
 public:
@@ -91,18 +118,32 @@ public:
 
     // The first match in text: start = its 1-based byte position, length = its byte length, and
     // the result is start; without a match all three are 0. A quoted line is a result > 0.
+    //
+    // The time a search takes grows with the text's length alone: at most two steps for each state
+    // of the automaton per character, however the pattern and the text meet.
     int32_t Match(std::string_view text, int32_t& start, int32_t& length) const;
     int32_t Match(std::string_view text) const {
         int32_t start, length;
         return Match(text, start, length);
     }
+    // The same, given up once *cancel is true (looked at every few tens of thousands of steps
+    // of a long search, never per character): the result is then -1, with start and length 0.
+    int32_t Match(std::string_view text, int32_t& start, int32_t& length,
+                  const std::atomic<bool>* cancel) const;
 
     enum class TMatcher : uint8_t { Plain, Anchored };
     TMatcher Matcher() const { return FMatcher; }
 
+    // The pattern in force, to match elsewhere (a run on its own thread) without compiling it
+    // again.
+    TAWKPattern Pattern() const;
+
     // Matches with the same rules but walking the sorted transition lists instead of the lookup
     // table; the two must always agree (used by tests and fuzzing).
     int32_t MatchByLists(std::string_view text, int32_t& start, int32_t& length) const;
+    // Matches following every run at once from the first start on, as a long search does once
+    // trying one start after another has cost too much; must agree with both (tests, fuzzing).
+    int32_t MatchAllRuns(std::string_view text, int32_t& start, int32_t& length) const;
 
 private:
     TMatcher FMatcher = TMatcher::Plain;

@@ -136,7 +136,8 @@ void TRE_DFA::BuildStates() {
             emptyStart_[i] = static_cast<uint32_t>(emptyTargets_.size());
             for (const NFATransition& t : nfa_->States[i]) {
                 const uint32_t key = (uint32_t{t.lo} << 16) | t.hi;
-                rangeId.push_back(idOf.emplace(key, static_cast<uint32_t>(idOf.size())).first->second);
+                rangeId.push_back(
+                    idOf.emplace(key, static_cast<uint32_t>(idOf.size())).first->second);
                 if (t.IsEmpty()) emptyTargets_.push_back(t.target);
             }
         }
@@ -199,14 +200,24 @@ void TRE_DFA::BuildStates() {
 
 void TRE_DFA::SortTransitions() {
     for (DFAState& s : States) {
-        std::stable_sort(s.Transitions.begin(), s.Transitions.end(),
-                         [](const DFATransition& a, const DFATransition& b) { return a.lo < b.lo; });
+        std::stable_sort(
+            s.Transitions.begin(), s.Transitions.end(),
+            [](const DFATransition& a, const DFATransition& b) { return a.lo < b.lo; });
     }
 }
 
 size_t TRE_DFA::TransitionCount() const {
     size_t n = 0;
     for (const DFAState& s : States) n += s.Transitions.size();
+    return n;
+}
+
+size_t TRE_DFA::MemoryBytes() const {
+    size_t n = sizeof(*this) + States.capacity() * sizeof(DFAState);
+    for (const DFAState& s : States) n += s.Transitions.capacity() * sizeof(DFATransition);
+    n += accepting_.capacity() * sizeof(uint8_t);
+    n += (headNext_.capacity() + tailNext_.capacity() + table_.capacity()) * sizeof(int32_t);
+    n += rows_.capacity() * sizeof(uint16_t);
     return n;
 }
 
@@ -248,10 +259,12 @@ void TRE_DFA::BuildTables() {
     std::vector<uint32_t> cuts;
     for (size_t w = 0; w < cutAt.size(); ++w)
         for (uint64_t bits = cutAt[w]; bits; bits &= bits - 1)
-            cuts.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+            cuts.push_back(
+                static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
     const size_t nIntervals = cuts.size() - 1;
     auto intervalOf = [&](uint32_t code) {
-        return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), code) - cuts.begin() - 1);
+        return static_cast<size_t>(std::upper_bound(cuts.begin(), cuts.end(), code) - cuts.begin() -
+                                   1);
     };
     auto forEachInterval = [&](const DFATransition& t, auto fn) {
         for (size_t k = intervalOf(t.lo); k < nIntervals && cuts[k] <= t.hi; ++k) fn(k);
@@ -296,7 +309,8 @@ void TRE_DFA::BuildTables() {
         const uint32_t lo = first * 256, hi = lo + 255;
         size_t k = intervalOf(std::min(lo, kCodes - 1));
         if (lo >= kCodes || cuts[k + 1] > hi) {  // one class for the whole row
-            // No text yields codes from 0xFD00 up: they share the class of code 0, which never moves.
+            // No text yields codes from 0xFD00 up: they share the class of code 0, which never
+            // moves.
             const uint16_t c = lo >= kCodes ? singleClass_[0] : classOfInterval[k];
             auto [it, fresh] = constantRow.emplace(c, static_cast<uint16_t>(rows_.size() / 256));
             if (fresh) rows_.insert(rows_.end(), 256, c);
@@ -309,7 +323,8 @@ void TRE_DFA::BuildTables() {
         }
         uint16_t found = static_cast<uint16_t>(rows_.size() / 256);
         for (size_t r = 0; r < rows_.size() / 256; ++r) {
-            if (std::equal(row.begin(), row.end(), rows_.begin() + static_cast<std::ptrdiff_t>(r * 256))) {
+            if (std::equal(row.begin(), row.end(),
+                           rows_.begin() + static_cast<std::ptrdiff_t>(r * 256))) {
                 found = static_cast<uint16_t>(r);
                 break;
             }
@@ -322,7 +337,8 @@ void TRE_DFA::BuildTables() {
     for (size_t s = 0; s < nStates; ++s) {
         for (const DFATransition& t : States[s].Transitions) {
             if (!isChar(t)) continue;
-            forEachInterval(t, [&](size_t k) { table_[s * classes_ + classOfInterval[k]] = t.target; });
+            forEachInterval(
+                t, [&](size_t k) { table_[s * classes_ + classOfInterval[k]] = t.target; });
         }
     }
 }
@@ -330,7 +346,9 @@ void TRE_DFA::BuildTables() {
 void TRE_DFA::BuildStartBytes() {
     const int32_t init = InitialState;
     startsAnywhere_ = accepting_[init];
-    auto moves = [&](uint16_t cls) { return table_[static_cast<size_t>(init) * classes_ + cls] != kNone; };
+    auto moves = [&](uint16_t cls) {
+        return table_[static_cast<size_t>(init) * classes_ + cls] != kNone;
+    };
     // Whether some second byte moves the initial state, per shared row.
     std::vector<int8_t> rowMoves(rows_.size() / 256, -1);
     bool any = false;
@@ -340,7 +358,8 @@ void TRE_DFA::BuildStartBytes() {
             int8_t& known = rowMoves[rowOf_[b]];
             if (known < 0) {
                 known = 0;
-                for (size_t t = 0; t < 256 && !known; ++t) known = moves(rows_[size_t{rowOf_[b]} * 256 + t]);
+                for (size_t t = 0; t < 256 && !known; ++t)
+                    known = moves(rows_[size_t{rowOf_[b]} * 256 + t]);
             }
             start = known;
         } else {

@@ -54,6 +54,8 @@ public:
     uint16_t LineTailCode = 0xFFFE;
 
     size_t TransitionCount() const;
+    // The bytes the automaton holds: its lists and its tables.
+    size_t MemoryBytes() const;
     bool IsAccepting(int32_t state) const { return accepting_[state]; }
 
     // The next state on code by walking the sorted list, or kNone.
@@ -63,10 +65,14 @@ public:
     int32_t Step(int32_t state, uint16_t code) const {
         return table_[static_cast<size_t>(state) * classes_ + ClassOf(code)];
     }
+    int32_t StepByClass(int32_t state, uint16_t cls) const {
+        return table_[static_cast<size_t>(state) * classes_ + cls];
+    }
     // A code's class: single bytes directly, double-byte codes through the row of their first
     // byte (rows are shared, most first bytes treating every second byte alike).
     uint16_t ClassOf(uint16_t code) const {
-        return code < 256 ? singleClass_[code] : rows_[size_t{rowOf_[code >> 8]} * 256 + (code & 0xFF)];
+        return code < 256 ? singleClass_[code]
+                          : rows_[size_t{rowOf_[code >> 8]} * 256 + (code & 0xFF)];
     }
     int32_t HeadNext(int32_t state) const { return headNext_[state]; }
     int32_t TailNext(int32_t state) const { return tailNext_[state]; }
@@ -95,8 +101,8 @@ private:
     std::vector<uint32_t> mark_;  // NFA state -> stamp of the last closure that took it in
     uint32_t stamp_ = 0;
     std::vector<uint32_t> groupOfRange_;  // while grouping one state's moves
-    std::vector<uint32_t> emptyStart_;     // NFA state -> its first entry in emptyTargets_
-    std::vector<int32_t> emptyTargets_;    // targets of the empty transitions, state by state
+    std::vector<uint32_t> emptyStart_;    // NFA state -> its first entry in emptyTargets_
+    std::vector<int32_t> emptyTargets_;   // targets of the empty transitions, state by state
     // While building: the NFA state set of DFA state d is setPool_[setStart_[d], setStart_[d+1]).
     std::vector<int32_t> setPool_;
     std::vector<size_t> setStart_;
@@ -107,10 +113,10 @@ private:
 
     std::vector<uint8_t> accepting_;
     std::vector<int32_t> headNext_, tailNext_;
-    uint16_t singleClass_[256] = {};   // class of codes 0-255
-    uint16_t rowOf_[256] = {};         // first byte of a double-byte code -> its row in rows_
-    std::vector<uint16_t> rows_;       // 256 classes a row, one per second byte
-    std::vector<int32_t> table_;       // state * classes_ + class -> next state
+    uint16_t singleClass_[256] = {};  // class of codes 0-255
+    uint16_t rowOf_[256] = {};        // first byte of a double-byte code -> its row in rows_
+    std::vector<uint16_t> rows_;      // 256 classes a row, one per second byte
+    std::vector<int32_t> table_;      // state * classes_ + class -> next state
     size_t classes_ = 1;
     bool startBytes_[256] = {};
     bool startsAnywhere_ = false;

@@ -153,6 +153,31 @@ TEST_F(TallyJob, DoneGivesTheRunsResultReportAndCharts) {
     EXPECT_EQ(end.Calls(), 1);
 }
 
+// The window's pattern as compiled: the job matches with that automaton, which it keeps when the
+// component that compiled it goes on to other patterns or is gone, and reports the same as a
+// matcher compiled on the job's thread.
+TEST_F(TallyJob, CompiledPatternIsSharedAndOutlivesItsComponent) {
+    auto awk = std::make_unique<TAWKStr>();
+    awk->SetRegExp(pattern);
+    const TAWKPattern compiled = awk->Pattern();
+    const int compiles = awk->CompileCount();
+    // Other patterns push it out of the cache, and the component goes.
+    for (int i = 0; i < 40; ++i) awk->SetRegExp("other" + std::to_string(i));
+    EXPECT_EQ(awk->CompileCount(), compiles + 40);
+    awk.reset();
+
+    TEnd sharedEnd, ownEnd;
+    TTallyJob shared(request, pattern, TTallyJob::CompiledPattern(compiled), sharedEnd.Call());
+    TTallyJob own(request, pattern, TTallyJob::PatternMatcher(), ownEnd.Call());
+    ASSERT_TRUE(sharedEnd.Wait());
+    ASSERT_TRUE(ownEnd.Wait());
+    const TTallyJob::TOutcome a = shared.TakeOutcome(), b = own.TakeOutcome();
+    ASSERT_EQ(a.End, TTallyJob::TEnd::Done);
+    EXPECT_EQ(a.Report, b.Report);
+    EXPECT_GT(a.Result.Totals.QuotedChars, 0);
+    EXPECT_EQ(a.Result.Totals.QuotedChars, b.Result.Totals.QuotedChars);
+}
+
 TEST_F(TallyJob, FailureIsKeptForTheWindowToShow) {
     request.CheckedFiles.push_back(dir / "missing.log");
     TEnd end;

@@ -48,6 +48,24 @@ check "--hex, CR ignored, NUL ends a line" 0 "1 1
 run '6182\n' --hex '5c7838323030'; check "--hex: a lead byte alone at the end" 0 "2 1" ""
 run '61\n' --hex '82';      check "--hex: pattern ends in a lead byte" 2 "" "不正な２バイト文字コードです。 (position 1)"
 
+# A line is kept as the tally keeps a log line: its first 256 KiB of CP932 are searched; the rest
+# is read and checked but not kept.
+keep=262144
+rep() { head -c "$2" /dev/zero | tr '\0' "$1"; }  # CHAR COUNT
+{ rep x $((keep - 1)); printf 'y\n'; rep x $((keep - 1)); printf 'xy\n'; } >"$tmp/long"
+"$M" 'y' <"$tmp/long" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc"
+check "long lines: kept to 256 KiB" 0 "$keep 1
+0 0" ""
+a=$(yes 61 | head -n $keep | tr -d '\n')
+printf '%s6162\r\n%s6x\n' "$a" "$a" >"$tmp/long"
+"$M" --hex '62' <"$tmp/long" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc"
+check "long hex lines: CR at the end ignored, a bad digit past the kept part found" 1 "0 0" \
+    "velk-match: line 2 is not a hex string"
+{ rep a $keep; printf '😀\n'; } >"$tmp/long"
+"$M" 'a' <"$tmp/long" >"$tmp/out" 2>"$tmp/err"; echo $? >"$tmp/rc"
+check "a character without a CP932 form past the kept part" 1 "" ""
+grep -q '^velk-match: line 1: ' "$tmp/err" || { echo "FAIL no message for the character"; fails=$((fails + 1)); }
+
 run 'x\n' '(ab';           check "malformed pattern" 2 "" "右(閉じ)括弧が必要です (position 4)"
 run 'x\n' '[z-a]';         check "malformed class" 2 "" "不正なキャラクタ範囲です (position 5)"
 # 4,000 ranges, each overlapping the next thousand or so: splitting them must not take long.

@@ -1,16 +1,23 @@
 // TRunControl: a run's progress in bytes and its cancellation, both at block boundaries only,
 // over small logs (one block, read by the caller) and generated ones (many blocks, read by the
-// reader thread where there are two cores).
+// reader thread where there are two cores). And cancellation where no block boundary comes: in
+// a line that never ends, in a wait for input that never comes, in a quote test that runs long.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "bench/log_generator.h"
 #include "engine/errors.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
+#include "engine/text_reader.h"
 #include "engine_test_util.h"
 #include "sjis/convert.h"
 
@@ -144,6 +151,117 @@ TEST_F(RunControl, FailuresPassThrough) {
     TRunControl control;
     control.Cancel = &cancel;
     EXPECT_THROW(MakeTallyResult(request, control), EFOpenError);
+}
+
+// Sets a flag from another thread a little later, as the window's キャンセル does.
+class TLaterCancel {
+public:
+    explicit TLaterCancel(std::atomic<bool>& flag)
+        : thread_([&flag] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              flag = true;
+          }) {}
+    ~TLaterCancel() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+// What never ends by itself: reading it to the end would take for ever (or hours), so a test
+// that ends at all shows the cancel was heard inside it. Each is read by the caller and by the
+// reader thread.
+TEST_F(RunControl, CancelReachesInsideLinesAndWaitsThatNeverEnd) {
+    // A log whose last line is a terabyte of NUL (holes, so it takes no room), as a crashed
+    // machine leaves one but longer; a FIFO nobody writes to; a device that never ends.
+    const std::string sparse = dir.Write(
+        "sparse.log",
+        Log({LongHeader("00010", "ABC01234", J("たろう"), "t"), DateLine(" 3", "98/04/01 09:15")}));
+    ASSERT_EQ(::truncate(sparse.c_str(), off_t{1} << 40), 0);
+    const std::string fifo = dir.Path("fifo.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {sparse, fifo, std::string("/dev/zero")}) {
+        for (const TLogStream::TThreads threads :
+             {TLogStream::TThreads::One, TLogStream::TThreads::Two}) {
+            SCOPED_TRACE(path + (threads == TLogStream::TThreads::One ? " one" : " two"));
+            std::atomic<bool> cancel{false};
+            TLaterCancel later(cancel);
+            EXPECT_THROW(
+                {
+                    TLogStream log(path, TLogStream::kBlockSize, BestScanKind(), threads, nullptr,
+                                   kLineKeep, TInputEncoding::Auto, &cancel);
+                    std::string_view line;
+                    int64_t chars;
+                    while (log.Next(line, chars)) {
+                    }
+                },
+                ERunCancelled);
+        }
+        // The whole run, as the window makes it.
+        std::atomic<bool> cancel{false};
+        TLaterCancel later(cancel);
+        request.CheckedFiles = {small, path};
+        TRunControl control;
+        control.Cancel = &cancel;
+        EXPECT_THROW(MakeTallyResult(request, control), ERunCancelled) << path;
+    }
+}
+
+// A stream given up without a cancel (the run failed elsewhere) does not wait for a writer that
+// never comes: its reader thread hears the stream's end.
+TEST_F(RunControl, AStreamEndsWhileItsReaderWaitsForInput) {
+    const std::string fifo = dir.Path("fifo.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        TLogStream log(fifo, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Two);
+        ASSERT_TRUE(log.Threaded());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // A FIFO still reads as it always did once a writer comes: lines, then the end when it goes.
+    std::thread writer([&fifo] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "one\r\ntwo", 8), 8);
+        ::close(fd);
+    });
+    std::vector<std::string> lines;
+    {
+        TLogStream log(fifo);
+        std::string_view line;
+        int64_t chars;
+        while (log.Next(line, chars)) lines.emplace_back(line);
+    }
+    writer.join();
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+}
+
+// A quote test that would run until cancelled (a search through a long line): the run's flag
+// reaches it, and the run ends cancelled.
+class TUntilCancelled : public TQuoteMatcher {
+public:
+    int32_t Match(std::string_view) const override { return 0; }
+    int32_t MatchCancellable(std::string_view, const std::atomic<bool>& cancel) const override {
+        ++asked;
+        while (!cancel.load()) std::this_thread::yield();
+        return -1;
+    }
+    mutable std::atomic<int> asked{0};
+};
+
+TEST_F(RunControl, CancelReachesAQuoteTestThatRunsLong) {
+    const TUntilCancelled slow;
+    request.QuoteMatcher = &slow;
+    request.CheckedFiles = {small};
+    std::atomic<bool> cancel{false};
+    TLaterCancel later(cancel);
+    TRunControl control;
+    control.Cancel = &cancel;
+    EXPECT_THROW(MakeTallyResult(request, control), ERunCancelled);
+    EXPECT_EQ(slow.asked.load(), 1);
+    // Without a cancel flag the test is the plain one.
+    request.CheckedFiles = {small};
+    EXPECT_NO_THROW(MakeTallyResult(request));
+    EXPECT_EQ(slow.asked.load(), 1);
 }
 
 }  // namespace

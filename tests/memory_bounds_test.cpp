@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/line_text.h"
 #include "engine/awk_quote_matcher.h"
 #include "engine/post_records.h"
 #include "engine/text_reader.h"
@@ -164,8 +165,8 @@ TEST(MemoryBounds, EndlessLinesCostConstantMemory) {
         {"\r\n" + std::string("z")},
         {"", '\0', nuls},
     };
-    // The default quote pattern, and one that makes a failing search remember states for every
-    // byte it is given: its memory follows the length of the text it gets.
+    // The default quote pattern, and one whose failing search follows every run at once on the
+    // long lines: its memory follows the automaton, never the length of the text it gets.
     const std::string patterns[] = {J("^[ 　]*[>|＞｜》〉≫].*$"), "x*w"};
     for (const std::string& pattern : patterns) {
         TAWKStr awk;
@@ -228,6 +229,36 @@ TEST(MemoryBounds, EndlessConvertedLinesCostConstantMemory) {
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].PureChars, static_cast<int64_t>(5 + kana / 3 + letters));
     EXPECT_EQ(posts[0].QuotedChars, static_cast<int64_t>(1 + emoji / 4));
+}
+
+// velk-match's lines: a line of 64 MiB, given as it is read (64 KiB at a time), costs its kept
+// head and a few pieces, in UTF-8 and in hex alike; the head is the line's first 256 KiB.
+TEST(MemoryBounds, VelkMatchKeepsTheHeadOfALongLine) {
+    for (const bool hex : {false, true}) {
+        SCOPED_TRACE(hex ? "hex" : "utf-8");
+        // Hex digits, or UTF-8 with characters of three bytes that pieces cut through.
+        const std::string piece = hex ? std::string(size_t{64} << 10, 'a')
+                                      : std::string(size_t{16} << 10 | 1, 'a') + "あいう";
+        std::string head;  // the line's kept head, converted whole
+        while (head.size() < engine::kLineKeep)
+            head += hex ? std::string(piece.size() / 2, '\xAA') : J(piece);
+        head.resize(engine::kLineKeep);
+        const size_t before = g_live.load();
+        g_peak.store(before);
+        {
+            cli::TLineText line(hex);
+            size_t given = 0;
+            while (given < size_t{64} << 20) {
+                ASSERT_EQ(line.Add(piece), cli::TLineText::TStatus::Ok);
+                given += piece.size();
+            }
+            ASSERT_EQ(line.End(), cli::TLineText::TStatus::Ok);
+            ASSERT_TRUE(line.Text() == head);
+        }
+        const size_t peak = g_peak.load() - before;
+        RecordProperty(hex ? "peak_bytes_hex" : "peak_bytes_utf8", std::to_string(peak));
+        EXPECT_LT(peak, 2 * kMiB);
+    }
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ void RunCases(const std::vector<Case>& cases, TMatchCORE_LineSeparator sep = mcl
     awk.SetLineSeparator(sep);
     for (const Case& c : cases) {
         awk.SetRegExp(c.pattern);
-        EXPECT_EQ(Find(awk, c.text), c.expected) << "pattern [" << c.pattern << "] text [" << c.text << "]";
+        EXPECT_EQ(Find(awk, c.text), c.expected)
+            << "pattern [" << c.pattern << "] text [" << c.text << "]";
     }
 }
 
@@ -45,7 +46,7 @@ TEST(Match, DefaultQuotePattern) {
         {q, "", "0 0"},
         {q, "   ", "0 0"},
         {q, "\t> tab is no blank", "0 0"},
-        {q, "> line\r", "1 6"},   // '$' stops before the CR
+        {q, "> line\r", "1 6"},     // '$' stops before the CR
         {q, "x\n> second", "3 8"},  // '^' also holds after an LF
     });
 }
@@ -96,13 +97,13 @@ TEST(Match, Anchors) {
 TEST(Match, DoubleByteCharactersAreNeverSplit) {
     RunCases({
         {"\\x82", S("あ"), "0 0"},
-        {"\\xa0", S("あ"), "0 0"},              // the second byte of あ is 0xA0
+        {"\\xa0", S("あ"), "0 0"},  // the second byte of あ is 0xA0
         {"\\xa0", S("あ") + "\xa0", "3 1"},
-        {"\\x5c", S("表"), "0 0"},              // 0x5C as a second byte is no backslash
+        {"\\x5c", S("表"), "0 0"},  // 0x5C as a second byte is no backslash
         {"\\\\", S("表\\"), "3 1"},
         {S("表"), S("表表"), "1 2"},
         {".", S("あ"), "1 2"},
-        {"\\x8200", "a\x82", "2 1"},             // a lead byte at the very end is a character
+        {"\\x8200", "a\x82", "2 1"},  // a lead byte at the very end is a character
         {".$", "a\x82", "2 1"},
         {"\\x82", "a\x82", "0 0"},
     });
@@ -175,6 +176,50 @@ TEST(Match, CacheOrderHitsAndEviction) {
     const int before = awk.CompileCount();
     awk.SetRegExp("first");  // evicted: compiled again
     EXPECT_EQ(awk.CompileCount(), before + 1);
+}
+
+// An alternation of n two-character words: n + 2 states and n + 1 classes, a table of about
+// 4 n² bytes (n = 1,000: 4 MB; n = 3,000: 36 MB).
+std::string BigAutomaton(int n) {
+    std::string pattern;
+    char buf[32];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%s\\x%04x\\x%04x", i ? "|" : "", 0x8140 + i, 0x8140 + i);
+        pattern += buf;
+    }
+    return pattern;
+}
+
+// The cache is bounded by the bytes of its automata too: older entries leave, oldest first, the
+// pattern in force stays whatever its size, and what is left still matches.
+TEST(Match, CacheStaysWithinItsBytes) {
+    TAWKStr awk;
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 12; ++i) {
+        patterns.push_back(BigAutomaton(1000 + i) + "|first" + std::to_string(i));
+        awk.SetRegExp(patterns.back());
+        EXPECT_LE(awk.CacheBytes(), TAWKStr::FCacheBytes);
+        EXPECT_EQ(awk.CacheKey(1), patterns.back());
+        EXPECT_EQ(awk.CacheKey(0), "");
+    }
+    // About 4 MB each: the cache holds several, not all twelve.
+    EXPECT_GT(awk.CacheCount(), 3u);
+    EXPECT_LT(awk.CacheCount(), 13u);
+    const std::string oldestKept = awk.CacheKey(awk.CacheCount() - 1);
+    EXPECT_NE(oldestKept, patterns.front());
+    EXPECT_EQ(awk.CacheKey(2), patterns[10]);  // newest first
+
+    // One automaton bigger than the whole budget is kept alone while in force...
+    const std::string huge = BigAutomaton(3000);
+    awk.SetRegExp(huge);
+    EXPECT_EQ(awk.CacheCount(), 2u);
+    EXPECT_GT(awk.CacheBytes(), TAWKStr::FCacheBytes);
+    EXPECT_EQ(awk.Match("x\x81\x40\x81\x40y"), 2);
+    // ...and leaves as soon as another is in force.
+    awk.SetRegExp("abc");
+    EXPECT_EQ(awk.CacheCount(), 2u);
+    EXPECT_LE(awk.CacheBytes(), TAWKStr::FCacheBytes);
+    EXPECT_EQ(awk.Match("xxabc"), 3);
 }
 
 TEST(Match, DictionarySwitchRecompilesCurrentPattern) {

@@ -22,7 +22,8 @@ public:
             const unsigned char b = static_cast<unsigned char>(text[i]);
             offsets_.push_back(i);
             if (sjis::IsLeadByte(b) && i + 1 < text.size()) {
-                codes_.push_back(static_cast<uint16_t>(b * 256 + static_cast<unsigned char>(text[i + 1])));
+                codes_.push_back(
+                    static_cast<uint16_t>(b * 256 + static_cast<unsigned char>(text[i + 1])));
                 i += 2;
             } else {
                 codes_.push_back(sjis::IsLeadByte(b) ? static_cast<uint16_t>(b * 256) : b);
@@ -38,7 +39,8 @@ public:
             const std::set<size_t>& ends = Ends(root, p);
             if (!ends.empty()) {
                 const size_t e = *ends.rbegin();
-                return std::to_string(offsets_[p] + 1) + " " + std::to_string(offsets_[e] - offsets_[p]);
+                return std::to_string(offsets_[p] + 1) + " " +
+                       std::to_string(offsets_[e] - offsets_[p]);
             }
             if (codes_.empty()) break;
         }
@@ -53,10 +55,14 @@ private:
         std::set<size_t> out;
         switch (n->Kind) {
             case nk_Char:
-                if (p < codes_.size() && codes_[p] >= n->lo && codes_[p] <= n->hi) out.insert(p + 1);
+                if (p < codes_.size() && codes_[p] >= n->lo && codes_[p] <= n->hi)
+                    out.insert(p + 1);
                 break;
-            case nk_Empty: out.insert(p); break;
-            case nk_Nothing: break;
+            case nk_Empty:
+                out.insert(p);
+                break;
+            case nk_Nothing:
+                break;
             case nk_Union:
                 out = Ends(n->Left, p);
                 for (size_t e : Ends(n->Right, p)) out.insert(e);
@@ -76,7 +82,8 @@ private:
                 }
                 break;
             }
-            default: ADD_FAILURE() << "anchor in a reference pattern";
+            default:
+                ADD_FAILURE() << "anchor in a reference pattern";
         }
         return memo_[key] = out;
     }
@@ -87,13 +94,17 @@ private:
 };
 
 std::string GenPattern(std::mt19937& rng, int depth) {
-    static const char* const atoms[] = {"a", "b", "c", ".", "[ab]", "[^a]", "[a-c]", "[b-c]a", "\x82\xa0", "()"};
+    static const char* const atoms[] = {"a",    "b",     "c",      ".",        "[ab]",
+                                        "[^a]", "[a-c]", "[b-c]a", "\x82\xa0", "()"};
     const int pick = depth <= 0 ? 0 : static_cast<int>(rng() % 7);
     switch (pick) {
-        case 0: return atoms[rng() % std::size(atoms)];
+        case 0:
+            return atoms[rng() % std::size(atoms)];
         case 1:
-        case 2: return GenPattern(rng, depth - 1) + GenPattern(rng, depth - 1);
-        case 3: return GenPattern(rng, depth - 1) + "|" + GenPattern(rng, depth - 1);
+        case 2:
+            return GenPattern(rng, depth - 1) + GenPattern(rng, depth - 1);
+        case 3:
+            return GenPattern(rng, depth - 1) + "|" + GenPattern(rng, depth - 1);
         default: {
             static const char* const ops[] = {"*", "+", "?"};
             return "(" + GenPattern(rng, depth - 1) + ")" + ops[rng() % 3];
@@ -122,7 +133,39 @@ TEST(RandomMatch, AgreesWithTreeReference) {
             int32_t start, length;
             awk.Match(text, start, length);
             Reference ref(text);
-            ASSERT_EQ(std::to_string(start) + " " + std::to_string(length), ref.Find(parser.Tree.Root))
+            ASSERT_EQ(std::to_string(start) + " " + std::to_string(length),
+                      ref.Find(parser.Tree.Root))
+                << "pattern [" << pattern << "] text [" << text << "]";
+        }
+    }
+}
+
+// The search that follows every run at once against the search by starts (the list walk, one
+// run per start to its end): patterns with both anchors, cycles and alternatives of different
+// lengths, on texts long enough to hold several candidate starts, line feeds, separators, double-
+// byte characters and a lone lead byte, under both separators.
+TEST(RandomMatch, FollowingAllRunsAgreesWithTryingEachStart) {
+    std::mt19937 rng(2311);
+    static const char* const pieces[] = {"a", "b", "c", "a", "b", "\x82\xa0", "\n", "\r", "."};
+    static const char* const textPieces[] = {"a", "b",        "c",  "a",  "b",
+                                             "a", "\x82\xa0", "\n", "\r", "\x82"};
+    TAWKStr awk;
+    for (int round = 0; round < 3000; ++round) {
+        std::string pattern = GenPattern(rng, 4);
+        if (rng() % 3 == 0) pattern = "(" + pattern + ")" + pieces[rng() % std::size(pieces)];
+        if (rng() % 3 == 0) pattern = "^" + pattern;
+        if (rng() % 3 == 0) pattern += "$";
+        awk.SetLineSeparator(rng() % 2 ? mcls_LF : mcls_CRLF);
+        awk.SetRegExp(pattern);
+        for (int t = 0; t < 8; ++t) {
+            std::string text;
+            const size_t n = rng() % 40;
+            for (size_t i = 0; i < n; ++i) text += textPieces[rng() % std::size(textPieces)];
+            int32_t s1, l1, s2, l2;
+            awk.MatchAllRuns(text, s1, l1);
+            awk.MatchByLists(text, s2, l2);
+            ASSERT_EQ(std::to_string(s1) + " " + std::to_string(l1),
+                      std::to_string(s2) + " " + std::to_string(l2))
                 << "pattern [" << pattern << "] text [" << text << "]";
         }
     }
@@ -172,14 +215,16 @@ TEST(RandomMatch, ClassesOfOverlappingRangesMatchTheirItems) {
 
 TEST(RandomMatch, ArbitraryBytesNeverCrashAndBothWalksAgree) {
     std::mt19937 rng(1213);
-    static const char* const tokens[] = {"^", "$", "(", ")", "[", "]", "[^", "|", "*", "+", "?", ".", "\\",
-                                         "-", "a", "b", "\\x", "\\0", "\x95\x5c", "\x82", "\r", "\n", "\\xfffd"};
+    static const char* const tokens[] = {
+        "^",  "$", "(", ")", "[",   "]",   "[^",       "|",    "*",  "+",  "?",      ".",
+        "\\", "-", "a", "b", "\\x", "\\0", "\x95\x5c", "\x82", "\r", "\n", "\\xfffd"};
     TAWKStr awk;
     for (int round = 0; round < 4000; ++round) {
         std::string pattern;
         const size_t n = rng() % 12;
         for (size_t i = 0; i < n; ++i)
-            pattern += (rng() % 4 == 0) ? std::string(1, static_cast<char>(rng())) : tokens[rng() % std::size(tokens)];
+            pattern += (rng() % 4 == 0) ? std::string(1, static_cast<char>(rng()))
+                                        : tokens[rng() % std::size(tokens)];
         awk.SetLineSeparator(rng() % 2 ? mcls_LF : mcls_CRLF);
         try {
             awk.SetRegExp(pattern);
@@ -188,16 +233,20 @@ TEST(RandomMatch, ArbitraryBytesNeverCrashAndBothWalksAgree) {
         }
         for (int t = 0; t < 4; ++t) {
             std::string text(rng() % 10, '\0');
-            for (char& c : text) c = (rng() % 3 == 0) ? "ab^$\r\n\x82\xa0"[rng() % 8] : static_cast<char>(rng());
+            for (char& c : text)
+                c = (rng() % 3 == 0) ? "ab^$\r\n\x82\xa0"[rng() % 8] : static_cast<char>(rng());
             // An exact-size heap copy lets a sanitizer see any read past the end.
             const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
             std::copy(text.begin(), text.end(), exact.get());
             const std::string_view view(exact.get(), text.size());
-            int32_t s1, l1, s2, l2;
+            int32_t s1, l1, s2, l2, s3, l3;
             awk.Match(view, s1, l1);
             awk.MatchByLists(view, s2, l2);
+            awk.MatchAllRuns(view, s3, l3);
             ASSERT_EQ(s1, s2) << "pattern [" << pattern << "]";
             ASSERT_EQ(l1, l2) << "pattern [" << pattern << "]";
+            ASSERT_EQ(s3, s2) << "pattern [" << pattern << "]";
+            ASSERT_EQ(l3, l2) << "pattern [" << pattern << "]";
             ASSERT_GE(s1, 0);
             ASSERT_LE(static_cast<size_t>(s1 + l1), text.size() + 1);
         }

@@ -2095,6 +2095,51 @@ private slots:
         QCOMPARE(ReadAll(target), QByteArray("theirs\r\n"));
     }
 
+    // Runs that never end by themselves: a log that is /dev/zero, a FIFO nobody writes to, and one
+    // line of a terabyte of NUL (holes) after a post. キャンセル, Esc and closing the window end
+    // each (the run would otherwise go on for ever, and the window with it); a close saves the
+    // settings.
+    void cancelAndCloseEndRunsThatNeverEnd() {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.path() + "/fifo.log");
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        const QByteArray sparse = QFile::encodeName(dir.path() + "/sparse.log");
+        {
+            QFile file(QFile::decodeName(sparse));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QFile sample(Sample("cafe_1998-04.log"));
+            QVERIFY(sample.open(QIODevice::ReadOnly));
+            file.write(sample.readAll());
+            QVERIFY(file.resize(qint64{1} << 40));
+        }
+        for (const QByteArray& log : {QByteArray("/dev/zero"), fifo, sparse}) {
+            for (const char* how : {"cancel", "escape", "close"}) {
+                qInfo() << log << how;
+                QFile::remove(ini_);
+                auto w = NewWindow();
+                w->OnFilesDropped({log});
+                w->logList->item(0)->setCheckState(Qt::Checked);
+                w->OnRunClicked();
+                QVERIFY(w->Running());
+                if (std::string_view(how) == "close") {
+                    w->close();
+                    QVERIFY(!w->Running());
+                    QVERIFY(ReadAll(ini_).contains("LOGFILE01=" + log + "\r\n"));
+                    continue;
+                }
+                QTRY_VERIFY(w->progressPanel->isVisible());
+                if (std::string_view(how) == "cancel")
+                    QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+                else
+                    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+                QVERIFY(WaitForRun(w.get()));
+                QCOMPARE(w->resultView->LineCount(), size_t(0));
+                QVERIFY(w->centralWidget()->isEnabled());
+                QVERIFY(desktop_.Messages.empty());
+            }
+        }
+    }
+
     void singleInstanceHandsPathsToTheFirst() {
         QTemporaryDir runtime;
         // Declared in this order so that, should a check fail, the first ends before the
