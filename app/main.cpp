@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     window.Guard([&] { window.OnPathsGiven(paths); });
 
     // SIGTERM and SIGINT close the window as its close box does, so the settings are kept.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) == 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
         QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
             char byte;
