@@ -22,16 +22,18 @@ int32_t DigitsValue(std::string_view digits) {
 // and date line is copied.
 class TPostBuilder {
 public:
-    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink)
-        : matcher_(matcher), sink_(sink) {}
+    TPostBuilder(const TQuoteMatcher* matcher, const PlacedPostSink& sink, TPostWatch* watch)
+        : matcher_(matcher), sink_(sink), watch_(watch) {}
 
-    // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
-    void Line(std::string_view line, int64_t chars, uint8_t kinds) {
+    // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out; at: where
+    // the line begins in the log.
+    void Line(std::string_view line, int64_t chars, uint8_t kinds, uint64_t at) {
+        ++line_;
         if (kinds == 0) kinds = LineKinds(line);
         if (kinds & kKindRoom) return;
         switch (state_) {
             case TState::Idle:
-                TryHeader(line, chars, kinds);
+                TryHeader(line, chars, kinds, at);
                 break;
             case TState::HeaderSeen:
                 if (kinds & kKindDate) {
@@ -44,12 +46,13 @@ public:
                 break;
             case TState::InBody:
                 if (kinds & (kKindLongHeader | kKindShortHeader)) {
-                    Emit();
-                    TryHeader(line, chars, kinds);
+                    Emit(line_);
+                    TryHeader(line, chars, kinds, at);
                 } else if (kinds & kKindEndMark) {
-                    Emit();
+                    Emit(line_);
                     state_ = TState::Idle;
                 } else {
+                    if (watchBody_) watch_->Body(line, line_);
                     Body(line, chars);
                 }
                 break;
@@ -57,13 +60,13 @@ public:
     }
 
     void Finish() {
-        if (state_ == TState::InBody) Emit();
+        if (state_ == TState::InBody) Emit(line_ + 1);
         state_ = TState::Idle;
     }
 
 private:
     // chars: the line's CountChars, of the whole line when the reader kept only its head.
-    void TryHeader(std::string_view line, int64_t chars, uint8_t kinds) {
+    void TryHeader(std::string_view line, int64_t chars, uint8_t kinds, uint64_t at) {
         HeaderTexts header;
         if (kinds & kKindLongHeader) {
             header = ParseLongHeader(line);
@@ -82,7 +85,10 @@ private:
         const size_t titleAt = static_cast<size_t>(header.Title.data() - line.data());
         pure_ = chars - CountChars(line.substr(0, titleAt));
         quoted_ = 0;
+        headerLine_ = line_;
+        headerAt_ = at;
         state_ = TState::HeaderSeen;
+        if (watch_ != nullptr) watchBody_ = watch_->Begin(line, id_, title_, line_);
     }
 
     void Body(std::string_view line, int64_t chars) {
@@ -94,7 +100,8 @@ private:
             pure_ += chars;
     }
 
-    void Emit() {
+    // end: the line after the post's last.
+    void Emit(int64_t end) {
         MesRecord post;
         post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
         post.Number = number_;
@@ -105,11 +112,17 @@ private:
         post.PureChars = pure_;
         post.QuotedChars = quoted_;
         post.TotalChars = pure_ + quoted_;
-        sink_(post);
+        sink_(post, TPostPlace{headerLine_, headerAt_, end - headerLine_});
     }
 
     const TQuoteMatcher* matcher_;
-    const PostSink& sink_;
+    const PlacedPostSink& sink_;
+    TPostWatch* watch_;
+    bool watchBody_ = false;
+    // The line being read (1-based), and the pending post's header line and where it begins.
+    int64_t line_ = 0;
+    int64_t headerLine_ = 0;
+    uint64_t headerAt_ = 0;
     TState state_ = TState::Idle;
     int32_t number_ = 0;
     std::string id_, handle_, title_;
@@ -121,12 +134,20 @@ private:
 }  // namespace
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log) {
-    TPostBuilder builder(matcher, sink);
+    MakeMesListNew(
+        matcher, PlacedPostSink([&sink](const MesRecord& post, const TPostPlace&) { sink(post); }),
+        log);
+}
+
+void MakeMesListNew(const TQuoteMatcher* matcher, const PlacedPostSink& sink, TLogStream& log,
+                    TPostWatch* watch) {
+    TPostBuilder builder(matcher, sink, watch);
     std::string_view line;
     int64_t chars = 0;
     uint8_t kinds = 0;
+    uint64_t at = 0;
     try {
-        while (log.Next(line, chars, kinds)) builder.Line(line, chars, kinds);
+        while (log.Next(line, chars, kinds, at)) builder.Line(line, chars, kinds, at);
         builder.Finish();
     } catch (const EConvertError&) {
         // A read that fails later in the file is the failure to show, as when the whole file is

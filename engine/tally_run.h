@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 
+#include "engine/post_index.h"
 #include "engine/report.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
@@ -37,7 +38,10 @@ public:
     const char* what() const noexcept override { return "tally run cancelled"; }
 };
 
-TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {});
+// index, when given, receives every counted post's place in the same pass (emptied first); once
+// the run is done its members are the places in the result's Members.
+TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {},
+                             TPostIndex* index = nullptr);
 void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver);
 
 }  // namespace engine

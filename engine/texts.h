@@ -17,6 +17,10 @@ const std::string& CannotCreate();    // "ﾌｧｲﾙ %s を作成できませ�
 // What refused a write, the second "%s" standing for the other user's name.
 const std::string& OthersFile();  // "%s は他のユーザー (%s) のﾌｧｲﾙです"
 const std::string& OthersLink();  // "%s は他のユーザー (%s) のﾘﾝｸです"
+// A post read back from its log is no longer where the run found it.
+const std::string& LogChanged();  // "ﾌｧｲﾙ %s は読み込んだ後に変更されています"
+// Ends a line shown only as far as the reader keeps of a line.
+const std::string& LineCutMark();  // "〔以下省略〕"
 
 // Report pieces.
 const std::string& TitleByChars();
