@@ -63,4 +63,8 @@ std::string CsvExport(const engine::TTallyResult& result, TCsvEncoding encoding)
     return out;
 }
 
+std::string CsvTextField(std::string_view text) {
+    return TextField(text);
+}
+
 }  // namespace exports

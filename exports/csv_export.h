@@ -21,6 +21,10 @@ enum class TCsvEncoding {
 
 std::string CsvExport(const engine::TTallyResult& result, TCsvEncoding encoding);
 
+// A text field as the members' CSV writes it: guarded against formulas, then as CsvField. For
+// every CSV of the exports, so that all guard alike.
+std::string CsvTextField(std::string_view text);
+
 // One field as RFC 4180 writes it: in double quotes (doubled inside) when it holds a comma, a
 // double quote, CR or LF. Works on UTF-8 and on CP932 alike (no trail byte is one of those).
 std::string CsvField(std::string_view text);
