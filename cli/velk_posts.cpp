@@ -11,6 +11,7 @@
 #include "cli/posts_options.h"
 #include "cli/tool_edges.h"
 #include "engine/awk_quote_matcher.h"
+#include "engine/awk_search_matcher.h"
 #include "engine/date_time.h"
 #include "engine/errors.h"
 #include "engine/post_list.h"
@@ -268,8 +269,9 @@ int main(int argc, char** argv) {
         (opt.hasGrep && !Compile(grepAwk, "--grep", request.Grep)) ||
         (opt.hasTitle && !Compile(titleAwk, "--title", request.Title)))
         return 2;
-    const engine::TAWKStrQuoteMatcher quoteMatcher(quoteAwk), grepMatcher(grepAwk),
-        titleMatcher(titleAwk);
+    const engine::TAWKStrQuoteMatcher quoteMatcher(quoteAwk);
+    const engine::TAWKStrSearchMatcher grepMatcher(grepAwk, request.Grep),
+        titleMatcher(titleAwk, request.Title);
     r.QuoteMatcher = &quoteMatcher;
     engine::TPostFilter filter;
     filter.HasMember = request.HasMember;
