@@ -56,12 +56,14 @@ run() {
     /usr/bin/time -v -o "$TMP/$name.time" "$@" >"$out" || [ $? -eq 1 ]
     t1=$(date +%s%N)
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$TMP/$name.time")
-    echo "$(((t1 - t0) / 1000)) $rss" >>"$TMP/$name.runs"
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$TMP/$name.time")
+    echo "$(((t1 - t0) / 1000)) $rss $cpu" >>"$TMP/$name.runs"
 }
 
+# median NAME: "SECONDS MAX_KIB CPU_SECONDS" (the CPU time of the median run).
 median() {
-    sort -n "$TMP/$1.runs" | awk '{ t[NR] = $1; if ($2 > k) k = $2 }
-        END { m = int((NR + 1) / 2); printf "%.3f %d\n", t[m] / 1e6, k }'
+    sort -n "$TMP/$1.runs" | awk '{ t[NR] = $1; c[NR] = $3; if ($2 > k) k = $2 }
+        END { m = int((NR + 1) / 2); printf "%.3f %d %.2f\n", t[m] / 1e6, k, c[m] }'
 }
 
 cat "$BIG" >/dev/null
@@ -75,39 +77,41 @@ while [ $i -lt "$RUNS" ]; do
     i=$((i + 1))
 done
 load1=$(cut -d' ' -f1-3 /proc/loadavg)
-read -r tally_s tally_k <<EOF
+read -r tally_s tally_k tally_c <<EOF
 $(median tally)
 EOF
-read -r grep_s grep_k <<EOF
+read -r grep_s grep_k grep_c <<EOF
 $(median grep)
 EOF
-read -r member_s member_k <<EOF
+read -r member_s member_k member_c <<EOF
 $(median member)
 EOF
-read -r every_s every_k <<EOF
+read -r every_s every_k every_c <<EOF
 $(median every)
 EOF
 awk -v size="$(stat -c %s "$BIG")" -v cores="$(nproc)" -v load0="$load0" -v load1="$load1" \
     -v runs="$RUNS" -v grephits="$(grep -c '^    ' "$TMP/grep.out" || true)" \
     -v memberposts="$(grep -vc '^    ' "$TMP/member.out" || true)" -v member="$MEMBER" \
     -v ts="$tally_s" -v tk="$tally_k" -v gs="$grep_s" -v gk="$grep_k" -v ms="$member_s" \
-    -v mk="$member_k" -v es="$every_s" -v ek="$every_k" 'BEGIN {
+    -v mk="$member_k" -v es="$every_s" -v ek="$every_k" -v tc="$tally_c" -v gc="$grep_c" \
+    -v mc="$member_c" -v ec="$every_c" 'BEGIN {
     printf "log:        %.1f MB, the %s MB log %s times over\n", size / 1e6, '"$MB"', '"$REPEATS"'
     printf "machine:    %d cores; load average %s before, %s after\n", cores, load0, load1
     printf "medians of %d alternating runs, page cache warm:\n", runs
-    row("velk-tally", ts, tk)
-    row("posts --grep", gs, gk)
-    row("posts --member", ms, mk)
-    row("posts, every post", es, ek)
+    row("velk-tally", ts, tk, tc)
+    row("posts --grep", gs, gk, gc)
+    row("posts --member", ms, mk, mc)
+    row("posts, every post", es, ek, ec)
     printf "--grep: %d matching lines; --member %s: %d posts\n", grephits, member, memberposts
     g = gs / ts; m = ms / ts
     printf "--grep / velk-tally:    %.2f  (goal <= 1.20)  %s\n", g, g <= 1.2 ? "ok" : "OVER"
     printf "--member / velk-tally:  %.2f  (goal <= 1.20)  %s\n", m, m <= 1.2 ? "ok" : "OVER"
+    printf "CPU time, --grep / velk-tally: %.2f; --member / velk-tally: %.2f\n", gc / tc, mc / tc
     peak = gk > mk ? gk : mk
     if (ek > peak) peak = ek
     printf "peak memory of velk-posts: %.1f MiB  (goal <= 64 MiB)  %s\n", peak / 1024, peak <= 65536 ? "ok" : "OVER"
     exit (g <= 1.2 && m <= 1.2 && peak <= 65536) ? 0 : 1
     }
-    function row(name, s, k) {
-        printf "  %-20s %8.3f s  %7.0f MB/s  peak %7.1f MiB\n", name, s, size / 1e6 / s, k / 1024
+    function row(name, s, k, c) {
+        printf "  %-20s %8.3f s  %7.0f MB/s  cpu %6.2f s  peak %7.1f MiB\n", name, s, size / 1e6 / s, c, k / 1024
     }'

@@ -28,6 +28,8 @@ bool DigitAt(std::string_view s, size_t i) {
 
 // The length of the reply mark at s[i], or 0: all half-width or all full-width.
 size_t MarkLength(std::string_view s, size_t i) {
+    // Most titles begin with neither R, r nor a full-width letter.
+    if (i >= s.size() || (s[i] != 'R' && s[i] != 'r' && s[i] != '\x82')) return 0;
     const std::string_view at = s.substr(i);
     if (at.starts_with("Re") || at.starts_with("RE") || at.starts_with("re")) {
         if (at.size() < 3) return 0;
@@ -71,76 +73,72 @@ std::string_view PostTopic(std::string_view title, bool* answer) {
     return title.substr(i);
 }
 
-uint64_t TTopicTable::Hash(uint8_t room, std::string_view topic) {
+namespace {
+
+uint64_t TopicHash(uint8_t room, std::string_view topic) {
     uint64_t h = std::hash<std::string_view>{}(topic) ^ (room + 1) * 0x9E3779B97F4A7C15ULL;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ULL;
     return h ^ (h >> 29);
 }
 
-size_t TTopicTable::Probe(uint64_t hash, uint8_t room, std::string_view topic) const {
-    const size_t mask = slots_.size() - 1;
-    const uint64_t tag = hash >> kPlaceBits;
-    constexpr uint64_t kPlaceMask = (uint64_t{1} << kPlaceBits) - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const uint64_t slot = slots_[at];
-        if (slot == 0) return at;
-        if (slot >> kPlaceBits != tag) continue;
-        const char* e = arena_.data() + (slot & kPlaceMask) - 1;
-        if (static_cast<uint8_t>(e[0]) == room && static_cast<uint8_t>(e[1]) == topic.size() &&
-            std::memcmp(e + 2 + valueSize_, topic.data(), topic.size()) == 0)
-            return at;
-    }
-}
+}  // namespace
 
-const char* TTopicTable::Find(uint8_t room, std::string_view topic) const {
-    if (count_ == 0) return nullptr;
-    const uint64_t slot = slots_[Probe(Hash(room, topic), room, topic)];
-    if (slot == 0) return nullptr;
-    return arena_.data() + (slot & ((uint64_t{1} << kPlaceBits) - 1)) - 1 + 2;
-}
-
-void TTopicTable::Put(uint8_t room, std::string_view topic, const void* value) {
+bool TTopicTable::Exchange(uint8_t room, std::string_view topic, const void* value, void* old) {
     // A title is at most 42 bytes; the length byte holds any topic of one.
     topic = topic.substr(0, 255);
     if ((count_ + 1) * 2 > slots_.size()) Grow();
-    const uint64_t hash = Hash(room, topic);
-    const size_t at = Probe(hash, room, topic);
-    if (slots_[at] != 0) {
-        char* e = arena_.data() + (slots_[at] & ((uint64_t{1} << kPlaceBits) - 1)) - 1;
-        std::memcpy(e + 2, value, valueSize_);
-        return;
+    const uint32_t hash = static_cast<uint32_t>(TopicHash(room, topic) >> 32);
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        TSlot& slot = slots_[at];
+        if (slot.place == 0) {
+            slot = {Append(room, topic, value), hash};
+            ++count_;
+            return false;
+        }
+        if (slot.hash != hash) continue;
+        char* e = At(slot.place);
+        const char* key = e + valueSize_;
+        if (static_cast<uint8_t>(key[0]) == room && static_cast<uint8_t>(key[1]) == topic.size() &&
+            std::memcmp(key + 2, topic.data(), topic.size()) == 0) {
+            std::memcpy(old, e, valueSize_);
+            std::memcpy(e, value, valueSize_);
+            return true;
+        }
     }
-    const size_t place = arena_.size();
-    arena_.push_back(static_cast<char>(room));
-    arena_.push_back(static_cast<char>(topic.size()));
-    arena_.insert(arena_.end(), static_cast<const char*>(value),
-                  static_cast<const char*>(value) + valueSize_);
-    arena_.insert(arena_.end(), topic.begin(), topic.end());
-    slots_[at] = (hash >> kPlaceBits) << kPlaceBits | (place + 1);
-    ++count_;
+}
+
+uint32_t TTopicTable::Append(uint8_t room, std::string_view topic, const void* value) {
+    const size_t size = (valueSize_ + 2 + topic.size() + 3) / 4 * 4;
+    if (used_ % kChunk + size > kChunk) used_ = (used_ / kChunk + 1) * kChunk;
+    if (used_ / kChunk == chunks_.size()) chunks_.emplace_back(new char[kChunk]);
+    const uint32_t place = static_cast<uint32_t>(used_ / 4 + 1);
+    char* e = At(place);
+    std::memcpy(e, value, valueSize_);
+    e[valueSize_] = static_cast<char>(room);
+    e[valueSize_ + 1] = static_cast<char>(topic.size());
+    std::memcpy(e + valueSize_ + 2, topic.data(), topic.size());
+    used_ += size;
+    return place;
 }
 
 void TTopicTable::Grow() {
-    std::vector<uint64_t> old = std::move(slots_);
-    slots_.assign(std::max<size_t>(64, old.size() * 2), 0);
-    constexpr uint64_t kPlaceMask = (uint64_t{1} << kPlaceBits) - 1;
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), TSlot{});
     const size_t mask = slots_.size() - 1;
-    for (const uint64_t slot : old) {
-        if (slot == 0) continue;
-        const char* e = arena_.data() + (slot & kPlaceMask) - 1;
-        const std::string_view topic(e + 2 + valueSize_, static_cast<uint8_t>(e[1]));
-        const uint64_t hash = Hash(static_cast<uint8_t>(e[0]), topic);
-        size_t at = hash & mask;
-        while (slots_[at] != 0) at = (at + 1) & mask;
+    for (const TSlot& slot : old) {
+        if (slot.place == 0) continue;
+        size_t at = slot.hash & mask;
+        while (slots_[at].place != 0) at = (at + 1) & mask;
         slots_[at] = slot;
     }
 }
 
 void TTopicTable::Clear() {
     if (count_ == 0) return;
-    arena_.clear();
-    std::fill(slots_.begin(), slots_.end(), 0);
+    used_ = 0;
+    std::fill(slots_.begin(), slots_.end(), TSlot{});
     count_ = 0;
 }
 

@@ -11,14 +11,15 @@
 // it answers nothing. Only the posts handed in take part: a run hands in the posts it counts, so
 // deleted posts and posts outside the period are never answered. A log given twice is two logs.
 //
-// Memory: each distinct room and topic of the log being read, once (its bytes, a small header,
-// the caller's value and a slot of 8 bytes in a table kept at most half full); nothing of an
-// earlier log.
+// Memory: each distinct room and topic of the log being read, once (its bytes, two bytes, the
+// caller's value, rounded up to 4 bytes, and 8 bytes of a table kept at most half full); an
+// earlier log's room is reused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,32 +31,39 @@ namespace engine {
 // The topic of a title; answer, when given, says whether the title began with a reply mark.
 std::string_view PostTopic(std::string_view title, bool* answer = nullptr);
 
-// Room and topic to a value of valueSize bytes, the latest stored for them.
+// Room and topic to a value of valueSize bytes (at most 16), the latest stored for them.
 class TTopicTable {
 public:
     explicit TTopicTable(size_t valueSize) : valueSize_(valueSize) {}
-    // The value stored for room and topic, or null. Valid until the next Put or Clear.
-    const char* Find(uint8_t room, std::string_view topic) const;
-    // Stores value (valueSize bytes) for room and topic, over the one stored before.
-    void Put(uint8_t room, std::string_view topic, const void* value);
+    // Stores value for room and topic; true with the value stored before copied to old when
+    // there was one. One look-up either way.
+    bool Exchange(uint8_t room, std::string_view topic, const void* value, void* old);
     void Clear();
     size_t Size() const { return count_; }
     // The bytes the table holds room for.
-    size_t Bytes() const { return arena_.capacity() + slots_.capacity() * sizeof(uint64_t); }
+    size_t Bytes() const { return chunks_.size() * kChunk + slots_.capacity() * sizeof(TSlot); }
 
 private:
-    // 0 for an empty slot; else the entry's place in arena_ plus one (low 40 bits) and the top
-    // bits of its hash.
-    static constexpr int kPlaceBits = 40;
-    static uint64_t Hash(uint8_t room, std::string_view topic);
-    // The slot holding room and topic, or the empty slot where they would go.
-    size_t Probe(uint64_t hash, uint8_t room, std::string_view topic) const;
+    // An entry's place: its offset in the arena in steps of 4 bytes, plus one (0: none); the
+    // hash's upper half, which also places the slot.
+    struct TSlot {
+        uint32_t place = 0;
+        uint32_t hash = 0;
+    };
+    // The arena: chunks of kChunk bytes that entries never straddle. An entry is the value
+    // (valueSize_ bytes), the room, the topic's length and its bytes, rounded up to 4 bytes.
+    static constexpr size_t kChunk = size_t{64} << 10;
+    char* At(uint32_t place) {
+        const size_t offset = size_t{place - 1} * 4;
+        return chunks_[offset / kChunk].get() + offset % kChunk;
+    }
+    uint32_t Append(uint8_t room, std::string_view topic, const void* value);
     void Grow();
 
     size_t valueSize_;
-    // Entries one after another: room, topic length, the value, the topic's bytes.
-    std::vector<char> arena_;
-    std::vector<uint64_t> slots_;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    size_t used_ = 0;  // bytes of the arena in use, across its chunks
+    std::vector<TSlot> slots_;
     size_t count_ = 0;
 };
 
@@ -63,7 +71,7 @@ private:
 // caller keeps of a post to name it (a member's index, a post's number and line).
 template <class Value>
 class TThreadLinker {
-    static_assert(std::is_trivially_copyable_v<Value>);
+    static_assert(std::is_trivially_copyable_v<Value> && sizeof(Value) <= 16);
 
 public:
     // The value of the post that this post (of log `file`, room, title as stored) answers, if
@@ -77,17 +85,10 @@ public:
         bool answer = false;
         const std::string_view topic = PostTopic(title, &answer);
         // Rooms are two digits in a date line: 0 to 99.
-        const uint8_t key = static_cast<uint8_t>(room);
-        std::optional<Value> answered;
-        if (answer) {
-            if (const char* found = table_.Find(key, topic)) {
-                Value v;
-                std::memcpy(&v, found, sizeof v);
-                answered = v;
-            }
-        }
-        table_.Put(key, topic, &self);
-        return answered;
+        Value before;
+        if (table_.Exchange(static_cast<uint8_t>(room), topic, &self, &before) && answer)
+            return before;
+        return std::nullopt;
     }
     size_t Bytes() const { return table_.Bytes(); }
 

@@ -20,6 +20,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 from collections import Counter
 
 import jsonschema
@@ -151,6 +152,24 @@ def check_full(name, log, *args):
 
 samples = [os.path.join(SAMPLES, n) for n in ("cafe_1998-04.log", "gear_1998-05.log")]
 listing = check_invariants("samples", samples)
+
+# The HTML members table shows the JSON's threads in its last five columns.
+tally = json.loads(run(TALLY, "--format", "json", *samples)[1])
+page = ET.fromstring(run(TALLY, "--format", "html", *samples)[1])
+ns = {"h": "http://www.w3.org/1999/xhtml"}
+heads = ["".join(th.itertext()) for th in page.findall(".//h:table[@class='members']//h:th", ns)]
+check(heads[-5:] == ["スレッド開始", "返信した数", "返信された数", "主な返信先", "主な返信元"],
+      "HTML: the thread columns")
+for m, row in zip(tally["members"], page.findall(".//h:tr[@class='member']", ns)):
+    cells = [td for td in row.findall("h:td", ns)]
+    numbers = ["".join(td.itertext()) for td in cells[-5:-2]]
+    partners = [["".join(td.itertext())] for td in cells[-2:]]
+    want = [", ".join("%s %s (%d)" % (x["id"], x["handle"], x["answers"]) for x in m[key])
+            for key in ("answered", "answered_by")]
+    got = [", ".join(t.strip() for t in td.itertext()) for td in cells[-2:]]
+    check(numbers == [str(m["threads_started"]), str(m["answers_given"]),
+                      str(m["answers_received"])] and got == want,
+          "HTML: %s's threads %s %s" % (m["id"], numbers, got))
 check_invariants("samples, April", ["--dates", "1998/04/01..1998/04/30", *samples])
 check_invariants("samples, numbers", ["--numbers", "00041..00103", *samples])
 check_invariants("a log given twice", [samples[0], samples[0]])
