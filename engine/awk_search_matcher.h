@@ -5,8 +5,8 @@
 // than reading the lines. Header-only, as the quote test is.
 #pragma once
 
-#include <string.h>
-
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,7 +21,13 @@ class TAWKStrSearchMatcher : public TQuoteMatcher {
 public:
     // awk holds the pattern whose CP932 text is pattern.
     TAWKStrSearchMatcher(const TAWKStr& awk, std::string_view pattern)
-        : awk_(awk), literals_(RequiredLiterals(pattern)) {}
+        : awk_(awk), literals_(RequiredLiterals(pattern)) {
+        // Built once: a search per line then costs no set-up, and skips by the literal's length.
+        for (const std::string& literal : literals_)
+            searchers_.emplace_back(literal.begin(), literal.end());
+    }
+    TAWKStrSearchMatcher(const TAWKStrSearchMatcher&) = delete;
+    TAWKStrSearchMatcher& operator=(const TAWKStrSearchMatcher&) = delete;
     int32_t Match(std::string_view line) const override {
         line = line.substr(0, kLineKeep);
         if (!literals_.empty() && !HoldsALiteral(line)) return 0;
@@ -30,14 +36,14 @@ public:
 
 private:
     bool HoldsALiteral(std::string_view line) const {
-        for (const std::string& literal : literals_)
-            if (::memmem(line.data(), line.size(), literal.data(), literal.size()) != nullptr)
-                return true;
+        for (const auto& searcher : searchers_)
+            if (std::search(line.begin(), line.end(), searcher) != line.end()) return true;
         return false;
     }
 
     const TAWKStr& awk_;
-    std::vector<std::string> literals_;
+    const std::vector<std::string> literals_;
+    std::vector<std::boyer_moore_horspool_searcher<std::string::const_iterator>> searchers_;
 };
 
 }  // namespace engine

@@ -31,11 +31,18 @@ int32_t DigitsValue(std::string_view digits) {
 
 TPostReader::TPostReader(const std::string& path, TInputEncoding encoding)
     : path_(path), asked_(encoding), buf_(new char[kBuffer]) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting for a writer: a FIFO is refused below.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
         if (fd_ >= 0) ::close(fd_);
         throw EFOpenError(text::FileCannotOpen(), path);
+    }
+    // Only a file can be read again: a FIFO or a device would hand the run's bytes to this
+    // reader instead.
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        throw EReadError(text::FileCannotRead(), path);
     }
 }
 

@@ -35,8 +35,9 @@ public:
     using TLineReceiver = std::function<void(std::string_view line, bool cut)>;
 
     // Opens the log at path: EFOpenError "ﾌｧｲﾙ %s は開けません" when it cannot be opened or is a
-    // folder. encoding: as the run was asked to read it (Auto is recognised again, as the run
-    // recognised it).
+    // folder, EReadError "ﾌｧｲﾙ %s を読み込めません" when it is no regular file (a FIFO, a device:
+    // not to be read twice). encoding: as the run was asked to read it (Auto is recognised
+    // again, as the run recognised it).
     TPostReader(const std::string& path, TInputEncoding encoding);
     ~TPostReader();
     TPostReader(const TPostReader&) = delete;

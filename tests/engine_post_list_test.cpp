@@ -1,6 +1,7 @@
 // The run's posts listed with their places, answers and matching lines; posts read back from
 // their logs; the post index of a tally run.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -381,6 +382,17 @@ TEST_F(PostListTest, ChangedLogsAreSaid) {
     // Gone.
     std::filesystem::remove(a);
     EXPECT_THROW(read(a, 2, "BBB00002", second.place), engine::EFOpenError);
+}
+
+// A FIFO is refused at once (its bytes belong to the run), without waiting for a writer.
+TEST_F(PostListTest, ReaderRefusesWhatCannotBeReadTwice) {
+    const std::string fifo = dir.Path("fifo.log");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(engine::TPostReader(fifo, engine::TInputEncoding::Auto), engine::EReadError);
+    EXPECT_THROW(engine::TPostReader("/dev/null", engine::TInputEncoding::Cp932),
+                 engine::EReadError);
+    EXPECT_THROW(engine::TPostReader(dir.Path(""), engine::TInputEncoding::Auto),
+                 engine::EFOpenError);
 }
 
 // The log open in a reader stays the one read, whatever is put under its name.
