@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -483,6 +485,35 @@ TEST(LineOffsetsTest, EveryLineWhereItBegins) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A listing is followed and stopped as a run is: progress in bytes, up to the logs' sizes, and a
+// cancel that ends it with ERunCancelled.
+TEST(PostListControlTest, ProgressAndCancel) {
+    TempDir dir;
+    const std::string a = dir.Write("a.log", Log(LogALines()));
+    const std::string b = dir.Write("b.log", Log(LogBLines()));
+    engine::TallyRequest r;
+    r.CheckedFiles = {a, b};
+    std::vector<uint64_t> seen;
+    engine::TRunControl control;
+    control.Progress = [&seen](uint64_t bytes) { seen.push_back(bytes); };
+    Collect got;
+    engine::ListPosts(r, {}, got, control);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), std::filesystem::file_size(a) + std::filesystem::file_size(b));
+
+    std::atomic<bool> cancel{true};
+    engine::TRunControl stop;
+    stop.Cancel = &cancel;
+    got = Collect();
+    EXPECT_THROW(engine::ListPosts(r, {}, got, stop), engine::ERunCancelled);
+    EXPECT_TRUE(got.posts.empty());
 }
 
 }  // namespace
