@@ -12,8 +12,8 @@
 // deleted posts and posts outside the period are never answered. A log given twice is two logs.
 //
 // Memory: each distinct room and topic of the log being read, once (its bytes, two bytes, the
-// caller's value, rounded up to 4 bytes, and 8 bytes of a table kept at most half full); an
-// earlier log's room is reused.
+// caller's value, rounded up to 4 bytes, and 8 bytes of a table kept at most half full); the
+// memory an earlier log took is reused, not added to.
 #pragma once
 
 #include <cstddef>
