@@ -150,6 +150,9 @@ int main(int argc, char** argv) {
     request.StdinEntry = opt.stdinLog;
     request.InputEncoding = InputEncoding(opt.inputEncoding);
     request.TallyKind = opt.by == cli::TallyOptions::By::Chars ? engine::ByChars : engine::ByPosts;
+    // Only JSON and HTML show each member's threads.
+    request.Threads = opt.format == cli::TallyOptions::Format::Json ||
+                      opt.format == cli::TallyOptions::Format::Html;
     std::string pattern;
     try {
         pattern = sjis::Utf8ToCp932(opt.quote);
