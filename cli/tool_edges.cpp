@@ -4,17 +4,15 @@
 
 #include <cstdio>
 
+#include "cli/common_text.h"
 #include "sjis/convert.h"
 
 namespace cli {
 
 void PrintFileError(const std::string& cp932Format, const std::string& path) {
     const size_t at = cp932Format.find("%s");
-    std::string shown = path;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    std::fprintf(stderr, "%s%s%s\n", sjis::Cp932ToUtf8(cp932Format.substr(0, at)).c_str(),
-                 shown.c_str(), sjis::Cp932ToUtf8(cp932Format.substr(at + 2)).c_str());
+    PrintMessage(sjis::Cp932ToUtf8(cp932Format.substr(0, at)) + path +
+                 sjis::Cp932ToUtf8(cp932Format.substr(at + 2)));
 }
 
 engine::TInputEncoding InputEncodingOf(TallyOptions::InputEncoding encoding) {
@@ -48,16 +46,15 @@ std::string LogThatIsOutput(const std::string& output, const std::vector<std::st
 void PrintReading(const char* tool, const std::string& log, const engine::TLogReading& r,
                   bool verbose) {
     const char* name = engine::EncodingName(r.Encoding);
-    const std::string shown = TerminalText(log);
+    const std::string prefix = std::string(tool) + ": " + log + ": ";
     if (verbose)
-        std::fprintf(stderr, "%s: %s: read as %s%s%s\n", tool, shown.c_str(), name,
-                     r.Bom ? " (byte order mark)" : "", r.Given ? " (as given)" : "");
+        PrintMessage(prefix + "read as " + name + (r.Bom ? " (byte order mark)" : "") +
+                     (r.Given ? " (as given)" : ""));
     const auto say = [&](int64_t count, int64_t line, const std::string& one,
                          const std::string& many) {
         if (count == 0) return;
-        std::fprintf(stderr, "%s: %s: %lld %s, shown as 〓 (the first on line %lld)\n", tool,
-                     shown.c_str(), static_cast<long long>(count),
-                     (count == 1 ? one : many).c_str(), static_cast<long long>(line));
+        PrintMessage(prefix + std::to_string(count) + " " + (count == 1 ? one : many) +
+                     ", shown as 〓 (the first on line " + std::to_string(line) + ")");
     };
     say(r.NoFormChars, r.FirstNoFormLine, "character without a Shift-JIS form",
         "characters without a Shift-JIS form");

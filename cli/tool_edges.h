@@ -1,6 +1,5 @@
-// What the tools that run the engine do at their edges: messages about files, how each log was
-// read, the -o that would replace a log, the terminal's view of log text. velk-posts uses these;
-// velk-tally's own copies can move here.
+// What the tools that run the engine (velk-tally, velk-posts) do at their edges: messages about
+// files, how each log was read, the -o that would replace a log, the terminal's view of log text.
 #pragma once
 
 #include <string>
