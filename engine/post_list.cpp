@@ -3,7 +3,6 @@
 
 #include <optional>
 
-#include "engine/line_kinds.h"
 #include "engine/ranking.h"
 #include "engine/text_reader.h"
 #include "engine/threads.h"
@@ -61,33 +60,14 @@ int64_t ListPosts(const TallyRequest& request, const TPostFilter& filter, TPostL
         ++listed;
     };
 
-    uint64_t filesDone = 0, fileRead = 0;
-    const bool watched = control.Progress || control.Cancel != nullptr;
-    const auto onBlock = [&](uint64_t read) {
-        fileRead = read;
-        if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
-            throw ERunCancelled();
-        if (control.Progress) control.Progress(filesDone + fileRead);
-    };
-    for (; file < request.CheckedFiles.size(); ++file) {
-        if (watched) onBlock(0);
-        listener.LogBegins(file);
-        const std::string& path = request.CheckedFiles[file];
-        const bool stdinEntry =
-            request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry);
-        std::optional<TLogStream> log;
-        if (stdinEntry)
-            log.emplace(0, path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                        &LineKinds, kLineKeep, request.InputEncoding);
-        else
-            log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                        &LineKinds, kLineKeep, request.InputEncoding);
-        if (watched) log->OnBatch(onBlock);
-        MakeMesListNew(request.QuoteMatcher, sink, *log, filter.Grep != nullptr ? &watch : nullptr);
-        listener.LogEnds(file, log->Reading());
-        filesDone += fileRead;
-        fileRead = 0;
-    }
+    ReadRunLogs(
+        request, control, [&listener](size_t at) { listener.LogBegins(at); },
+        [&](size_t at, TLogStream& log) {
+            file = at;
+            MakeMesListNew(request.QuoteMatcher, sink, log,
+                           filter.Grep != nullptr ? &watch : nullptr);
+            listener.LogEnds(file, log.Reading());
+        });
     return listed;
 }
 

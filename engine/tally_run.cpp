@@ -11,6 +11,38 @@
 
 namespace engine {
 
+void ReadRunLogs(const TallyRequest& request, const TRunControl& control,
+                 const std::function<void(size_t file)>& begins,
+                 const std::function<void(size_t file, TLogStream& log)>& read) {
+    // The bytes of the files done, and of the current one as far as read.
+    uint64_t filesDone = 0, fileRead = 0;
+    const bool watched = control.Progress || control.Cancel != nullptr;
+    const auto onBlock = [&](uint64_t read) {
+        fileRead = read;
+        if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
+            throw ERunCancelled();
+        if (control.Progress) control.Progress(filesDone + fileRead);
+    };
+    for (size_t file = 0; file < request.CheckedFiles.size(); ++file) {
+        if (watched) onBlock(0);
+        if (begins) begins(file);
+        const std::string& path = request.CheckedFiles[file];
+        const bool stdinEntry =
+            request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry);
+        std::optional<TLogStream> log;
+        if (stdinEntry)
+            log.emplace(0, path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                        &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
+        else
+            log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
+                        &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
+        if (watched) log->OnBatch(onBlock);
+        read(file, *log);
+        filesDone += fileRead;
+        fileRead = 0;
+    }
+}
+
 TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control,
                              TPostIndex* index) {
     TResultCollector collector(request);
@@ -29,36 +61,12 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
             rankFailure = std::current_exception();
         }
     };
-    // The bytes of the files done, and of the current one as far as read.
-    uint64_t filesDone = 0, fileRead = 0;
-    const bool watched = control.Progress || control.Cancel != nullptr;
-    const auto onBlock = [&](uint64_t read) {
-        fileRead = read;
-        if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed))
-            throw ERunCancelled();
-        if (control.Progress) control.Progress(filesDone + fileRead);
-    };
-    TLogStream::TBatchHook hook;
-    if (watched) hook = onBlock;
     std::vector<TLogReading> reads;
-    for (; file < request.CheckedFiles.size(); ++file) {
-        if (watched) onBlock(0);
-        const std::string& path = request.CheckedFiles[file];
-        const bool stdinEntry =
-            request.StdinEntry >= 0 && file == static_cast<size_t>(request.StdinEntry);
-        std::optional<TLogStream> log;
-        if (stdinEntry)
-            log.emplace(0, path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                        &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
-        else
-            log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
-                        &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
-        if (hook) log->OnBatch(hook);
-        MakeMesListNew(request.QuoteMatcher, sink, *log);
-        reads.push_back(log->Reading());
-        filesDone += fileRead;
-        fileRead = 0;
-    }
+    ReadRunLogs(request, control, {}, [&](size_t at, TLogStream& log) {
+        file = at;
+        MakeMesListNew(request.QuoteMatcher, sink, log);
+        reads.push_back(log.Reading());
+    });
     if (rankFailure) std::rethrow_exception(rankFailure);
     TTallyResult result = collector.Finish();
     result.Reads = std::move(reads);

@@ -24,6 +24,7 @@
 #include "engine/report.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
+#include "engine/text_reader.h"
 
 namespace engine {
 
@@ -35,6 +36,13 @@ struct TRunControl {
     // second of waiting for input, wherever it is.
     const std::atomic<bool>* Cancel = nullptr;
 };
+
+// How a run reads its logs: in turn, each told to begins before it is opened, then opened (the
+// standard input entry too) with control's cancel and handed to read, which reads its posts;
+// control's progress is called before each log and once per block. Raises what opening raises.
+void ReadRunLogs(const TallyRequest& request, const TRunControl& control,
+                 const std::function<void(size_t file)>& begins,
+                 const std::function<void(size_t file, TLogStream& log)>& read);
 
 // index, when given, receives every counted post's place in the same pass (emptied first); once
 // the run is done its members are the places in the result's Members.

@@ -38,17 +38,7 @@ double Ratio(int64_t quoted, int64_t total) {
 
 Json RecordJson(const engine::MesRecord& post, bool held) {
     if (!held) return nullptr;
-    Json j;
-    j["number"] = post.Number;
-    j["room"] = post.RoomNo;
-    j["posted"] = IsoMinute(post.Posted);
-    j["id"] = LogText(post.ID);
-    j["handle"] = LogText(post.Handle);
-    j["title"] = LogText(post.Title);
-    j["own_chars"] = post.PureChars;
-    j["quoted_chars"] = post.QuotedChars;
-    j["total_chars"] = post.TotalChars;
-    return j;
+    return PostJsonOf(post);
 }
 
 Json PartnersJson(const engine::TTallyResult& result,
@@ -189,6 +179,20 @@ std::string JsonExport(const engine::TTallyResult& result) {
     root["files"] = std::move(files);
 
     return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+nlohmann::ordered_json PostJsonOf(const engine::MesRecord& post) {
+    Json j;
+    j["number"] = post.Number;
+    j["room"] = post.RoomNo;
+    j["posted"] = IsoMinute(post.Posted);
+    j["id"] = LogText(post.ID);
+    j["handle"] = LogText(post.Handle);
+    j["title"] = LogText(post.Title);
+    j["own_chars"] = post.PureChars;
+    j["quoted_chars"] = post.QuotedChars;
+    j["total_chars"] = post.TotalChars;
+    return j;
 }
 
 nlohmann::ordered_json RequestJsonOf(const engine::TTallyResult& result) {

@@ -77,15 +77,7 @@ std::string PostJson(const TPostsRequest& request, const engine::TListedPost& po
     Json j;
     j["file"] = post.File;
     j["line"] = post.Place.Line;
-    j["number"] = p.Number;
-    j["room"] = p.RoomNo;
-    j["posted"] = IsoMinute(p.Posted);
-    j["id"] = LogText(p.ID);
-    j["handle"] = LogText(p.Handle);
-    j["title"] = LogText(p.Title);
-    j["own_chars"] = p.PureChars;
-    j["quoted_chars"] = p.QuotedChars;
-    j["total_chars"] = p.TotalChars;
+    j.update(PostJsonOf(p));
     if (post.Answers) {
         Json answers;
         answers["file"] = post.File;
