@@ -15,6 +15,7 @@
 
 #include "bench/log_generator.h"
 #include "engine/errors.h"
+#include "engine/post_list.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "engine/text_reader.h"
@@ -196,13 +197,21 @@ TEST_F(RunControl, CancelReachesInsideLinesAndWaitsThatNeverEnd) {
                 },
                 ERunCancelled);
         }
-        // The whole run, as the window makes it.
-        std::atomic<bool> cancel{false};
-        TLaterCancel later(cancel);
+        // The whole run, as the window makes it, and a listing of its posts.
         request.CheckedFiles = {small, path};
-        TRunControl control;
-        control.Cancel = &cancel;
-        EXPECT_THROW(MakeTallyResult(request, control), ERunCancelled) << path;
+        for (const bool listing : {false, true}) {
+            std::atomic<bool> cancel{false};
+            TLaterCancel later(cancel);
+            TRunControl control;
+            control.Cancel = &cancel;
+            struct : TPostListener {
+                void Post(const TListedPost&) override {}
+            } none;
+            EXPECT_THROW(listing ? static_cast<void>(ListPosts(request, {}, none, control))
+                                 : static_cast<void>(MakeTallyResult(request, control)),
+                         ERunCancelled)
+                << path << (listing ? " listed" : " tallied");
+        }
     }
 }
 
