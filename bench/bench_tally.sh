@@ -21,6 +21,11 @@
 # With BASELINE=PATH in the environment, PATH (an earlier velk-tally) is timed too, on one core,
 # and its report must be the same.
 #
+# The JSON export gathers each member's threads in the same pass (the report and the CSV do not
+# show them and leave them out): velk-tally --format json is timed on one core as well, and with
+# BASELINE the earlier one's JSON beside it, for the cost of the thread figures (goal: within
+# 5 % of the earlier JSON's time).
+#
 # With BIG_MEGABYTES > 0 a second log of that size is written into ${TMPDIR:-/tmp} (check the
 # free space first: 3300 gives a little over 3 GiB), measured the same way, and deleted.
 set -eu
@@ -82,12 +87,14 @@ measure() {
                 exit 1
             }
         done
+        run json1 taskset -c 0 "$TALLY" --format json "$log"
         if [ -n "${BASELINE:-}" ]; then
             run base taskset -c 0 "$BASELINE" --encoding sjis "$log"
             cmp -s "$TMP/base.out" "$TMP/tally2.report" || {
                 echo "the baseline's report differs" >&2
                 exit 1
             }
+            run basejson1 taskset -c 0 "$BASELINE" --format json "$log"
         fi
         run wc wc -l "$log"
         run cat cat "$log"
@@ -115,10 +122,16 @@ EOF
     read -r cat_s cat_k cat_c <<EOF
 $(median cat)
 EOF
-    base_s=0 base_k=0 base_c=0
+    read -r json_s json_k json_c <<EOF
+$(median json1)
+EOF
+    base_s=0 base_k=0 base_c=0 basejson_s=0 basejson_k=0 basejson_c=0
     if [ -n "${BASELINE:-}" ]; then
         read -r base_s base_k base_c <<EOF
 $(median base)
+EOF
+        read -r basejson_s basejson_k basejson_c <<EOF
+$(median basejson1)
 EOF
     fi
     members=$(($(grep -c '' "$TMP/tally.out") - 10))
@@ -129,7 +142,8 @@ EOF
         -v cs="$cat_s" -v ck="$cat_k" -v rc="$ref_c" -v tc="$tally_c" -v t1c="$tally1_c" \
         -v wcc="$wc_c" -v cc="$cat_c" -v bs="$base_s" -v bk="$base_k" -v bc="$base_c" \
         -v us="$utf8_s" -v uk="$utf8_k" -v uc="$utf8_c" -v es="$euc_s" -v ek="$euc_k" \
-        -v ec="$euc_c" 'BEGIN {
+        -v ec="$euc_c" -v js="$json_s" -v jk="$json_k" -v jc="$json_c" -v bjs="$basejson_s" \
+        -v bjk="$basejson_k" -v bjc="$basejson_c" 'BEGIN {
         printf "log:        %.1f MB (%.0f bytes): %s, %d members ranked\n", size / 1e6, size, counted, members
         printf "machine:    %d cores; load average %s before, %s after\n", cores, load0, load1
         printf "medians of %d alternating runs, page cache warm:\n", runs
@@ -137,6 +151,8 @@ EOF
         row("velk-tally", ts, tk, tc)
         row("velk-tally, 1 core", t1s, t1k, t1c)
         if (bs > 0) row("baseline, 1 core", bs, bk, bc)
+        row("JSON, 1 core", js, jk, jc)
+        if (bjs > 0) row("baseline JSON, 1 core", bjs, bjk, bjc)
         row("velk-tally, UTF-8", us, uk, uc)
         row("velk-tally, EUC-JP", es, ek, ec)
         row("wc -l", ws, wk, wcc)
@@ -145,6 +161,7 @@ EOF
         printf "tally / reference:          %.2f  (goal <= 1.00, aim 0.50)  %s\n", r, r <= 1.0 ? "ok" : "OVER"
         printf "tally on 1 core / reference: %.2f\n", t1s / rs
         if (bs > 0) printf "tally on 1 core / baseline:  %.2f  (goal <= 1.00)  %s\n", t1s / bs, t1s <= bs ? "ok" : "OVER"
+        if (bjs > 0) printf "JSON / baseline JSON:        %.2f  (goal <= 1.05)  %s; peak %.1f / %.1f MiB\n", js / bjs, js <= 1.05 * bjs ? "ok" : "OVER", jk / 1024, bjk / 1024
         printf "tally / wc -l:              %.2f\n", ts / ws
         printf "tally / cat:                %.2f\n", ts / cs
         printf "UTF-8 / CP932:              %.2f  (goal <= 1.50)  %s\n", us / ts, us <= 1.5 * ts ? "ok" : "OVER"

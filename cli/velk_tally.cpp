@@ -9,6 +9,7 @@
 
 #include "cli/common_text.h"
 #include "cli/tally_options.h"
+#include "cli/tool_edges.h"
 #include "engine/awk_quote_matcher.h"
 #include "engine/errors.h"
 #include "engine/tally_run.h"
@@ -22,14 +23,6 @@
 #include "sjis/sjis.h"
 
 namespace {
-
-// A file message with the path as given: file names here are UTF-8 (or raw bytes), not CP932,
-// so only the message's own text is converted.
-void PrintFileError(const std::string& cp932Format, const std::string& path) {
-    const size_t at = cp932Format.find("%s");
-    cli::PrintMessage(sjis::Cp932ToUtf8(cp932Format.substr(0, at)) + path +
-                      sjis::Cp932ToUtf8(cp932Format.substr(at + 2)));
-}
 
 void PrintUsageError(const std::string& message) {
     cli::PrintMessage("velk-tally: " + message);
@@ -48,58 +41,6 @@ exports::TExportFormat ExportFormat(cli::TallyOptions::Format format) {
             break;
     }
     return exports::TExportFormat::Text;
-}
-
-// The log that is the very file -o names ("standard input" for "-"), or empty: the report
-// would replace the log it was made from.
-std::string LogThatIsOutput(const cli::TallyOptions& opt) {
-    struct stat out;
-    if (opt.output.empty() || stat(opt.output.c_str(), &out) != 0) return {};
-    for (size_t i = 0; i < opt.logs.size(); ++i) {
-        const bool isStdin = static_cast<int>(i) == opt.stdinLog;
-        struct stat log;
-        const bool known = isStdin ? fstat(0, &log) == 0 : stat(opt.logs[i].c_str(), &log) == 0;
-        if (known && log.st_dev == out.st_dev && log.st_ino == out.st_ino)
-            return isStdin ? "standard input" : opt.logs[i];
-    }
-    return {};
-}
-
-engine::TInputEncoding InputEncoding(cli::TallyOptions::InputEncoding encoding) {
-    switch (encoding) {
-        case cli::TallyOptions::InputEncoding::Sjis:
-            return engine::TInputEncoding::Cp932;
-        case cli::TallyOptions::InputEncoding::Utf8:
-            return engine::TInputEncoding::Utf8;
-        case cli::TallyOptions::InputEncoding::EucJp:
-            return engine::TInputEncoding::EucJp;
-        case cli::TallyOptions::InputEncoding::Auto:
-            break;
-    }
-    return engine::TInputEncoding::Auto;
-}
-
-// How each log was read, on standard error: always what became 〓, with --verbose the encoding.
-void PrintReadings(const std::vector<std::string>& logs,
-                   const std::vector<engine::TLogReading>& reads, bool verbose) {
-    for (size_t i = 0; i < reads.size() && i < logs.size(); ++i) {
-        const engine::TLogReading& r = reads[i];
-        const char* name = engine::EncodingName(r.Encoding);
-        const std::string prefix = "velk-tally: " + logs[i] + ": ";
-        if (verbose)
-            cli::PrintMessage(prefix + "read as " + name + (r.Bom ? " (byte order mark)" : "") +
-                              (r.Given ? " (as given)" : ""));
-        auto say = [&](int64_t count, int64_t line, const std::string& one,
-                       const std::string& many) {
-            if (count == 0) return;
-            cli::PrintMessage(prefix + std::to_string(count) + " " + (count == 1 ? one : many) +
-                              ", shown as 〓 (the first on line " + std::to_string(line) + ")");
-        };
-        say(r.NoFormChars, r.FirstNoFormLine, "character without a Shift-JIS form",
-            "characters without a Shift-JIS form");
-        say(r.InvalidSequences, r.FirstInvalidLine, std::string("invalid ") + name + " sequence",
-            std::string("invalid ") + name + " sequences");
-    }
 }
 
 // CSV for a terminal: control bytes as `?` within its lines, the CR LF line ends kept.
@@ -140,7 +81,8 @@ int main(int argc, char** argv) {
         cli::PrintError(engine::text::NothingChecked());
         return 2;
     }
-    if (const std::string log = LogThatIsOutput(opt); !log.empty()) {
+    if (const std::string log = cli::LogThatIsOutput(opt.output, opt.logs, opt.stdinLog);
+        !log.empty()) {
         PrintUsageError("-o " + opt.output + " is the log " + log + " itself");
         return 2;
     }
@@ -148,8 +90,11 @@ int main(int argc, char** argv) {
     engine::TallyRequest request;
     request.CheckedFiles = opt.logs;
     request.StdinEntry = opt.stdinLog;
-    request.InputEncoding = InputEncoding(opt.inputEncoding);
+    request.InputEncoding = cli::InputEncodingOf(opt.inputEncoding);
     request.TallyKind = opt.by == cli::TallyOptions::By::Chars ? engine::ByChars : engine::ByPosts;
+    // Only JSON and HTML show each member's threads.
+    request.Threads = opt.format == cli::TallyOptions::Format::Json ||
+                      opt.format == cli::TallyOptions::Format::Html;
     std::string pattern;
     try {
         pattern = sjis::Utf8ToCp932(opt.quote);
@@ -182,7 +127,7 @@ int main(int argc, char** argv) {
     try {
         result = engine::MakeTallyResult(request);
     } catch (const engine::TPathInMessage& e) {
-        PrintFileError(e.Format, e.Path);
+        cli::PrintFileError(e.Format, e.Path);
         return 1;
     } catch (const EVelkError& e) {
         cli::PrintError(e.Message());
@@ -192,7 +137,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    PrintReadings(opt.logs, result.Reads, opt.verbose);
+    for (size_t i = 0; i < result.Reads.size() && i < opt.logs.size(); ++i)
+        cli::PrintReading("velk-tally", opt.logs[i], result.Reads[i], opt.verbose);
     result.QuotePattern = pattern;
     const exports::TExportFormat format = ExportFormat(opt.format);
     const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis
@@ -205,9 +151,9 @@ int main(int argc, char** argv) {
     if (!opt.output.empty() &&
         !files::WriteFileReplacing(
             opt.output, exports::ExportBytes(result, format, csvEncoding, logPaths), &blocker)) {
-        PrintFileError(engine::text::CannotCreate(), opt.output);
+        cli::PrintFileError(engine::text::CannotCreate(), opt.output);
         const std::string detail = files::BlockerFormat(blocker);
-        if (!detail.empty()) PrintFileError(detail, blocker.Path);
+        if (!detail.empty()) cli::PrintFileError(detail, blocker.Path);
         return 1;
     }
 

@@ -39,6 +39,12 @@ public:
     using EFileError::EFileError;
 };
 
+// A log that no longer holds a post where a run found it (changed, shortened or replaced).
+class ELogChanged : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 // A text that is not a date, a time or an integer: a date line of a log or a period bound.
 class EConvertError : public EVelkError {
 public:

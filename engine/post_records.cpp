@@ -29,24 +29,25 @@ struct TBadDate {
 // and date line is copied.
 class TPostBuilder {
 public:
-    TPostBuilder(const TQuoteMatcher* matcher, const PostSink& sink,
+    TPostBuilder(const TQuoteMatcher* matcher, const PlacedPostSink& sink, TPostWatch* watch,
                  const std::atomic<bool>* cancel)
-        : matcher_(matcher), sink_(sink), cancel_(cancel) {}
+        : matcher_(matcher), sink_(sink), watch_(watch), cancel_(cancel) {}
 
-    // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out.
-    void Line(std::string_view line, int64_t chars, uint8_t kinds) {
-        ++lineNumber_;
+    // chars: the line's CountChars; kinds: its LineKinds, or 0 when not worked out; at: where
+    // the line begins in the log.
+    void Line(std::string_view line, int64_t chars, uint8_t kinds, uint64_t at) {
+        ++line_;
         if (kinds == 0) kinds = LineKinds(line);
         if (kinds & kKindRoom) return;
         switch (state_) {
             case TState::Idle:
-                TryHeader(line, chars, kinds);
+                TryHeader(line, chars, kinds, at);
                 break;
             case TState::HeaderSeen:
                 if (kinds & kKindDate) {
                     // Only the first 21 bytes are read, by the stamp and the room.
                     dateLine_.assign(line.substr(0, 21));
-                    dateLineNumber_ = lineNumber_;
+                    dateLineNumber_ = line_;
                     state_ = TState::InBody;
                 } else {
                     state_ = TState::Idle;
@@ -54,12 +55,13 @@ public:
                 break;
             case TState::InBody:
                 if (kinds & (kKindLongHeader | kKindShortHeader)) {
-                    Emit();
-                    TryHeader(line, chars, kinds);
+                    Emit(line_);
+                    TryHeader(line, chars, kinds, at);
                 } else if (kinds & kKindEndMark) {
-                    Emit();
+                    Emit(line_);
                     state_ = TState::Idle;
                 } else {
+                    if (watchBody_) watch_->Body(line, line_);
                     Body(line, chars);
                 }
                 break;
@@ -67,13 +69,13 @@ public:
     }
 
     void Finish() {
-        if (state_ == TState::InBody) Emit();
+        if (state_ == TState::InBody) Emit(line_ + 1);
         state_ = TState::Idle;
     }
 
 private:
     // chars: the line's CountChars, of the whole line when the reader kept only its head.
-    void TryHeader(std::string_view line, int64_t chars, uint8_t kinds) {
+    void TryHeader(std::string_view line, int64_t chars, uint8_t kinds, uint64_t at) {
         HeaderTexts header;
         if (kinds & kKindLongHeader) {
             header = ParseLongHeader(line);
@@ -92,7 +94,10 @@ private:
         const size_t titleAt = static_cast<size_t>(header.Title.data() - line.data());
         pure_ = chars - CountChars(line.substr(0, titleAt));
         quoted_ = 0;
+        headerLine_ = line_;
+        headerAt_ = at;
         state_ = TState::HeaderSeen;
+        if (watch_ != nullptr) watchBody_ = watch_->Begin(line, id_, title_, line_);
     }
 
     void Body(std::string_view line, int64_t chars) {
@@ -111,7 +116,8 @@ private:
         return found > 0;
     }
 
-    void Emit() {
+    // end: the line after the post's last.
+    void Emit(int64_t end) {
         MesRecord post;
         try {
             post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
@@ -126,17 +132,23 @@ private:
         post.PureChars = pure_;
         post.QuotedChars = quoted_;
         post.TotalChars = pure_ + quoted_;
-        sink_(post);
+        sink_(post, TPostPlace{headerLine_, headerAt_, end - headerLine_});
     }
 
     const TQuoteMatcher* matcher_;
-    const PostSink& sink_;
+    const PlacedPostSink& sink_;
+    TPostWatch* watch_;
     const std::atomic<bool>* cancel_;
+    bool watchBody_ = false;
+    // The line being read (1-based), and the pending post's header line and where it begins.
+    int64_t line_ = 0;
+    int64_t headerLine_ = 0;
+    uint64_t headerAt_ = 0;
     TState state_ = TState::Idle;
     int32_t number_ = 0;
     std::string id_, handle_, title_;
     std::string dateLine_;
-    int64_t lineNumber_ = 0, dateLineNumber_ = 0;  // 1-based
+    int64_t dateLineNumber_ = 0;  // 1-based
     int64_t pure_ = 0;
     int64_t quoted_ = 0;
 };
@@ -144,12 +156,20 @@ private:
 }  // namespace
 
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log) {
-    TPostBuilder builder(matcher, sink, log.Cancel());
+    MakeMesListNew(
+        matcher, PlacedPostSink([&sink](const MesRecord& post, const TPostPlace&) { sink(post); }),
+        log);
+}
+
+void MakeMesListNew(const TQuoteMatcher* matcher, const PlacedPostSink& sink, TLogStream& log,
+                    TPostWatch* watch) {
+    TPostBuilder builder(matcher, sink, watch, log.Cancel());
     std::string_view line;
     int64_t chars = 0;
     uint8_t kinds = 0;
+    uint64_t at = 0;
     try {
-        while (log.Next(line, chars, kinds)) builder.Line(line, chars, kinds);
+        while (log.Next(line, chars, kinds, at)) builder.Line(line, chars, kinds, at);
         builder.Finish();
     } catch (const TBadDate& bad) {
         // A read that fails later in the file is the failure to show, as when the whole file is

@@ -40,6 +40,32 @@ using MesList = std::vector<MesRecord>;
 // Receives each complete post of a file, in file order.
 using PostSink = std::function<void(const MesRecord&)>;
 
+// Where a post stands in its log: its lines are the header, the date line, the body lines and
+// the room lines among them, up to the next header, the end mark (not included) or the end of
+// the file.
+struct TPostPlace {
+    int64_t Line = 0;     // 1-based line of the header, as the reader cuts lines
+    uint64_t Offset = 0;  // where the header begins among the log's bytes as read
+    int64_t Lines = 0;    // how many lines the post has, the header included
+};
+
+// Receives each complete post with its place.
+using PlacedPostSink = std::function<void(const MesRecord&, const TPostPlace&)>;
+
+// Sees a post's lines while it is read, for searches in titles and bodies. Begin comes with each
+// header taken as a new post (which may yet be dropped; a later Begin starts over); Body with each
+// of its body lines (quoted or not: never the date line, a room line, a header or the end mark)
+// when Begin asked for them. The post itself comes to the sink only when complete.
+class TPostWatch {
+public:
+    virtual ~TPostWatch() = default;
+    // header: the line as kept; id and title: as stored (the title's first 42 bytes). True to
+    // see the body lines.
+    virtual bool Begin(std::string_view header, std::string_view id, std::string_view title,
+                       int64_t line) = 0;
+    virtual void Body(std::string_view text, int64_t line) = 0;
+};
+
 // Field limits of MesRecord, in bytes.
 inline constexpr size_t kIDLimit = 10;
 inline constexpr size_t kHandleLimit = 18;
@@ -56,5 +82,8 @@ void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, const st
 // The same over a log already open (standard input). When the stream has a cancel flag, the
 // quote test is asked so that a long search gives up once it is set (ERunCancelled).
 void MakeMesListNew(const TQuoteMatcher* matcher, const PostSink& sink, TLogStream& log);
+// The same with each post's place, and a watch of the posts' lines when given.
+void MakeMesListNew(const TQuoteMatcher* matcher, const PlacedPostSink& sink, TLogStream& log,
+                    TPostWatch* watch = nullptr);
 
 }  // namespace engine

@@ -31,6 +31,9 @@ struct TallyRequest {
     TInputEncoding InputEncoding = TInputEncoding::Auto;
     // Tells quoted lines; without one no line is quoted.
     const TQuoteMatcher* QuoteMatcher = nullptr;
+    // Gather each member's threads (TTallyResult::Threads). They keep the topics of the log being
+    // read, so a run that writes only the report or the CSV, which do not show them, leaves them.
+    bool Threads = true;
 };
 
 }  // namespace engine

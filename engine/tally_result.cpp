@@ -62,9 +62,9 @@ TResultCollector::TResultCollector(const TallyRequest& request)
     lastDayCell_ = days_.end();
 }
 
-void TResultCollector::Add(const MesRecord& post, size_t file) {
+size_t TResultCollector::Add(const MesRecord& post, size_t file) {
     const size_t member = ranking_.Add(post);
-    if (member == TRankBuilder::kNotCounted) return;
+    if (member == TRankBuilder::kNotCounted) return member;
 
     const int64_t minutes = MinuteNumber(post.Posted);
     const int64_t day = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
@@ -111,6 +111,52 @@ void TResultCollector::Add(const MesRecord& post, size_t file) {
         }
         m.DayPosts += 1;
     }
+
+    if (result_.Request.Threads) {
+        if (member == threads_.size()) threads_.emplace_back();
+        const uint32_t self = static_cast<uint32_t>(member);
+        if (const auto answered = linker_.Link(file, post.RoomNo, post.Title, self)) {
+            threads_[member].AnswersGiven += 1;
+            threads_[*answered].AnswersReceived += 1;
+            pairs_[uint64_t{self} << 32 | *answered] += 1;
+        } else {
+            threads_[member].ThreadsStarted += 1;
+        }
+    }
+    return member;
+}
+
+// The members' threads in report order, each with its most frequent partners.
+void TResultCollector::FinishThreads() {
+    std::vector<TMemberThreads>& out = result_.Threads;
+    out.assign(result_.Members.size(), TMemberThreads{});
+    for (size_t i = 0; i < threads_.size(); ++i) {
+        TMemberThreads& t = out[placeOf_[i]];
+        t.ThreadsStarted = threads_[i].ThreadsStarted;
+        t.AnswersGiven = threads_[i].AnswersGiven;
+        t.AnswersReceived = threads_[i].AnswersReceived;
+    }
+    for (const auto& [pair, answers] : pairs_) {
+        const size_t from = placeOf_[pair >> 32], to = placeOf_[pair & 0xFFFFFFFF];
+        out[from].Answered.push_back({to, answers});
+        out[to].AnsweredBy.push_back({from, answers});
+    }
+    const auto keepMost = [](std::vector<TThreadPartner>& list) {
+        const auto first = [](const TThreadPartner& a, const TThreadPartner& b) {
+            return a.Answers != b.Answers ? a.Answers > b.Answers : a.Member < b.Member;
+        };
+        const size_t keep = std::min(list.size(), kThreadPartners);
+        std::partial_sort(list.begin(), list.begin() + static_cast<ptrdiff_t>(keep), list.end(),
+                          first);
+        list.resize(keep);
+        list.shrink_to_fit();
+    };
+    for (TMemberThreads& t : out) {
+        keepMost(t.Answered);
+        keepMost(t.AnsweredBy);
+    }
+    threads_.clear();
+    pairs_.clear();
 }
 
 void TResultCollector::DropMemberDays() {
@@ -145,7 +191,8 @@ TTallyResult TResultCollector::Finish() {
     if (monthLog_.repeats)
         Merge(monthLog_.entries, &TMonthEntry::Month, AddMonth<TMonthEntry, TMonthEntry>);
     if (dayLog_.repeats) Merge(dayLog_.entries, &TDayEntry::Day, AddDay<TDayEntry, TDayEntry>);
-    std::vector<size_t> placeOf(seen.size());
+    std::vector<size_t>& placeOf = placeOf_;
+    placeOf.assign(seen.size(), 0);
     for (size_t i = 0; i < seen.size(); ++i) {
         placeOf[i] = place.at(seen[i]);
         result_.Times[placeOf[i]].First = members_[i].First;
@@ -155,6 +202,7 @@ TTallyResult TResultCollector::Finish() {
         result_.Times[placeOf[e.Member]].Months.push_back({e.Month, e.Counts});
     for (const TDayEntry& e : dayLog_.entries)
         result_.Times[placeOf[e.Member]].Days.push_back({e.Day, e.Posts});
+    if (result_.Request.Threads) FinishThreads();
     monthLog_ = {};
     dayLog_ = {};
     members_.clear();

@@ -19,11 +19,13 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/post_records.h"
 #include "engine/ranking.h"
 #include "engine/tally_request.h"
+#include "engine/threads.h"
 
 namespace engine {
 
@@ -84,6 +86,26 @@ struct TMemberTimes {
     std::vector<TDayPosts> Days;       // ascending; kept only as TTallyResult::MemberDaysKept says
 };
 
+// A member another answered (threads.h), and how often.
+struct TThreadPartner {
+    size_t Member = 0;  // place in TTallyResult::Members
+    int64_t Answers = 0;
+    bool operator==(const TThreadPartner&) const = default;
+};
+
+// The most partners a member's lists name.
+inline constexpr size_t kThreadPartners = 5;
+
+// Each member's part in the threads of the counted posts (threads.h).
+struct TMemberThreads {
+    int64_t ThreadsStarted = 0;   // posts that answer none: each the first of its thread
+    int64_t AnswersGiven = 0;     // posts that answer one
+    int64_t AnswersReceived = 0;  // posts, the member's own among them, that answer one of theirs
+    // Whom the member answered most, and who answered the member most: at most kThreadPartners,
+    // the most answers first, and of equal counts the one first in the report.
+    std::vector<TThreadPartner> Answered, AnsweredBy;
+};
+
 // A day cell per member is kept while the counted posts span at most this many days (53 weeks).
 inline constexpr int64_t kMemberDaysSpan = 371;
 
@@ -113,6 +135,9 @@ struct TTallyResult {
     // Whether every member's Times[i].Days is filled: the counted posts span at most
     // kMemberDaysSpan days (a run without counted posts too).
     bool MemberDaysKept = true;
+    // One per member in the same order, when the request asked for them (Request.Threads);
+    // otherwise empty.
+    std::vector<TMemberThreads> Threads;
 };
 
 // Gathers a TTallyResult from the posts of a run as they are read: the ranking and the time
@@ -124,10 +149,14 @@ public:
     TResultCollector(const TResultCollector&) = delete;
     TResultCollector& operator=(const TResultCollector&) = delete;
 
-    // One complete post, read from the request's entry file.
-    void Add(const MesRecord& post, size_t file);
+    // One complete post, read from the request's entry file. Returns the index of its member in
+    // order of first counted post, or TRankBuilder::kNotCounted.
+    size_t Add(const MesRecord& post, size_t file);
     // Ranks the members (SortRank) and hands over the result; the collector is spent.
     TTallyResult Finish();
+    // After Finish: the place in the result's Members of each member by order of first counted
+    // post.
+    const std::vector<size_t>& ReportPlaces() const { return placeOf_; }
 
 private:
     // A member's first and last post and its current month and day cells. A cell goes to the
@@ -154,6 +183,7 @@ private:
         int64_t Posts;
     };
     void DropMemberDays();
+    void FinishThreads();
 
     TTallyResult result_;
     TRankBuilder ranking_;  // fills result_'s members and record posts
@@ -177,6 +207,12 @@ private:
     int lastWeekday_ = 0;
     std::map<int64_t, TCounts>::iterator lastDayCell_;
     int64_t firstDay_ = INT64_MAX, finalDay_ = INT64_MIN;
+    // Threads, by member in order of first counted post: the posts of each topic's latest, the
+    // counts, and the answers of each pair (answerer << 32 | answered).
+    TThreadLinker<uint32_t> linker_;
+    std::vector<TMemberThreads> threads_;
+    std::unordered_map<uint64_t, int64_t> pairs_;
+    std::vector<size_t> placeOf_;
 };
 
 }  // namespace engine

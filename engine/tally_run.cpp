@@ -11,16 +11,20 @@
 
 namespace engine {
 
-TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control) {
+TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control,
+                             TPostIndex* index) {
     TResultCollector collector(request);
+    if (index != nullptr) index->Clear();
     // Ranking stops at its first failure, as a ranking after the whole read would; the failure
     // stands only if every file reads cleanly.
     std::exception_ptr rankFailure;
     size_t file = 0;
-    const PostSink sink = [&](const MesRecord& post) {
+    const PlacedPostSink sink = [&](const MesRecord& post, const TPostPlace& place) {
         if (rankFailure) return;
         try {
-            collector.Add(post, file);
+            const size_t member = collector.Add(post, file);
+            if (index != nullptr && member != TRankBuilder::kNotCounted)
+                index->Add(file, post, place, member);
         } catch (const EVelkError&) {
             rankFailure = std::current_exception();
         }
@@ -58,6 +62,7 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
     if (rankFailure) std::rethrow_exception(rankFailure);
     TTallyResult result = collector.Finish();
     result.Reads = std::move(reads);
+    if (index != nullptr) index->Renumber(collector.ReportPlaces());
     return result;
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "engine/errors.h"
+#include "engine/post_index.h"
 #include "engine/report.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
@@ -35,7 +36,10 @@ struct TRunControl {
     const std::atomic<bool>* Cancel = nullptr;
 };
 
-TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {});
+// index, when given, receives every counted post's place in the same pass (emptied first); once
+// the run is done its members are the places in the result's Members.
+TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {},
+                             TPostIndex* index = nullptr);
 void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver);
 
 }  // namespace engine

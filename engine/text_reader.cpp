@@ -289,7 +289,7 @@ void TLogStream::Add(TBatch& b, size_t start, size_t size, int64_t chars) {
     size = std::min(size, lineKeep_);
     const uint8_t tag =
         tagger_ != nullptr ? tagger_(std::string_view(cur_->data.get() + start, size)) : 0;
-    b.lines.push_back({start, size, chars, tag});
+    b.lines.push_back({start, size, chars, lineAt_, tag});
 }
 
 bool TLogStream::Cut(TBatch& b) {
@@ -310,6 +310,8 @@ bool TLogStream::Cut(TBatch& b) {
             // file), so the LF of a CR LF is always seen here.
             begin_ = end + 1;
             if (data[end] == '\r' && begin_ < len_ && data[begin_] == '\n') ++begin_;
+            // A line end lies among the bytes scanned, where base_ counts right.
+            lineAt_ = base_ + begin_;
         }
         if (ScanMore()) continue;
         if (!eof_) {

@@ -87,11 +87,18 @@ public:
     }
     // The same with the line's tag (0 without a tagger).
     bool Next(std::string_view& line, int64_t& chars, uint8_t& tag) {
+        uint64_t at;
+        return Next(line, chars, tag, at);
+    }
+    // The same with where the line begins among the log's bytes as read (CP932: after the
+    // conversion of a log stored otherwise, and after a byte order mark).
+    bool Next(std::string_view& line, int64_t& chars, uint8_t& tag, uint64_t& at) {
         if (at_ == batch_.lines.size() && !NextBatch()) return false;
         const TLineRef& r = batch_.lines[at_++];
         line = std::string_view(batch_.buf->data.get() + r.start, r.size);
         chars = r.chars;
         tag = r.tag;
+        at = r.at;
         return true;
     }
     TLineTagger Tagger() const { return tagger_; }
@@ -123,6 +130,7 @@ private:
     struct TLineRef {
         size_t start, size;
         int64_t chars;
+        uint64_t at;  // where the line begins in the log
         uint8_t tag;
     };
     struct TBatch {
@@ -177,6 +185,8 @@ private:
     // head of a long line kept before them may have lost bytes between); the lines cut so far;
     // the first 〓 not yet placed in a line, and the lines of the first 〓 of each kind.
     uint64_t base_ = 0;
+    // Where the line begun at begin_ stands in the log.
+    uint64_t lineAt_ = 0;
     int64_t lines_ = 0;
     uint64_t nextMark_ = TLogSource::kNowhere;
     int64_t noFormLine_ = 0, invalidLine_ = 0;

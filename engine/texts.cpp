@@ -16,6 +16,8 @@ VELK_CP932_TEXT(CannotCreate, "ﾌｧｲﾙ %s を作成できません")
 VELK_CP932_TEXT(OthersFile, "%s は他のﾕｰｻﾞｰ (%s) のﾌｧｲﾙです")
 VELK_CP932_TEXT(OthersLink, "%s は他のﾕｰｻﾞｰ (%s) のﾘﾝｸです")
 VELK_CP932_TEXT(AtLine, " (%s の %d 行目)")
+VELK_CP932_TEXT(LogChanged, "ﾌｧｲﾙ %s は読み込んだ後に変更されています")
+VELK_CP932_TEXT(LineCutMark, "〔以下省略〕")
 
 VELK_CP932_TEXT(TitleByChars, "【発言文字数順集計】")
 VELK_CP932_TEXT(TitleByPosts, "【発言数順集計】")

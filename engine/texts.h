@@ -19,6 +19,10 @@ const std::string& OthersFile();  // "%s は他のﾕｰｻﾞｰ (%s) のﾌｧ
 const std::string& OthersLink();  // "%s は他のﾕｰｻﾞｰ (%s) のﾘﾝｸです"
 // After a message about a line of a log.
 const std::string& AtLine();  // " (%s の %d 行目)"
+// A post read back from its log is no longer where the run found it.
+const std::string& LogChanged();  // "ﾌｧｲﾙ %s は読み込んだ後に変更されています"
+// Ends a line shown only as far as the reader keeps of a line.
+const std::string& LineCutMark();  // "〔以下省略〕"
 
 // Report pieces.
 const std::string& TitleByChars();

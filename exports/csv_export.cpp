@@ -28,16 +28,18 @@ bool LooksLikeFormula(std::string_view utf8) {
     return false;
 }
 
-// A text field from a log (CP932), in the CSV's encoding: guarded against formulas, then quoted
-// as needed.
-std::string TextField(std::string_view cp932, bool utf8) {
-    const std::string shown = LogText(cp932);
-    std::string text = utf8 ? shown : std::string(cp932);
-    if (LooksLikeFormula(shown)) text.insert(0, 1, '\'');
-    return CsvField(text);
+}  // namespace
+
+std::string CsvTextField(std::string_view text, std::string_view shown) {
+    std::string field(text);
+    if (LooksLikeFormula(shown)) field.insert(0, 1, '\'');
+    return CsvField(field);
 }
 
-}  // namespace
+std::string CsvLogTextField(std::string_view cp932, bool utf8) {
+    const std::string shown = LogText(cp932);
+    return CsvTextField(utf8 ? std::string_view(shown) : cp932, shown);
+}
 
 std::string CsvField(std::string_view text) {
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
@@ -69,8 +71,8 @@ std::string CsvExport(const engine::TTallyResult& result, TCsvEncoding encoding)
         number(m.CharRank);
         number(m.MesRank);
         number(m.AveRank);
-        out += TextField(m.ID, utf8) + ',';
-        out += TextField(m.Handle, utf8) + ',';
+        out += CsvLogTextField(m.ID, utf8) + ',';
+        out += CsvLogTextField(m.Handle, utf8) + ',';
         number(m.TotalChars - m.QuotedChars);
         number(m.QuotedChars);
         number(m.TotalChars);

@@ -22,6 +22,12 @@ enum class TCsvEncoding {
 
 std::string CsvExport(const engine::TTallyResult& result, TCsvEncoding encoding);
 
+// A text field of every CSV of the exports, so that all guard alike: text (in the CSV's
+// encoding) guarded against formulas by what it shows (shown, UTF-8), then as CsvField.
+std::string CsvTextField(std::string_view text, std::string_view shown);
+// A text from a log (CP932) in the CSV's encoding (UTF-8 when utf8), as CsvTextField writes it.
+std::string CsvLogTextField(std::string_view cp932, bool utf8);
+
 // One field as RFC 4180 writes it: in double quotes (doubled inside) when it holds a comma, a
 // double quote, CR or LF. Works on UTF-8 and on CP932 alike (no trail byte is one of those).
 std::string CsvField(std::string_view text);

@@ -96,9 +96,25 @@ std::string Parameters(const engine::TTallyResult& result, const TFileBars& file
     return out + "</table>\n";
 }
 
+// Partners one to a line: "ID handle (answers)".
+std::string PartnersCell(const engine::TTallyResult& result,
+                         const std::vector<engine::TThreadPartner>& partners) {
+    std::string out = "<td>";
+    for (size_t i = 0; i < partners.size(); ++i) {
+        const engine::RankRecord& m = result.Members[partners[i].Member];
+        if (i > 0) out += "<br/>";
+        out += E(LogText(m.ID) + " " + LogText(m.Handle) + " (" +
+                 engine::FormatComma(partners[i].Answers) + ")");
+    }
+    return out + "</td>";
+}
+
 std::string MembersTable(const engine::TTallyResult& result) {
+    const bool threads = result.Threads.size() == result.Members.size() && !result.Members.empty();
     std::string out = "<table class=\"members\">\n<thead><tr>";
     for (std::string_view column : text::kMemberColumns) out += "<th>" + E(column) + "</th>";
+    if (threads)
+        for (std::string_view column : text::kThreadColumns) out += "<th>" + E(column) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < result.Members.size(); ++i) {
         const engine::RankRecord& m = result.Members[i];
@@ -111,6 +127,12 @@ std::string MembersTable(const engine::TTallyResult& result) {
                NumberCell(static_cast<int64_t>(m.Average));
         out += Cell(RatioNumber(m.QuotedChars, m.TotalChars) + "%", "n");
         out += Cell(Minute(t.First.Posted), "d") + Cell(Minute(t.Last.Posted), "d");
+        if (threads) {
+            const engine::TMemberThreads& th = result.Threads[i];
+            out += NumberCell(th.ThreadsStarted) + NumberCell(th.AnswersGiven) +
+                   NumberCell(th.AnswersReceived) + PartnersCell(result, th.Answered) +
+                   PartnersCell(result, th.AnsweredBy);
+        }
         out += "</tr>\n";
     }
     out += "</tbody>\n";
@@ -121,7 +143,18 @@ std::string MembersTable(const engine::TTallyResult& result) {
     out += NumberCell(c.OwnChars) + NumberCell(c.QuotedChars) + NumberCell(c.TotalChars()) +
            NumberCell(c.Posts) + NumberCell(c.Posts == 0 ? 0 : c.TotalChars() / c.Posts);
     out += Cell(RatioNumber(c.QuotedChars, c.TotalChars()) + "%", "n");
-    out += "<td colspan=\"2\"></td></tr></tfoot>\n</table>\n";
+    out += "<td colspan=\"2\"></td>";
+    if (threads) {
+        int64_t started = 0, given = 0, received = 0;
+        for (const engine::TMemberThreads& th : result.Threads) {
+            started += th.ThreadsStarted;
+            given += th.AnswersGiven;
+            received += th.AnswersReceived;
+        }
+        out += NumberCell(started) + NumberCell(given) + NumberCell(received) +
+               "<td colspan=\"2\"></td>";
+    }
+    out += "</tr></tfoot>\n</table>\n";
     return out;
 }
 

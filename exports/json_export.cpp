@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exports/export_text.h"
+#include "exports/json_request.h"
 
 namespace exports {
 namespace {
@@ -48,6 +49,20 @@ Json RecordJson(const engine::MesRecord& post, bool held) {
     j["quoted_chars"] = post.QuotedChars;
     j["total_chars"] = post.TotalChars;
     return j;
+}
+
+Json PartnersJson(const engine::TTallyResult& result,
+                  const std::vector<engine::TThreadPartner>& partners) {
+    Json list = Json::array();
+    for (const engine::TThreadPartner& p : partners) {
+        const engine::RankRecord& m = result.Members[p.Member];
+        Json j;
+        j["id"] = LogText(m.ID);
+        j["handle"] = LogText(m.Handle);
+        j["answers"] = p.Answers;
+        list.push_back(std::move(j));
+    }
+    return list;
 }
 
 Json RequestJson(const engine::TTallyResult& result) {
@@ -126,6 +141,14 @@ std::string JsonExport(const engine::TTallyResult& result) {
             months.push_back(std::move(month));
         }
         j["months"] = std::move(months);
+        if (i < result.Threads.size()) {
+            const engine::TMemberThreads& threads = result.Threads[i];
+            j["threads_started"] = threads.ThreadsStarted;
+            j["answers_given"] = threads.AnswersGiven;
+            j["answers_received"] = threads.AnswersReceived;
+            j["answered"] = PartnersJson(result, threads.Answered);
+            j["answered_by"] = PartnersJson(result, threads.AnsweredBy);
+        }
         members.push_back(std::move(j));
     }
     root["members"] = std::move(members);
@@ -166,6 +189,10 @@ std::string JsonExport(const engine::TTallyResult& result) {
     root["files"] = std::move(files);
 
     return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+nlohmann::ordered_json RequestJsonOf(const engine::TTallyResult& result) {
+    return RequestJson(result);
 }
 
 }  // namespace exports

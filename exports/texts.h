@@ -21,6 +21,18 @@ inline constexpr std::string_view kMemberColumns[] = {
     "引用外文字数", "引用文字数", "発言文字数",     "発言数", "平均文字数",
     "引用率",       "最初の発言", "最後の発言"};
 
+// The members' thread columns of the HTML table, after kMemberColumns.
+inline constexpr std::string_view kThreadColumns[] = {"スレッド開始", "返信した数", "返信された数",
+                                                      "主な返信先", "主な返信元"};
+
+// The columns of velk-posts' CSV: every post's, then with a grep its matching lines, and with the
+// text its text.
+inline constexpr std::string_view kPostColumns[] = {
+    "ログ", "行",           "番号",       "会議室",     "日時",       "ID",      "ハンドル",
+    "題名", "引用外文字数", "引用文字数", "発言文字数", "返信先番号", "返信先行"};
+inline constexpr std::string_view kMatchesColumn = "一致行";
+inline constexpr std::string_view kTextColumn = "本文";
+
 // Charts.
 inline constexpr std::string_view kActivityTitle = "発言の推移";
 inline constexpr std::string_view kHeatmapTitle = "曜日・時間帯別の発言数";

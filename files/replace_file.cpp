@@ -213,4 +213,78 @@ bool WriteFileReplacing(const std::string& path, std::string_view bytes, Blocker
     return true;
 }
 
+struct TReplacingWriter::TState {
+    TrustedName target;
+    struct stat old {};
+    Target kind = Target::Refused;
+    int fd = -1;
+    std::string tempName;
+    off_t written = 0;
+    bool inPlace = false;  // the folder takes no new files: the bytes wait in held
+    std::string held;
+    bool failed = false;
+};
+
+TReplacingWriter::TReplacingWriter() = default;
+
+TReplacingWriter::~TReplacingWriter() {
+    if (!state_ || state_->fd < 0) return;
+    ::close(state_->fd);
+    unlinkat(state_->target.Folder.Get(), state_->tempName.c_str(), 0);
+}
+
+bool TReplacingWriter::Open(const std::string& path, Blocker* blocker) {
+    state_ = std::make_unique<TState>();
+    TState& s = *state_;
+    s.kind = CheckTarget(path, s.target, s.old, blocker);
+    if (s.kind == Target::Refused) return false;
+    const int folder = s.target.Folder.Get();
+    RemoveStaleTemps(folder, s.target.Name);
+    s.fd = CreateTemp(folder, s.target.Name, s.tempName);
+    if (s.fd >= 0) return true;
+    const bool folderRefuses = errno == EACCES || errno == EPERM || errno == EROFS;
+    s.inPlace = folderRefuses && s.kind == Target::Existing;
+    return s.inPlace;
+}
+
+bool TReplacingWriter::Write(std::string_view bytes) {
+    if (!state_ || state_->failed) return false;
+    TState& s = *state_;
+    if (s.inPlace) {
+        s.held.append(bytes);
+        return true;
+    }
+    if (s.fd < 0 || !WriteAll(s.fd, bytes, s.written)) {
+        s.failed = true;
+        return false;
+    }
+    s.written += static_cast<off_t>(bytes.size());
+    return true;
+}
+
+bool TReplacingWriter::Commit() {
+    if (!state_ || state_->failed) return false;
+    TState& s = *state_;
+    if (s.inPlace) return WriteInPlace(s.target, s.old, s.held);
+    if (s.fd < 0) return false;
+    const int folder = s.target.Folder.Get();
+    const mode_t mode =
+        s.kind == Target::Existing ? (s.old.st_mode & 0777) : (0666 & ~CurrentUmask());
+    bool ok = fchmod(s.fd, mode) == 0 && fsync(s.fd) == 0;
+    if (::close(s.fd) != 0) ok = false;
+    s.fd = -1;
+    if (ok) ok = renameat(folder, s.tempName.c_str(), folder, s.target.Name.c_str()) == 0;
+    if (!ok) {
+        unlinkat(folder, s.tempName.c_str(), 0);
+        s.failed = true;
+        return false;
+    }
+    const int dir = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
 }  // namespace files

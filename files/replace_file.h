@@ -21,6 +21,7 @@
 // process gone, owned by the user) are removed at the next write of that target.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,5 +39,29 @@ bool MayReplace(const std::string& path, Blocker* blocker = nullptr);
 // behind); a new one gets 0666 less the umask.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes,
                         Blocker* blocker = nullptr);
+
+// The same write for bytes that come in pieces (a listing written as it is made), with the same
+// checks and guarantees: Open checks the target and creates the new file beside it, Write
+// appends, Commit puts it in place. Until Commit nothing is replaced; a writer destroyed without
+// Commit, or after a failed Write, removes its new file, so the target stays as it was and a
+// target that did not exist is not created. A writable target in a folder that takes no new
+// files is written in place by Commit, its bytes held in memory until then.
+class TReplacingWriter {
+public:
+    TReplacingWriter();
+    ~TReplacingWriter();
+    TReplacingWriter(const TReplacingWriter&) = delete;
+    TReplacingWriter& operator=(const TReplacingWriter&) = delete;
+
+    // False when refused as WriteFileReplacing refuses (blocker says whose file or link).
+    bool Open(const std::string& path, Blocker* blocker = nullptr);
+    // False once a write has failed (a full disk, a size limit); Commit then fails too.
+    bool Write(std::string_view bytes);
+    bool Commit();
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
 
 }  // namespace files
