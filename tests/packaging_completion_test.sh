@@ -84,6 +84,14 @@ velk-tally|-o |a.log ac b.log logs
 velk-tally|--by chars |a.log ac b.log logs
 velk-tally|logs/|logs/c.log
 velk-tally|-- -|
+velk-posts|--format |csv json text
+velk-posts|--encoding=|sjis utf-8
+velk-posts|--input-encoding |auto euc-jp sjis utf-8
+velk-posts|--member |
+velk-posts|--grep |
+velk-posts|--ful|--full
+velk-posts|-o |a.log ac b.log logs
+velk-posts|--full |a.log ac b.log logs
 velk-match|-|-- --fuzzy --help --hex --lf
 velk-match|--hex |
 velk-match|pattern -|
