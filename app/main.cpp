@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -70,12 +71,38 @@ std::string ConfigHome() {
     return std::string(home != nullptr ? home : "") + "/.config";
 }
 
+constexpr const char* kUsage =
+    "usage: velk [LOG...]\n"
+    "       velk --help | --version\n"
+    "\n"
+    "The window of Velk Tarnel: tallies the posts of conference-room logs (Shift-JIS screen\n"
+    "logs) and shows the ranked report and its charts, saved as text, CSV, JSON or HTML.\n"
+    "The LOGs given are added to the window's list checked, so that 実行 tallies them. When\n"
+    "a window is already running, they are handed to it instead (it comes to the front)\n"
+    "and this start ends.\n"
+    "\n"
+    "options:\n"
+    "  --help           show this text\n"
+    "  --version        show the version\n"
+    "  -platform NAME   the platform plugin Qt draws with (xcb, offscreen); Qt takes this\n"
+    "                   and its other options out before the LOGs are read\n"
+    "\n"
+    "The settings are kept in Velk.INI: beside the program when it is a portable copy, else\n"
+    "in $XDG_CONFIG_HOME/velk/ (~/.config/velk/). F1 opens the help text, Velk.Txt.\n"
+    "\n"
+    "exit status: 0 the window was closed, or the running window took the LOGs; 1 the\n"
+    "running window did not take them (said on standard error).\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::puts("velk 0.02");
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
             return 0;
         }
     }
@@ -106,6 +133,12 @@ int main(int argc, char** argv) {
 
     sayNotice();
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // The title bar's and the task switcher's icon; the desktop entry names the same program.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/velk/velk-48.png"));
+    icon.addFile(QStringLiteral(":/velk/velk-256.png"));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("velk"));
     QTranslator qtTranslation;
     if (qtTranslation.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtTranslation);

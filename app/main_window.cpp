@@ -5,7 +5,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -33,6 +32,7 @@
 #include "app/app_texts.h"
 #include "app/chart_panel.h"
 #include "app/fonts.h"
+#include "app/install_paths.h"
 #include "app/log_folder_dialog.h"
 #include "app/path_display.h"
 #include "app/period.h"
@@ -1000,7 +1000,10 @@ void MainWindow::OnPatternApplyClicked() {
 }
 
 void MainWindow::OnHelp() {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Velk.Txt"));
+    const std::string exeFolder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const QString path = QFile::decodeName(
+        QByteArray::fromStdString(HelpTextPath(exeFolder, IsInstalledBinFolder(exeFolder))));
     if (!QFileInfo::exists(path)) return;
     // Nothing to show it with is said; the missing file itself stays silent.
     desktop_.OpenWithViewer(this, path, [this, path](bool shown) {

@@ -15,6 +15,7 @@
 
 #include "app/app_texts.h"
 #include "app/ini_file.h"
+#include "app/install_paths.h"
 #include "engine/date_time.h"
 #include "engine/errors.h"
 #include "engine/texts.h"
@@ -274,7 +275,8 @@ void CorrectWindowSize(int32_t& width, int32_t& height, int32_t minWidth, int32_
 }
 
 SettingsLocation LocateSettings(const std::string& exeFolder, const std::string& configHome) {
-    return LocateSettings(exeFolder, configHome, SystemIniEntry, TakesNewFile);
+    return LocateSettings(IsInstalledBinFolder(exeFolder) ? std::string() : exeFolder, configHome,
+                          SystemIniEntry, TakesNewFile);
 }
 
 SettingsLocation LocateSettings(
@@ -286,19 +288,21 @@ SettingsLocation LocateSettings(
         return folder + name;
     };
     SettingsLocation location;
-    const std::string beside = join(exeFolder, kIniName);
-    switch (entryAt(beside, location.PassedOver)) {
-        case IniEntry::Trusted:
-            location.Path = beside;
-            return location;
-        case IniEntry::None:
-            if (takesNewFile(exeFolder)) {
+    if (!exeFolder.empty()) {
+        const std::string beside = join(exeFolder, kIniName);
+        switch (entryAt(beside, location.PassedOver)) {
+            case IniEntry::Trusted:
                 location.Path = beside;
                 return location;
-            }
-            break;
-        case IniEntry::Others:
-            break;
+            case IniEntry::None:
+                if (takesNewFile(exeFolder)) {
+                    location.Path = beside;
+                    return location;
+                }
+                break;
+            case IniEntry::Others:
+                break;
+        }
     }
     const std::string config = join(join(configHome, "velk"), kIniName);
     files::Blocker configBlocker;

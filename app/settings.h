@@ -100,11 +100,12 @@ enum class IniEntry { None, Trusted, Others };
 // folder takes a new file and nobody else may write it (a portable program's own folder);
 // otherwise configHome + "/velk/Velk.INI", configHome being $XDG_CONFIG_HOME or ~/.config
 // (passed in), unless another user's Velk.INI stands there too. The folder of the second form is
-// created on save.
+// created on save. An installed program (exeFolder the installation's bin folder, see
+// install_paths.h) keeps it in the configuration folder only: /usr/bin is no program's own.
 SettingsLocation LocateSettings(const std::string& exeFolder, const std::string& configHome);
 // The same with the machine's answers given (tests): entryAt(exeFolder + "/Velk.INI") and
 // entryAt of the configuration form; takesNewFile(exeFolder), which includes that nobody else
-// may write it.
+// may write it. An empty exeFolder is an installed program's: nothing beside it is looked at.
 SettingsLocation LocateSettings(
     const std::string& exeFolder, const std::string& configHome,
     const std::function<IniEntry(const std::string&, files::Blocker&)>& entryAt,

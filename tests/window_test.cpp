@@ -59,6 +59,7 @@
 
 #include "app/chart_panel.h"
 #include "app/fonts.h"
+#include "app/install_paths.h"
 #include "app/log_folder_dialog.h"
 #include "app/main_window.h"
 #include "app/period_dialog.h"
@@ -919,6 +920,19 @@ private slots:
             QFile::remove(help);
             w->OnHelp();
             QCOMPARE(desktop_.Opened.size(), 1);
+            // Without one beside the program, the installation's (its data folder's).
+            const QString installed =
+                QDir::cleanPath(QCoreApplication::applicationDirPath() + "/" +
+                                QString::fromStdString(app::DataFolderFromBin()) + "/Velk.Txt");
+            const QString folder = QFileInfo(installed).path();
+            if (!QFileInfo::exists(folder)) {
+                QDir().mkpath(folder);
+                WriteAll(installed, "help\n");
+                w->OnHelp();
+                QFile::remove(installed);
+                QDir().rmpath(folder);
+                QCOMPARE(desktop_.Opened, (QStringList{help, installed}));
+            }
         }
     }
 

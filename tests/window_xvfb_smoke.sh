@@ -1,7 +1,7 @@
 #!/bin/sh
-# The real velk under Xvfb (the xcb platform): it starts and shows its window; a second start
-# hands its path to the first and ends by itself; SIGTERM closes the window as its close box
-# does, and Velk.INI, beside the program, holds the handed path. Then, without a display: a
+# The real velk under Xvfb (the xcb platform): it starts and shows its window, with its icon; a
+# second start hands its path to the first and ends by itself; SIGTERM closes the window as its
+# close box does, and Velk.INI, beside the program, holds the handed path. Then, without a display: a
 # start that finds the lock held by a process that takes no paths says so and fails. Last, with
 # the runtime folder another user's: the window says once why and meets a second start in a
 # private folder under the cache folder instead.
@@ -26,6 +26,11 @@ for _ in $(seq 1 100); do
     sleep 0.2
 done
 [ -n "$found" ] || { echo "FAIL: no window appeared"; kill "$pid"; exit 1; }
+# Its icon for the title bar and the task switcher, and the class the desktop entry names.
+id=$(xwininfo -root -tree | grep 'Tarnel": ("velk"' | head -n 1 | awk '{print $1}')
+xprop -id "$id" _NET_WM_ICON | grep -q "Icon (48 x 48)" ||
+    { echo "FAIL: the window has no icon"; kill "$pid"; exit 1; }
+xprop -id "$id" WM_CLASS | grep -q '"velk"' || { echo "FAIL: the window's class is not velk"; kill "$pid"; exit 1; }
 # A second start ends at once, without a window of its own.
 if ! timeout 10 "$bin" -platform xcb "$log"; then echo "FAIL: the second start did not end by itself"; kill "$pid"; exit 1; fi
 sleep 1
