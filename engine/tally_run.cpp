@@ -12,7 +12,8 @@
 namespace engine {
 
 TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control,
-                             TPostIndex* index) {
+                             TPostIndex* index, TPostReceiver* receiver,
+                             std::vector<size_t>* places) {
     TResultCollector collector(request);
     if (index != nullptr) index->Clear();
     // Ranking stops at its first failure, as a ranking after the whole read would; the failure
@@ -22,9 +23,12 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
     const PlacedPostSink sink = [&](const MesRecord& post, const TPostPlace& place) {
         if (rankFailure) return;
         try {
+            if (receiver != nullptr && collector.Counts(post) && !receiver->Admit(post, file))
+                return;
             const size_t member = collector.Add(post, file);
-            if (index != nullptr && member != TRankBuilder::kNotCounted)
-                index->Add(file, post, place, member);
+            if (member == TRankBuilder::kNotCounted) return;
+            if (index != nullptr) index->Add(file, post, place, member);
+            if (receiver != nullptr) receiver->Counted(post, file, member);
         } catch (const EVelkError&) {
             rankFailure = std::current_exception();
         }
@@ -54,7 +58,9 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
             log.emplace(path, TLogStream::kBlockSize, BestScanKind(), TLogStream::TThreads::Auto,
                         &LineKinds, kLineKeep, request.InputEncoding, control.Cancel);
         if (hook) log->OnBatch(hook);
-        MakeMesListNew(request.QuoteMatcher, sink, *log);
+        if (receiver != nullptr) receiver->LogBegins(file);
+        MakeMesListNew(request.QuoteMatcher, sink, *log,
+                       receiver != nullptr ? receiver->Watch() : nullptr);
         reads.push_back(log->Reading());
         filesDone += fileRead;
         fileRead = 0;
@@ -63,6 +69,7 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
     TTallyResult result = collector.Finish();
     result.Reads = std::move(reads);
     if (index != nullptr) index->Renumber(collector.ReportPlaces());
+    if (places != nullptr) *places = collector.ReportPlaces();
     return result;
 }
 
