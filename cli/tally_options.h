@@ -16,8 +16,10 @@ struct TallyOptions {
     enum class Encoding { Utf8, Sjis } encoding = Encoding::Utf8;
     // How the logs are stored: recognised one by one (Auto), or all in the one given.
     enum class InputEncoding { Auto, Sjis, Utf8, EucJp } inputEncoding = InputEncoding::Auto;
-    bool verbose = false;    // --verbose: say on standard error how each log was read
-    bool fullPaths = false;  // --full-paths: the HTML lists the logs' full paths
+    bool verbose = false;     // --verbose: say on standard error how each log was read
+    bool fullPaths = false;   // --full-paths: the HTML lists the logs' full paths
+    bool words = false;       // --words: the word count in the CSV, JSON or HTML
+    bool excludeArt = false;  // --exclude-art: art posts left out of the ranking
     enum class Format { Text, Csv, Json, Html } format = Format::Text;
     std::string output;             // -o FILE, empty for none
     std::vector<std::string> logs;  // in the order given; may be empty
