@@ -101,7 +101,7 @@ void CountExpressions(std::u32string_view s, TExpressions& counts) {
         } else if (IsLaughCharacter(c)) {
             size_t end = i;
             bool w = false;
-            while (end < s.size() && IsLaughCharacter(s[end])) w = w || IsW(s[end++]);
+            for (; end < s.size() && IsLaughCharacter(s[end]); ++end) w = w || IsW(s[end]);
             const bool ends = end == s.size() || EndsSentence(s[end]);
             const bool inWord = w && i > 0 && (IsLetter(s[i - 1]) || IsDigit(s[i - 1]));
             if (ends && !inWord) ++counts.Laughs;
