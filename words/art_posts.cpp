@@ -22,7 +22,7 @@ TKind KindOfPair(unsigned code) {
 
 TKind KindOfByte(unsigned char b) {
     if (b <= 0x20 || b == 0x7F) return TKind::None;
-    if ((b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x5F) ||
+    if ((b >= 0x21 && b <= 0x2F) || (b >= 0x3A && b <= 0x40) || (b >= 0x5B && b <= 0x60) ||
         (b >= 0x7B && b <= 0x7E) || (b >= 0xA1 && b <= 0xA5) || b == 0xDE || b == 0xDF)
         return TKind::Symbol;
     return TKind::Text;

@@ -8,7 +8,7 @@
 //   8152-8155, 仝々〆〇ー 8157-815B);
 // - Greek and Cyrillic (839F-83F6, 8440-8491: the ω and Д of faces), box drawing (849F-84BE)
 //   and NEC's row 13 (8740-879C: ①, ㈱, ∮ ...);
-// - ASCII punctuation (21-2F, 3A-40, 5B-5F, 7B-7E) and the half-width 。「」、・ﾞﾟ (A1-A5, DE, DF).
+// - ASCII punctuation (21-2F, 3A-40, 5B-60, 7B-7E) and the half-width 。「」、・ﾞﾟ (A1-A5, DE, DF).
 // Letters, digits, kana and kanji are text. A line without such characters (blank, or spaces
 // only), a quoted line and a line of text break a run.
 #pragma once
