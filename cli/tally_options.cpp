@@ -8,7 +8,7 @@ const char* const kTallyUsage =
     "usage: velk-tally [--by chars|posts] [--dates FROM..TO | --numbers FROM..TO]\n"
     "                  [--quote PATTERN] [--format text|csv|json|html]\n"
     "                  [--encoding utf-8|sjis] [--input-encoding auto|sjis|utf-8|euc-jp]\n"
-    "                  [--verbose] [--full-paths] [-o FILE] LOG...\n"
+    "                  [--words] [--exclude-art] [--verbose] [--full-paths] [-o FILE] LOG...\n"
     "       velk-tally --help | --version\n"
     "\n"
     "Tallies the posts of conference-room logs (Shift-JIS screen logs of the terminal program,\n"
@@ -37,6 +37,12 @@ const char* const kTallyUsage =
     "                       before they are counted; a character without a Shift-JIS form\n"
     "                       and an invalid sequence count as one character each, shown as\n"
     "                       〓, and their number is said on standard error\n"
+    "  --words              count the words (MeCab) and expressions of the posts' own text\n"
+    "                       into the export: json and html add them, csv writes the word\n"
+    "                       table (word, count, members, first_month) instead of the\n"
+    "                       members; not with the text report, which they leave as it is\n"
+    "  --exclude-art        leave ASCII-art posts (5 lines in a row mostly of symbols,\n"
+    "                       box drawing and full-width spaces) out of the ranking\n"
     "  --verbose            say on standard error how each log was read\n"
     "  --full-paths         HTML: list the logs by their full paths, as given; by default\n"
     "                       by their names, as the files chart labels them, so that a page\n"
@@ -51,7 +57,8 @@ const char* const kTallyUsage =
     "A period bound is read only when a post needs it, so a bad bound is reported only then.\n"
     "\n"
     "exit status: 0 done; 1 the run failed (a log that cannot be opened or read, an invalid\n"
-    "date in a log, an unreadable period bound, a malformed pattern, FILE cannot be created);\n"
+    "date in a log, an unreadable period bound, a malformed pattern, FILE cannot be created,\n"
+    "no MeCab dictionary for --words);\n"
     "2 a usage error or no LOG given. Messages go to standard error in UTF-8; a failed run\n"
     "prints nothing on standard output.\n";
 
@@ -71,9 +78,16 @@ ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions
                 {"html", Format::Html}},
                "text, csv, json or html"),
         Flag("--full-paths", out.fullPaths),
+        Flag("--words", out.words),
+        Flag("--exclude-art", out.excludeArt),
     };
     for (TOptionSpec& shared : RunOptionSpecs(out)) specs.push_back(std::move(shared));
-    return WalkOptions(args, specs, LogOperands(out), error);
+    const ParseResult result = WalkOptions(args, specs, LogOperands(out), error);
+    if (result == ParseResult::Ok && !out.version && out.words && out.format == Format::Text) {
+        error = "--words needs --format csv, json or html (the text report leaves words out)";
+        return ParseResult::UsageError;
+    }
+    return result;
 }
 
 }  // namespace cli

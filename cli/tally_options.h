@@ -11,7 +11,9 @@ namespace cli {
 // velk-tally's own options beside the shared ones.
 struct TallyOptions : RunOptions {
     enum class By { Chars, Posts } by = By::Chars;
-    bool fullPaths = false;  // --full-paths: the HTML lists the logs' full paths
+    bool fullPaths = false;   // --full-paths: the HTML lists the logs' full paths
+    bool words = false;       // --words: the word count in the CSV, JSON or HTML
+    bool excludeArt = false;  // --exclude-art: art posts left out of the ranking
     enum class Format { Text, Csv, Json, Html } format = Format::Text;
 };
 

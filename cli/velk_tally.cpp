@@ -22,6 +22,7 @@
 #include "regex/scanner.h"
 #include "sjis/convert.h"
 #include "sjis/sjis.h"
+#include "words/words_run.h"
 
 namespace {
 
@@ -101,8 +102,20 @@ int main(int argc, char** argv) {
     request.QuoteMatcher = &matcher;
 
     engine::TTallyResult result;
+    // The word count and the art posts, only when asked for: otherwise the run is the tally alone.
+    const bool wordRun = opt.words || opt.excludeArt;
+    words::TWordsResult wordsResult;
     try {
-        result = engine::MakeTallyResult(request);
+        if (wordRun) {
+            words::TWordsOptions wordsOptions;
+            wordsOptions.Words = opt.words;
+            wordsOptions.ExcludeArt = opt.excludeArt;
+            words::TWordsRun run = words::MakeWordsRun(request, wordsOptions);
+            result = std::move(run.Tally);
+            wordsResult = std::move(run.Words);
+        } else {
+            result = engine::MakeTallyResult(request);
+        }
     } catch (const engine::TPathInMessage& e) {
         cli::PrintFileError(e.Format, e.Path);
         return 1;
@@ -116,6 +129,9 @@ int main(int argc, char** argv) {
 
     for (size_t i = 0; i < result.Reads.size() && i < opt.logs.size(); ++i)
         cli::PrintReading("velk-tally", opt.logs[i], result.Reads[i], opt.verbose);
+    for (const words::TNote& note : wordsResult.Notes)
+        cli::PrintFileError("velk-tally: " + note.Format, note.Path);
+    const words::TWordsResult* shownWords = wordRun ? &wordsResult : nullptr;
     result.QuotePattern = pattern;
     const exports::TExportFormat format = ExportFormat(opt.format);
     const exports::TCsvEncoding csvEncoding = opt.encoding == cli::TallyOptions::Encoding::Sjis
@@ -127,7 +143,8 @@ int main(int argc, char** argv) {
     files::Blocker blocker;
     if (!opt.output.empty() &&
         !files::WriteFileReplacing(
-            opt.output, exports::ExportBytes(result, format, csvEncoding, logPaths), &blocker)) {
+            opt.output, exports::ExportBytes(result, format, csvEncoding, logPaths, shownWords),
+            &blocker)) {
         cli::PrintFileError(engine::text::CannotCreate(), opt.output);
         const std::string detail = files::BlockerFormat(blocker);
         if (!detail.empty()) cli::PrintFileError(detail, blocker.Path);
@@ -141,7 +158,7 @@ int main(int argc, char** argv) {
     const bool terminal = utf8 && ::isatty(STDOUT_FILENO) == 1;
     std::string out;
     if (format != exports::TExportFormat::Text && opt.output.empty()) {
-        out = exports::ExportBytes(result, format, csvEncoding, logPaths);
+        out = exports::ExportBytes(result, format, csvEncoding, logPaths, shownWords);
         if (terminal && format == exports::TExportFormat::Csv) out = VisibleCsv(out);
     } else {
         engine::WriteReport(result, [&](const std::string& line) {

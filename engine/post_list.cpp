@@ -23,7 +23,7 @@ public:
         if (filter_.Grep->Match(title) > 0) Found(header, line);
         return true;
     }
-    void Body(std::string_view text, int64_t line) override {
+    void Body(std::string_view text, int64_t line, bool /*quoted*/) override {
         if (filter_.Grep->Match(text) > 0) Found(text, line);
     }
     const std::vector<TMatchLine>& Matches() const { return matches_; }

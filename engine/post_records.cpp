@@ -60,8 +60,11 @@ public:
                 } else if (kinds & kKindEndMark) {
                     Emit(line_);
                     state_ = TState::Idle;
+                } else if (watchBody_) {
+                    const bool quoted = chars != 0 && matcher_ != nullptr && Quoted(line);
+                    watch_->Body(line, line_, quoted);
+                    (quoted ? quoted_ : pure_) += chars;
                 } else {
-                    if (watchBody_) watch_->Body(line, line_);
                     Body(line, chars);
                 }
                 break;

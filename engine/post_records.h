@@ -55,7 +55,9 @@ using PlacedPostSink = std::function<void(const MesRecord&, const TPostPlace&)>;
 // Sees a post's lines while it is read, for searches in titles and bodies. Begin comes with each
 // header taken as a new post (which may yet be dropped; a later Begin starts over); Body with each
 // of its body lines (quoted or not: never the date line, a room line, a header or the end mark)
-// when Begin asked for them. The post itself comes to the sink only when complete.
+// when Begin asked for them, with whether the line counts as quoted (a line without a counted
+// character is neither, and is passed as not quoted). The post itself comes to the sink only
+// when complete.
 class TPostWatch {
 public:
     virtual ~TPostWatch() = default;
@@ -63,7 +65,7 @@ public:
     // see the body lines.
     virtual bool Begin(std::string_view header, std::string_view id, std::string_view title,
                        int64_t line) = 0;
-    virtual void Body(std::string_view text, int64_t line) = 0;
+    virtual void Body(std::string_view text, int64_t line, bool quoted) = 0;
 };
 
 // Field limits of MesRecord, in bytes.

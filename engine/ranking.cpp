@@ -113,8 +113,12 @@ bool TRankBuilder::InPeriod(const MesRecord& post) {
     }
 }
 
+bool TRankBuilder::Counts(const MesRecord& post) {
+    return InPeriod(post) && !IsDeletedPost(post);
+}
+
 size_t TRankBuilder::Add(const MesRecord& post) {
-    if (!InPeriod(post) || IsDeletedPost(post)) return kNotCounted;
+    if (!Counts(post)) return kNotCounted;
     if (topChar_.TotalChars < post.TotalChars) topChar_ = post;
     if (topQuote_.QuotedChars < post.QuotedChars) topQuote_ = post;
     const uint64_t hash = HashID(post.ID);

@@ -51,6 +51,9 @@ public:
     // Returns the index of the post's member in the list (members stand in order of their first
     // counted post until SortRank), or kNotCounted for a post outside the period or deleted.
     size_t Add(const MesRecord& post);
+    // Whether Add would count the post (inside the period, not deleted), adding nothing; raises
+    // as Add does.
+    bool Counts(const MesRecord& post);
 
 private:
     bool InPeriod(const MesRecord& post);

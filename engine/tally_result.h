@@ -152,6 +152,8 @@ public:
     // One complete post, read from the request's entry file. Returns the index of its member in
     // order of first counted post, or TRankBuilder::kNotCounted.
     size_t Add(const MesRecord& post, size_t file);
+    // Whether Add would count the post, adding nothing (TRankBuilder::Counts).
+    bool Counts(const MesRecord& post) { return ranking_.Counts(post); }
     // Ranks the members (SortRank) and hands over the result; the collector is spent.
     TTallyResult Finish();
     // After Finish: the place in the result's Members of each member by order of first counted

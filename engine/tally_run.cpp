@@ -44,7 +44,8 @@ void ReadRunLogs(const TallyRequest& request, const TRunControl& control,
 }
 
 TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control,
-                             TPostIndex* index) {
+                             TPostIndex* index, TPostReceiver* receiver,
+                             std::vector<size_t>* places) {
     TResultCollector collector(request);
     if (index != nullptr) index->Clear();
     // Ranking stops at its first failure, as a ranking after the whole read would; the failure
@@ -54,9 +55,12 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
     const PlacedPostSink sink = [&](const MesRecord& post, const TPostPlace& place) {
         if (rankFailure) return;
         try {
+            if (receiver != nullptr && collector.Counts(post) && !receiver->Admit(post, file))
+                return;
             const size_t member = collector.Add(post, file);
-            if (index != nullptr && member != TRankBuilder::kNotCounted)
-                index->Add(file, post, place, member);
+            if (member == TRankBuilder::kNotCounted) return;
+            if (index != nullptr) index->Add(file, post, place, member);
+            if (receiver != nullptr) receiver->Counted(post, file, member);
         } catch (const EVelkError&) {
             rankFailure = std::current_exception();
         }
@@ -64,13 +68,16 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
     std::vector<TLogReading> reads;
     ReadRunLogs(request, control, {}, [&](size_t at, TLogStream& log) {
         file = at;
-        MakeMesListNew(request.QuoteMatcher, sink, log);
+        if (receiver != nullptr) receiver->LogBegins(file);
+        MakeMesListNew(request.QuoteMatcher, sink, log,
+                       receiver != nullptr ? receiver->Watch() : nullptr);
         reads.push_back(log.Reading());
     });
     if (rankFailure) std::rethrow_exception(rankFailure);
     TTallyResult result = collector.Finish();
     result.Reads = std::move(reads);
     if (index != nullptr) index->Renumber(collector.ReportPlaces());
+    if (places != nullptr) *places = collector.ReportPlaces();
     return result;
 }
 

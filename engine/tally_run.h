@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/post_index.h"
@@ -44,10 +45,29 @@ void ReadRunLogs(const TallyRequest& request, const TRunControl& control,
                  const std::function<void(size_t file)>& begins,
                  const std::function<void(size_t file, TLogStream& log)>& read);
 
+// Another receiver of the run's posts in the same pass (the words and the art posts among them).
+// Everything is called on the run's thread, in reading order.
+class TPostReceiver {
+public:
+    virtual ~TPostReceiver() = default;
+    // Sees each post's lines while it is read (post_records.h); null for none.
+    virtual TPostWatch* Watch() { return nullptr; }
+    // Before the log of entry file is read.
+    virtual void LogBegins(size_t /*file*/) {}
+    // A complete post that the ranking would count (in the period, not deleted): false leaves it
+    // out of the run, which then never counts it anywhere.
+    virtual bool Admit(const MesRecord& /*post*/, size_t /*file*/) { return true; }
+    // A post the run counts, with its member in order of first counted post (the result's
+    // Members are in report order: TResultCollector::ReportPlaces maps them).
+    virtual void Counted(const MesRecord& /*post*/, size_t /*file*/, size_t /*member*/) {}
+};
+
 // index, when given, receives every counted post's place in the same pass (emptied first); once
-// the run is done its members are the places in the result's Members.
+// the run is done its members are the places in the result's Members. receiver, when given, sees
+// the posts too; places, when given, receives ReportPlaces.
 TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control = {},
-                             TPostIndex* index = nullptr);
+                             TPostIndex* index = nullptr, TPostReceiver* receiver = nullptr,
+                             std::vector<size_t>* places = nullptr);
 void MakeMesCount(const TallyRequest& request, const ReportReceiver& receiver);
 
 }  // namespace engine

@@ -6,18 +6,21 @@
 #include "engine/saved_report.h"
 #include "exports/html_export.h"
 #include "exports/json_export.h"
+#include "exports/words_export.h"
 
 namespace exports {
 
 std::string ExportBytes(const engine::TTallyResult& result, TExportFormat format,
-                        TCsvEncoding csvEncoding, TLogPaths logPaths) {
+                        TCsvEncoding csvEncoding, TLogPaths logPaths,
+                        const words::TWordsResult* words) {
     switch (format) {
         case TExportFormat::Csv:
+            if (words != nullptr && words->Counted) return WordsCsv(*words, csvEncoding);
             return CsvExport(result, csvEncoding);
         case TExportFormat::Json:
-            return JsonExport(result);
+            return JsonExport(result, words);
         case TExportFormat::Html:
-            return HtmlExport(result, logPaths);
+            return HtmlExport(result, logPaths, words);
         case TExportFormat::Text:
             break;
     }

@@ -8,6 +8,7 @@
 #include "exports/export_text.h"
 #include "exports/svg_charts.h"
 #include "exports/texts.h"
+#include "exports/words_export.h"
 
 namespace exports {
 namespace {
@@ -66,7 +67,8 @@ std::string PostNumber(int32_t number) {
     return buf;
 }
 
-std::string Parameters(const engine::TTallyResult& result, const TFileBars& files) {
+std::string Parameters(const engine::TTallyResult& result, const TFileBars& files,
+                       const words::TWordsResult* words) {
     const engine::TallyRequest& r = result.Request;
     std::string out = "<table class=\"parameters\">\n";
     out += "<tr><th>" + E(text::kLogs) + "</th><td><ol>";
@@ -93,6 +95,9 @@ std::string Parameters(const engine::TTallyResult& result, const TFileBars& file
         span = IsoDate(result.Days.front().Day) + std::string(text::kRangeMark) +
                IsoDate(result.Days.back().Day);
     out += "<tr><th>" + E(text::kSpan) + "</th><td>" + E(span) + "</td></tr>\n";
+    if (words != nullptr && words->ExcludeArt)
+        out +=
+            "<tr><th>" + E(text::kArtPosts) + "</th><td>" + E(text::kArtLeftOut) + "</td></tr>\n";
     return out + "</table>\n";
 }
 
@@ -185,7 +190,8 @@ std::string Figure(const char* id, const std::string& svg) {
 
 }  // namespace
 
-std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths) {
+std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths,
+                       const words::TWordsResult* words) {
     std::string report;
     engine::WriteReport(result, [&report](const std::string& line) {
         report += E(LogText(line));
@@ -210,7 +216,7 @@ std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths) {
     out += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
     out += "<h1>" + E(heading) + "</h1>\n";
     out += "<section id=\"parameters\">\n<h2>" + E(text::kParameters) + "</h2>\n" +
-           Parameters(result, charts.Files) + "</section>\n";
+           Parameters(result, charts.Files, words) + "</section>\n";
     // The charts come before the members table, which may run to thousands of rows.
     out += "<section id=\"records\">\n<h2>" + E(text::kRecords) + "</h2>\n<div class=\"wide\">" +
            Records(result) + "</div>\n</section>\n";
@@ -222,6 +228,7 @@ std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths) {
     out += "</section>\n";
     out += "<section id=\"members\">\n<h2>" + E(text::kMembers) + "</h2>\n<div class=\"wide\">" +
            MembersTable(result) + "</div>\n</section>\n";
+    if (words != nullptr && words->Counted) out += WordsHtmlSection(result, *words);
     out += "<section id=\"report\">\n<h2>" + E(text::kReport) + "</h2>\n<pre>" + report +
            "</pre>\n</section>\n";
     out += "</body>\n</html>\n";

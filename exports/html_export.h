@@ -12,11 +12,15 @@
 #include <string>
 
 #include "engine/tally_result.h"
+#include "words/words_result.h"
 
 namespace exports {
 
 enum class TLogPaths { Names, Full };
 
-std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths = TLogPaths::Names);
+// words, when given: the parameters say whether art posts were left out, and a ことば section
+// follows the members when words were counted (words_export.h).
+std::string HtmlExport(const engine::TTallyResult& result, TLogPaths paths = TLogPaths::Names,
+                       const words::TWordsResult* words = nullptr);
 
 }  // namespace exports

@@ -4,6 +4,7 @@
 
 #include "exports/export_text.h"
 #include "exports/json_request.h"
+#include "exports/words_json.h"
 
 namespace exports {
 namespace {
@@ -88,11 +89,12 @@ Json RequestJson(const engine::TTallyResult& result) {
 
 }  // namespace
 
-std::string JsonExport(const engine::TTallyResult& result) {
+std::string JsonExport(const engine::TTallyResult& result, const words::TWordsResult* words) {
     Json root;
     root["format"] = "velk-tally result";
     root["version"] = 1;
     root["request"] = RequestJson(result);
+    if (words != nullptr && words->ExcludeArt) root["request"]["exclude_art"] = true;
 
     const engine::TCounts& t = result.Totals;
     Json totals;
@@ -177,6 +179,7 @@ std::string JsonExport(const engine::TTallyResult& result) {
         files.push_back(std::move(file));
     }
     root["files"] = std::move(files);
+    if (words != nullptr && words->Counted) root["words"] = WordsJson(result, *words);
 
     return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -8,10 +8,14 @@
 #include <string>
 
 #include "engine/tally_result.h"
+#include "words/words_result.h"
 
 namespace exports {
 
-// Indented by two spaces, ending in LF.
-std::string JsonExport(const engine::TTallyResult& result);
+// Indented by two spaces, ending in LF. words, when given: the request says "exclude_art" when art
+// posts were left out, and a "words" object follows "files" when words were counted
+// (words_export.h).
+std::string JsonExport(const engine::TTallyResult& result,
+                       const words::TWordsResult* words = nullptr);
 
 }  // namespace exports

@@ -435,4 +435,95 @@ std::string FilesSvg(const TFileBars& bars) {
     return svg.Finish(bottom + 28);
 }
 
+std::string WordBarsSvg(const TWordBars& bars) {
+    TSvg svg(bars.Title);
+    svg.Heading(bars.Title);
+    const size_t n = bars.Words.size();
+    if (n == 0) {
+        svg.NoData(80);
+        return svg.Finish(120);
+    }
+    const double top = 48, rowH = 22, labelMax = 240, valueW = 90;
+    double labelW = 0;
+    for (const std::string& word : bars.Words) labelW = std::max(labelW, TextWidth(word, 12));
+    const double left = 16 + std::min(labelW, labelMax) + 10;
+    const double plotW = kWidth - left - valueW;
+    const int64_t max = *std::max_element(bars.Counts.begin(), bars.Counts.end());
+    const TAxisTicks ticks = CountTicks(max);
+    const double scale = plotW / static_cast<double>(ticks.Top());
+    const double bottom = top + rowH * static_cast<double>(n);
+    for (int64_t k = 0; k <= ticks.Count; ++k) {
+        const double x = left + plotW * static_cast<double>(k) / static_cast<double>(ticks.Count);
+        svg.Line(x, top, x, bottom, k == 0 ? kAxisColour : kGridColour);
+        svg.Text(x, bottom + 16, Comma(k * ticks.Step), "middle", "font-size=\"11\"");
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const double y = top + rowH * static_cast<double>(i);
+        svg.Open(bars.Tips[i]);
+        svg.Text(left - 8, y + rowH / 2 + 4, Fit(bars.Words[i], labelMax, 12), "end");
+        const double w = static_cast<double>(bars.Counts[i]) * scale;
+        if (bars.Counts[i] > 0) svg.Rect(left, y + 3, w, rowH - 6, kPalette[4]);
+        svg.Text(left + w + 6, y + rowH / 2 + 4, Comma(bars.Counts[i]), "start",
+                 "font-size=\"11\"");
+        svg.CloseGroup();
+    }
+    return svg.Finish(bottom + 28);
+}
+
+std::string WordMonthsSvg(const TWordMonths& chart) {
+    TSvg svg(chart.Title);
+    svg.Heading(chart.Title);
+    const size_t n = chart.Months.size();
+    if (n == 0 || chart.Words.empty()) {
+        svg.NoData(80);
+        return svg.Finish(120);
+    }
+    std::vector<TLegendItem> items;
+    for (const TSeries& s : chart.Words) items.push_back({s.Name, s.Colour, false});
+    const double top = Legend(svg, items, 16, 50) + 18;
+    const double left = 64, right = 24, plotH = 240;
+    const double plotW = kWidth - left - right;
+    const double bottom = top + plotH;
+    int64_t max = 0;
+    for (const TSeries& s : chart.Words)
+        for (const int64_t v : s.Values) max = std::max(max, v);
+    const TAxisTicks ticks = CountTicks(max);
+    for (int64_t k = 0; k <= ticks.Count; ++k) {
+        const double y = bottom - plotH * static_cast<double>(k) / static_cast<double>(ticks.Count);
+        svg.Line(left, y, left + plotW, y, k == 0 ? kAxisColour : kGridColour);
+        svg.Text(left - 6, y + 4, Comma(k * ticks.Step), "end");
+    }
+    svg.Text(left, top - 8, text::kTimes, "end");
+    const double slot = plotW / static_cast<double>(n);
+    const double scale = plotH / static_cast<double>(ticks.Top());
+    const double r = slot >= 6 ? 2.5 : 1.5;
+    for (size_t w = 0; w < chart.Words.size(); ++w) {
+        const TSeries& s = chart.Words[w];
+        std::string points;
+        for (size_t i = 0; i < n; ++i)
+            points += Num(left + slot * (static_cast<double>(i) + 0.5)) + "," +
+                      Num(bottom - static_cast<double>(s.Values[i]) * scale) + " ";
+        svg.Open(s.Name);
+        svg.Raw("<polyline points=\"" + points + "\" fill=\"none\" stroke=\"" + s.Colour +
+                "\" stroke-width=\"2\" stroke-linejoin=\"round\"/>\n");
+        for (size_t i = 0; i < n; ++i) {
+            svg.Raw("<circle cx=\"" + Num(left + slot * (static_cast<double>(i) + 0.5)) +
+                    "\" cy=\"" + Num(bottom - static_cast<double>(s.Values[i]) * scale) +
+                    "\" r=\"" + Num(r) + "\" fill=\"" + s.Colour + "\"><title>" +
+                    XmlEscape(WordMonthTip(chart, w, i)) + "</title></circle>\n");
+        }
+        svg.CloseGroup();
+    }
+    double labelW = 0;
+    for (const std::string& m : chart.Months) labelW = std::max(labelW, TextWidth(m, 11));
+    const size_t every =
+        std::max<size_t>(1, static_cast<size_t>(std::ceil((labelW + 10) / std::max(slot, 0.001))));
+    for (size_t i = 0; i < n; i += every) {
+        const double cx = left + slot * (static_cast<double>(i) + 0.5);
+        svg.Line(cx, bottom, cx, bottom + 4, kAxisColour);
+        svg.Text(cx, bottom + 17, chart.Months[i], "middle", "font-size=\"11\"");
+    }
+    return svg.Finish(bottom + 32);
+}
+
 }  // namespace exports

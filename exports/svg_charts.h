@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "exports/chart_data.h"
+#include "exports/words_chart.h"
 
 namespace exports {
 
@@ -16,6 +17,9 @@ std::string ActivitySvg(const TActivityChart& chart);
 std::string HeatmapSvg(const THeatmap& map);
 std::string MembersSvg(const TMemberBars& bars);
 std::string FilesSvg(const TFileBars& bars);
+// The word count's: the top words as bars, and words by month as lines.
+std::string WordBarsSvg(const TWordBars& bars);
+std::string WordMonthsSvg(const TWordMonths& chart);
 
 // An SVG element as a file: the XML declaration, the element, a closing LF.
 std::string SvgDocument(std::string_view svg);

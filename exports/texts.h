@@ -72,4 +72,26 @@ inline constexpr std::string_view kRecordColumns[] = {"",   "番号",     "会�
 inline constexpr std::string_view kTotals = "合計";
 inline constexpr std::string_view kPersons = "人";
 
+// The word count (--words): the HTML's ことば section and its charts.
+inline constexpr std::string_view kWords = "ことば";
+inline constexpr std::string_view kWordBarsTitle = "よく使われたことば";
+inline constexpr std::string_view kWordMonthsTitle = "ことばの月ごとの使用回数";
+inline constexpr std::string_view kWordsByMonth = "月ごとのことば";
+inline constexpr std::string_view kMemberWords = "メンバーのことば";
+inline constexpr std::string_view kArtPosts = "アスキーアートの発言";
+inline constexpr std::string_view kDictionary = "MeCab の辞書";
+inline constexpr std::string_view kArtLeftOut = "集計から除外";
+inline constexpr std::string_view kArtCounted = "集計に含む";
+inline constexpr std::string_view kTimes = "回";
+inline constexpr std::string_view kSince = "から";
+inline constexpr std::string_view kMonth = "月";
+inline constexpr std::string_view kMemberWordColumns[] = {
+    "ID",   "ハンドル", "発言数", "よく使うことば", "特徴的なことば",
+    "笑い", "顔文字",   "疑問",   "感嘆",           "アスキーアート"};
+inline constexpr std::string_view kPer100Posts = "（100 発言あたり）";
+inline constexpr std::string_view kArtColumns[] = {"ログ", "番号", "ID"};
+inline constexpr std::string_view kKeynessNote =
+    "特徴的なことば: そのメンバーがほかのメンバーより高い割合で使ったことば、対数尤度比 (G²) の"
+    "大きい順";
+
 }  // namespace exports::text

@@ -101,6 +101,30 @@ TEST(TallyOptions, Formats) {
     EXPECT_EQ(ParseTallyOptions({"--full-paths=yes", "a"}, o, error), ParseResult::UsageError);
 }
 
+// --words goes with an export only, wherever the --format stands; --exclude-art with any.
+TEST(TallyOptions, WordsAndArt) {
+    TallyOptions o;
+    std::string error;
+    ASSERT_EQ(ParseTallyOptions({"--words", "a", "--format", "json", "--exclude-art"}, o, error),
+              ParseResult::Ok);
+    EXPECT_TRUE(o.words);
+    EXPECT_TRUE(o.excludeArt);
+    EXPECT_EQ(o.logs, std::vector<std::string>{"a"});
+    ASSERT_EQ(ParseTallyOptions({"--exclude-art", "a"}, o, error), ParseResult::Ok);
+    EXPECT_FALSE(o.words);
+    EXPECT_TRUE(o.excludeArt);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--words", "a"}, {"--words", "--format=text", "a"}}) {
+        EXPECT_EQ(ParseTallyOptions(args, o, error), ParseResult::UsageError);
+        EXPECT_EQ(error,
+                  "--words needs --format csv, json or html (the text report leaves words out)");
+    }
+    EXPECT_EQ(ParseTallyOptions({"--words", "--version"}, o, error), ParseResult::Ok);
+    EXPECT_TRUE(o.version);
+    EXPECT_EQ(ParseTallyOptions({"--words=1", "--format=csv", "a"}, o, error),
+              ParseResult::UsageError);
+}
+
 TEST(TallyOptions, UsageErrors) {
     const std::vector<std::vector<std::string>> bad = {
         {"--by"},
