@@ -6,6 +6,7 @@
 // 0x81 0x40. So 0x60, 0x7F and 0x80 hide the byte after them, and 0xA0, 0xFD-0xFF count with it.
 #include "engine/line_kinds.h"
 
+#include "engine/char_classes.h"
 #include "engine/line_scan.h"
 
 namespace engine {
@@ -47,23 +48,6 @@ std::string_view TitleFrom(std::string_view line, size_t titlePos1, size_t searc
     while (At(line, i) != ' ') --i;  // the two spaces after the ID stop it
     return line.substr(i);
 }
-
-enum : unsigned char { kSkip = 0, kSingle = 1, kPair = 2 };
-
-struct ByteClasses {
-    unsigned char cls[256];
-    constexpr ByteClasses() : cls() {
-        for (int b = 0; b < 256; ++b) {
-            if (b <= 0x20)
-                cls[b] = kSkip;
-            else if ((b <= 0x5F) || (b >= 0x61 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF))
-                cls[b] = kSingle;
-            else
-                cls[b] = kPair;
-        }
-    }
-};
-constexpr ByteClasses kClasses{};
 
 }  // namespace
 
@@ -158,7 +142,7 @@ int32_t CountCharsBytewise(std::string_view line) {
     int32_t count = 0;
     while (p < end) {
         const unsigned char c = *p;
-        switch (kClasses.cls[c]) {
+        switch (kByteClasses.cls[c]) {
             case kSkip:
                 ++p;
                 break;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "engine/char_classes.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #define VELK_SCAN_X86 1
 #include <immintrin.h>
@@ -10,23 +12,6 @@
 
 namespace engine {
 namespace {
-
-enum : unsigned char { kSkip = 0, kSingle = 1, kPair = 2 };
-
-struct ByteClasses {
-    unsigned char cls[256];
-    constexpr ByteClasses() : cls() {
-        for (int b = 0; b < 256; ++b) {
-            if (b <= 0x20)
-                cls[b] = kSkip;
-            else if ((b <= 0x5F) || (b >= 0x61 && b <= 0x7E) || (b >= 0xA1 && b <= 0xDF))
-                cls[b] = kSingle;
-            else
-                cls[b] = kPair;
-        }
-    }
-};
-constexpr ByteClasses kClasses{};
 
 // The reference: every byte in turn, as the rules read.
 size_t ScanBytes(const unsigned char* p, size_t n, bool last, TScanState& state, uint32_t* ends,
@@ -46,7 +31,7 @@ size_t ScanBytes(const unsigned char* p, size_t n, bool last, TScanState& state,
             trail = false;
             continue;
         }
-        switch (kClasses.cls[c]) {
+        switch (kByteClasses.cls[c]) {
             case kSkip:
                 break;
             case kSingle:

@@ -81,6 +81,7 @@ namespace {
 // The list walk is the reference: it tries every position, with no shortcuts.
 struct TableSteps {
     static constexpr bool kSkipPositions = true;
+    static constexpr bool kStopForever = true;
     const TRE_DFA& dfa;
     int32_t Next(int32_t s, uint16_t code) const { return dfa.Step(s, code); }
     // A character looked up once for many states: its class.
@@ -91,6 +92,7 @@ struct TableSteps {
 };
 struct ListSteps {
     static constexpr bool kSkipPositions = false;
+    static constexpr bool kStopForever = false;
     const TRE_DFA& dfa;
     int32_t Next(int32_t s, uint16_t code) const {
         return code == 0 ? TRE_DFA::kNone : dfa.NextState(s, code);
@@ -179,13 +181,27 @@ public:
 
     // A run from state at p: the end of the longest match it finds, or nullptr. With tail, '$'
     // is tried where the automaton stops.
+    //
+    // In an accept-forever state whose guard the rest of the text passes, the run stops: it would
+    // go on to the end of the text and match there. One look a run; a failed one walks on.
     const char* Run(const char* p, int32_t state, bool tail) const {
         const char* const from = p;
         const char* result = nullptr;
         int32_t prev = state;
         uint16_t ch = 0;
+        uint8_t forever = !Steps::kStopForever ? 0
+                          : tail               ? TRE_DFA::kForeverAnchored
+                                               : TRE_DFA::kForeverPlain;
         while (true) {
-            if (dfa_.IsAccepting(state)) result = p;
+            const uint8_t flags = dfa_.Flags(state);
+            if (flags & TRE_DFA::kAccepting) result = p;
+            if (flags & forever) {
+                if (Unguarded(p, dfa_.ForeverGuard(state, tail))) {
+                    walked_ += static_cast<size_t>(p - from);
+                    return end_;
+                }
+                forever = 0;
+            }
             prev = state;
             ch = Read(p);
             state = ch == 0 ? TRE_DFA::kNone : steps_.Next(prev, ch);
@@ -196,6 +212,25 @@ public:
         if (tail && (ch == sep_ || ch == 0) && steps_.Tail(prev) != TRE_DFA::kNone)
             return ch == 0 ? p : p - 1;
         return result;
+    }
+
+    // Whether no byte of [p, end) is one of guard's (null: none is). A look remembers where it
+    // found the first such byte, so the runs of later starts under the same guard do not read
+    // the same bytes again.
+    bool Unguarded(const char* p, const uint8_t* guard) const {
+        if (guard == nullptr) return true;
+        if (guard == lastGuard_ && p >= lastFrom_ && p <= lastHit_) return lastHit_ == end_;
+        const unsigned char* q = reinterpret_cast<const unsigned char*>(p);
+        const unsigned char* const e = reinterpret_cast<const unsigned char*>(end_);
+        while (e - q >= 8 && !(guard[q[0]] | guard[q[1]] | guard[q[2]] | guard[q[3]] | guard[q[4]] |
+                               guard[q[5]] | guard[q[6]] | guard[q[7]]))
+            q += 8;
+        while (q < e && !guard[*q]) ++q;
+        walked_ += static_cast<size_t>(q - reinterpret_cast<const unsigned char*>(p));
+        lastGuard_ = guard;
+        lastFrom_ = p;
+        lastHit_ = reinterpret_cast<const char*>(q);
+        return q == e;
     }
 
     // The end of the longest match starting at p in the given state, or nullptr.
@@ -470,6 +505,10 @@ private:
     size_t switchAt_;  // the bytes read by runs from which all runs are followed at once
     const std::atomic<bool>* cancel_;
     mutable size_t walked_ = 0;  // bytes read by the runs so far
+    // The last look at a guard: from where, and the first of its bytes found (end_: none).
+    mutable const uint8_t* lastGuard_ = nullptr;
+    mutable const char* lastFrom_ = nullptr;
+    mutable const char* lastHit_ = nullptr;
 };
 
 const char* TextEnd(std::string_view text) {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <bitset>
+#include <map>
+#include <string>
 #include <unordered_map>
 
 #include "sjis/sjis.h"
@@ -11,6 +14,9 @@ namespace {
 
 // Largest lookup table (states x classes) we build; beyond it the pattern is refused.
 constexpr size_t kMaxTableCells = size_t{32} << 20;
+// Largest table whose accept-forever states are looked for, and the most bytes a guard may hold.
+constexpr size_t kMaxForeverCells = size_t{1} << 18;
+constexpr size_t kMaxGuardBytes = 32;
 
 // Every bit of a member must reach the low bits that pick a bucket: sets that differ only in
 // high NFA states (a long chain such as ".{30}") would otherwise share one bucket, and finding a
@@ -41,6 +47,7 @@ void TRE_DFA::Run() {
     SortTransitions();
     BuildTables();
     BuildStartBytes();
+    BuildForever();
     // The automaton is self-contained from here on.
     setPool_ = {};
     setStart_ = {};
@@ -215,7 +222,9 @@ size_t TRE_DFA::TransitionCount() const {
 size_t TRE_DFA::MemoryBytes() const {
     size_t n = sizeof(*this) + States.capacity() * sizeof(DFAState);
     for (const DFAState& s : States) n += s.Transitions.capacity() * sizeof(DFATransition);
-    n += accepting_.capacity() * sizeof(uint8_t);
+    n += flags_.capacity() * sizeof(uint8_t);
+    n += (guardOf_[0].capacity() + guardOf_[1].capacity()) * sizeof(uint16_t);
+    n += guards_.capacity() * 256;
     n += (headNext_.capacity() + tailNext_.capacity() + table_.capacity()) * sizeof(int32_t);
     n += rows_.capacity() * sizeof(uint16_t);
     return n;
@@ -231,7 +240,7 @@ int32_t TRE_DFA::NextState(int32_t state, uint16_t code) const {
 
 void TRE_DFA::BuildTables() {
     const size_t nStates = States.size();
-    accepting_.assign(nStates, 0);
+    flags_.assign(nStates, 0);
     headNext_.assign(nStates, kNone);
     tailNext_.assign(nStates, kNone);
 
@@ -244,7 +253,7 @@ void TRE_DFA::BuildTables() {
     markCut(0);
     markCut(kCodes);
     for (size_t s = 0; s < nStates; ++s) {
-        accepting_[s] = States[s].Accepting != 0;
+        flags_[s] = States[s].Accepting != 0 ? kAccepting : 0;
         for (const DFATransition& t : States[s].Transitions) {
             if (t.lo == LineHeadCode && t.hi == LineHeadCode) {
                 headNext_[s] = t.target;
@@ -345,7 +354,7 @@ void TRE_DFA::BuildTables() {
 
 void TRE_DFA::BuildStartBytes() {
     const int32_t init = InitialState;
-    startsAnywhere_ = accepting_[init];
+    startsAnywhere_ = IsAccepting(init);
     auto moves = [&](uint16_t cls) {
         return table_[static_cast<size_t>(init) * classes_ + cls] != kNone;
     };
@@ -371,4 +380,79 @@ void TRE_DFA::BuildStartBytes() {
         any = any || start;
     }
     startsNowhere_ = !any && !startsAnywhere_;
+}
+
+void TRE_DFA::BuildForever() {
+    const size_t nStates = States.size();
+    guards_.assign(1, {});  // entry 0: no guard
+    guardOf_[0].assign(nStates, 0);
+    guardOf_[1].assign(nStates, 0);
+    // The analysis walks the whole table a few times at most; giant automata go without it.
+    if (table_.size() > kMaxForeverCells) return;
+
+    // The bytes by which each class can appear in a text: a single byte as itself, a pair by its
+    // second byte (a lead byte ending the text by itself). Code 0 and codes from 0xFD00 up never
+    // come from a text.
+    using Bytes = std::bitset<256>;
+    std::vector<Bytes> classBytes(classes_);
+    for (int b = 1; b < 256; ++b)
+        if (!sjis::IsLeadByte(static_cast<unsigned char>(b))) classBytes[singleClass_[b]].set(b);
+    for (int lead = 1; lead < 256; ++lead) {
+        if (!sjis::IsLeadByte(static_cast<unsigned char>(lead))) continue;
+        const uint16_t* row = &rows_[size_t{rowOf_[lead]} * 256];
+        for (int second = 0; second < 256; ++second)
+            classBytes[row[second]].set(second == 0 ? lead : second);
+    }
+
+    for (const bool anchored : {false, true}) {
+        // Candidates: states where the text may end in a match at its end.
+        std::vector<uint8_t> in(nStates, 0);
+        for (size_t s = 0; s < nStates; ++s)
+            in[s] = IsAccepting(static_cast<int32_t>(s)) || (anchored && tailNext_[s] != kNone);
+        // A candidate's guard: the bytes of every class that takes it, or a candidate it reaches,
+        // out of the candidates. Grown along reversed moves until nothing changes; a guard of many
+        // bytes would almost never let a run stop, and is given up (all bytes).
+        std::vector<Bytes> guard(nStates);
+        std::vector<std::vector<int32_t>> from(nStates);
+        for (size_t s = 0; s < nStates; ++s) {
+            if (!in[s]) continue;
+            for (size_t c = 0; c < classes_; ++c) {
+                if (classBytes[c].none()) continue;
+                const int32_t t = table_[s * classes_ + c];
+                if (t == kNone || !in[t])
+                    guard[s] |= classBytes[c];
+                else if (static_cast<size_t>(t) != s)
+                    from[t].push_back(static_cast<int32_t>(s));
+            }
+            if (guard[s].count() > kMaxGuardBytes) guard[s].set();
+        }
+        std::vector<int32_t> work;
+        for (size_t s = 0; s < nStates; ++s)
+            if (in[s] && guard[s].any()) work.push_back(static_cast<int32_t>(s));
+        while (!work.empty()) {
+            const int32_t t = work.back();
+            work.pop_back();
+            for (const int32_t s : from[t]) {
+                Bytes grown = guard[s] | guard[t];
+                if (grown.count() > kMaxGuardBytes) grown.set();
+                if (grown == guard[s]) continue;
+                guard[s] = grown;
+                work.push_back(s);
+            }
+        }
+        std::map<std::string, uint16_t> known;
+        for (size_t s = 0; s < nStates; ++s) {
+            if (!in[s] || guard[s].all()) continue;
+            flags_[s] |= anchored ? kForeverAnchored : kForeverPlain;
+            if (guard[s].none()) continue;
+            const std::string key = guard[s].to_string();
+            auto [it, fresh] = known.emplace(key, static_cast<uint16_t>(guards_.size()));
+            if (fresh) {
+                std::array<uint8_t, 256> bytes{};
+                for (int b = 0; b < 256; ++b) bytes[b] = guard[s].test(b);
+                guards_.push_back(bytes);
+            }
+            guardOf_[anchored][s] = it->second;
+        }
+    }
 }

@@ -7,11 +7,19 @@
 // state has one row indexed by class, so a step is one lookup per character. Both views always
 // agree; NextState walks the lists, Step uses the table.
 //
+// Accept-forever states: once a run is in one, every text that may follow ends in a match at the
+// text's end, so the run can stop there. Whether a state is one depends on the search: a plain one
+// needs every state it can reach to accept, an anchored one also takes a state from which '$'
+// leads on. Most such states are accept-forever only on texts without certain bytes (`.*` stops
+// at CR, LF and codes above 0xFCFC): the state carries those bytes as its guard, and a run may stop
+// there only when the rest of the text holds none of them.
+//
 // Existing states are found by hashing their NFA state sets. A pattern whose automaton would
 // exceed kMaxStates states (or kMaxTransitions transitions), or whose construction would look at
 // more than kMaxWork NFA states, transitions and set members, is refused with "too complex".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -56,7 +64,20 @@ public:
     size_t TransitionCount() const;
     // The bytes the automaton holds: its lists and its tables.
     size_t MemoryBytes() const;
-    bool IsAccepting(int32_t state) const { return accepting_[state]; }
+    bool IsAccepting(int32_t state) const { return (flags_[state] & kAccepting) != 0; }
+
+    // A state's flags: kAccepting, and whether it is accept-forever in a plain or an anchored
+    // search.
+    static constexpr uint8_t kAccepting = 1;
+    static constexpr uint8_t kForeverPlain = 2;
+    static constexpr uint8_t kForeverAnchored = 4;
+    uint8_t Flags(int32_t state) const { return flags_[state]; }
+    // The guard of an accept-forever state: 256 flags, one per byte that must not follow; null
+    // when no text can take the run out of it.
+    const uint8_t* ForeverGuard(int32_t state, bool anchored) const {
+        const uint16_t g = guardOf_[anchored][state];
+        return g == 0 ? nullptr : guards_[g].data();
+    }
 
     // The next state on code by walking the sorted list, or kNone.
     int32_t NextState(int32_t state, uint16_t code) const;
@@ -95,6 +116,7 @@ private:
     void SortTransitions();
     void BuildTables();
     void BuildStartBytes();
+    void BuildForever();
     uint16_t ErrorPos() const { return nfa_->ErrorPos(); }
 
     const TRE_NFA* nfa_;
@@ -111,7 +133,9 @@ private:
     size_t work_ = 0;
     std::vector<int32_t> closureWork_;
 
-    std::vector<uint8_t> accepting_;
+    std::vector<uint8_t> flags_;
+    std::vector<uint16_t> guardOf_[2];  // plain, anchored: state -> index in guards_ (0: none)
+    std::vector<std::array<uint8_t, 256>> guards_;
     std::vector<int32_t> headNext_, tailNext_;
     uint16_t singleClass_[256] = {};  // class of codes 0-255
     uint16_t rowOf_[256] = {};        // first byte of a double-byte code -> its row in rows_
