@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/background_work.h"
 #include "engine/quote_matcher.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
@@ -27,7 +28,7 @@
 
 namespace app {
 
-class TTallyJob {
+class TTallyJob : public TBackgroundWork {
 public:
     // Builds the quote test of a run from the pattern in force (CP932); called on the job's
     // thread.
@@ -53,17 +54,17 @@ public:
     TTallyJob(engine::TallyRequest request, std::string cp932Pattern, TMatcherFactory matcher,
               std::function<void()> finished);
     // Stops the run if it still goes on and waits for its thread.
-    ~TTallyJob();
+    ~TTallyJob() override;
     TTallyJob(const TTallyJob&) = delete;
     TTallyJob& operator=(const TTallyJob&) = delete;
 
     // Asks the run to stop at its next block; it then ends Cancelled (unless it ended already).
-    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    void Cancel() override { cancel_.store(true, std::memory_order_relaxed); }
     // The bytes of the checked logs read so far, and their sizes together (0 until known, or
     // when no log has a size, such as a pipe).
-    uint64_t BytesRead() const { return read_.load(std::memory_order_relaxed); }
-    uint64_t BytesTotal() const { return total_.load(std::memory_order_relaxed); }
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    uint64_t BytesRead() const override { return read_.load(std::memory_order_relaxed); }
+    uint64_t BytesTotal() const override { return total_.load(std::memory_order_relaxed); }
+    bool Finished() const override { return finished_.load(std::memory_order_acquire); }
     // The outcome, once: waits for the thread, so it may be called as soon as finished was.
     TOutcome TakeOutcome();
 
