@@ -37,6 +37,7 @@
 #include "app/log_folder_dialog.h"
 #include "app/period_controls.h"
 #include "app/period_dialog.h"
+#include "app/posts_page.h"
 #include "app/result_view.h"
 #include "app/save_flow.h"
 #include "app/shown_text.h"
@@ -192,7 +193,9 @@ void MainWindow::OnRunClicked() {
     resultView->Clear();
     resultView->repaint();
     lastResult_.reset();
+    lastPosts_.reset();
     chartPanel->Clear();
+    postsPage->Clear();
     readingNoteLabel->clear();
     readingNoteLabel->setToolTip(QString());
     const engine::TallyRequest request = BuildTallyRequest(
@@ -203,7 +206,7 @@ void MainWindow::OnRunClicked() {
     runner_->Start(
         [&](std::function<void()> finished) {
             return std::make_unique<TTallyJob>(request, pattern_.QuotePattern(), matcher,
-                                               std::move(finished));
+                                               std::move(finished), true);
         },
         [this] { OnRunFinished(); });
 }
@@ -229,7 +232,9 @@ void MainWindow::OnRunFinished() {
         listView_->ShowReadings(outcome.Result.Request.CheckedFiles, outcome.Result.Reads,
                                 readingNoteLabel);
         lastResult_ = std::make_unique<engine::TTallyResult>(std::move(outcome.Result));
+        lastPosts_ = std::move(outcome.Posts);
         chartPanel->SetData(std::move(outcome.Charts));
+        postsPage->SetRun(lastResult_.get(), lastPosts_);
     }
     // Said where the report's notes stand, so an empty view does not pass for an empty log.
     if (outcome.End == TTallyJob::TEnd::Cancelled)
@@ -267,7 +272,81 @@ QString SuffixOf(exports::TExportFormat format) {
 
 }  // namespace
 
+void MainWindow::OpenMemberPosts(int member) {
+    if (!lastResult_ || !lastPosts_ || member < 0 ||
+        static_cast<size_t>(member) >= lastResult_->Members.size())
+        return;
+    lowerTabs->setCurrentWidget(postsPage);
+    postsPage->ShowMember(static_cast<size_t>(member));
+}
+
+namespace {
+
+// The days of a period of the activity chart, [from, to), from its label.
+bool PeriodDays(const exports::TActivityChart& chart, size_t period, engine::TDateTime& from,
+                engine::TDateTime& to) {
+    const QStringList parts = QString::fromStdString(chart.Periods[period]).split(QLatin1Char('-'));
+    const int year = parts.value(0).toInt();
+    const int month = parts.size() > 1 ? parts[1].toInt() : 1;
+    const int day = parts.size() > 2 ? parts[2].toInt() : 1;
+    if (year <= 0) return false;
+    const QDate first(year, month, day);
+    QDate next;
+    switch (chart.Step) {
+        case exports::TStep::Day:
+            next = first.addDays(1);
+            break;
+        case exports::TStep::Week:
+            next = first.addDays(7);
+            break;
+        case exports::TStep::Month:
+            next = first.addMonths(1);
+            break;
+        case exports::TStep::Year:
+            next = first.addYears(1);
+            break;
+    }
+    if (!first.isValid() || !next.isValid()) return false;
+    const QDate zero(1899, 12, 30);
+    from = static_cast<engine::TDateTime>(zero.daysTo(first));
+    to = static_cast<engine::TDateTime>(zero.daysTo(next));
+    return true;
+}
+
+}  // namespace
+
+void MainWindow::OpenPeriodPosts(int period) {
+    if (!lastResult_ || !lastPosts_ || !chartPanel->HasData()) return;
+    const exports::TActivityChart& chart = chartPanel->Data().Activity;
+    if (period < 0 || static_cast<size_t>(period) >= chart.Periods.size()) return;
+    engine::TDateTime from = 0, to = 0;
+    if (!PeriodDays(chart, static_cast<size_t>(period), from, to)) return;
+    lowerTabs->setCurrentWidget(postsPage);
+    postsPage->ShowPeriod(static_cast<size_t>(period), from, to,
+                          QString::fromStdString(chart.Periods[static_cast<size_t>(period)]));
+}
+
+void MainWindow::OnReportLineActivated(int line) {
+    if (!lastResult_) return;
+    // The report's members stand after its four heading lines, in the result's order; a view
+    // edited by hand is followed only where the line still names the member.
+    constexpr int kHeadingLines = 4;
+    const int member = line - kHeadingLines;
+    if (member < 0 || static_cast<size_t>(member) >= lastResult_->Members.size()) return;
+    const std::vector<std::string> lines = resultView->Lines();
+    if (static_cast<size_t>(line) >= lines.size() ||
+        lines[static_cast<size_t>(line)].find(
+            lastResult_->Members[static_cast<size_t>(member)].ID) == std::string::npos)
+        return;
+    OpenMemberPosts(member);
+}
+
 void MainWindow::OnSaveClicked() {
+    // On the 発言 tab, 保存 saves its posts.
+    if (lowerTabs->currentWidget() == postsPage) {
+        postsPage->Save();
+        return;
+    }
     if (resultView->LineCount() == 0) return;
     const FileDialogRequest request{
         QStringLiteral("名前を付けて集計結果を保存"),

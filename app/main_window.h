@@ -47,6 +47,7 @@ class PeriodDialog;
 class TAnchoredLayout;
 class TChartPanel;
 class TPeriodControls;
+class TPostsPage;
 class TResultView;
 class TSaveFlow;
 class TWorkRunner;
@@ -96,6 +97,16 @@ public:
     // The last run's result, which CSV, JSON and HTML are written from; null before a run, and
     // after a run that failed or was cancelled.
     const engine::TTallyResult* LastResult() const { return lastResult_.get(); }
+    // What the last run kept of its posts for the 発言 tab (the index, the logs as they stood);
+    // null as LastResult is.
+    const TRunPosts* LastPosts() const { return lastPosts_.get(); }
+
+    // The 発言 tab with a member's posts (place in the report), or with a period's of the
+    // activity chart (its index); nothing without a run.
+    void OpenMemberPosts(int member);
+    void OpenPeriodPosts(int period);
+    // A line of the report activated (double click, Enter): a member's row opens its posts.
+    void OnReportLineActivated(int line);
 
     // Saves the settings; done once, at the first close. Nothing is saved when the window was
     // given no settings path (no place for them could be trusted).
@@ -136,6 +147,7 @@ public:
     TLowerTabs* lowerTabs = nullptr;  // 集計結果 and グラフ
     TResultView* resultView = nullptr;
     TChartPanel* chartPanel = nullptr;
+    TPostsPage* postsPage = nullptr;
     QFrame* progressPanel = nullptr;  // shown while a run lasts
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;  // ｷｬﾝｾﾙ
@@ -199,6 +211,7 @@ private:
     TTallyJob::TMatcherFactory runMatcher_;
     bool runViewFocused_ = false;
     std::unique_ptr<engine::TTallyResult> lastResult_;
+    std::shared_ptr<const TRunPosts> lastPosts_;
     bool saved_ = false;
     bool fontChecked_ = false;
     std::optional<QPoint> normalFrame_;  // see NoteNormalFrame

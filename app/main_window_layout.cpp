@@ -38,6 +38,7 @@
 #include "app/main_window.h"
 #include "app/period_controls.h"
 #include "app/period_dialog.h"
+#include "app/posts_page.h"
 #include "app/result_view.h"
 #include "app/save_flow.h"
 #include "app/shown_text.h"
@@ -203,6 +204,12 @@ void MainWindow::BuildControls() {
     // The lower area: the report and the charts.
     lowerTabs = new TLowerTabs(client);
     lowerTabs->setGeometry(0, 125, 632, 242);
+    // While a run lasts: how far it has read, and a way to stop it, over the lower area.
+    runner_ = new TWorkRunner(this, {client, menuBar()}, lowerTabs);
+    progressPanel = runner_->panel;
+    progressBar = runner_->bar;
+    cancelButton = runner_->cancelButton;
+    saving_ = std::make_unique<TSaveFlow>(desktop_, this);
     resultView = new TResultView;
     lowerTabs->AddPage(resultView, QStringLiteral("集計結果"), {resultView});
     chartPanel = new TChartPanel;
@@ -210,6 +217,21 @@ void MainWindow::BuildControls() {
                        {chartPanel->chooser, chartPanel->saveButton}, chartPanel->corner);
     connect(chartPanel, &TChartPanel::SaveRequested, this,
             [this] { Guard([this] { OnSaveChartClicked(); }); });
+    postsPage = new TPostsPage(desktop_, *runner_, *saving_,
+                               [this](const std::function<void()>& action) { Guard(action); });
+    lowerTabs->AddPage(postsPage, QStringLiteral("発言"), postsPage->Stops());
+    // The figures lead to their posts: a member's row of the report, a member's bar or name,
+    // a period of the activity chart.
+    connect(resultView, &TResultView::LineActivated, this,
+            [this](int line) { Guard([this, line] { OnReportLineActivated(line); }); });
+    connect(chartPanel, &TChartPanel::MemberActivated, this,
+            [this](int member) { Guard([this, member] { OpenMemberPosts(member); }); });
+    connect(chartPanel, &TChartPanel::PeriodActivated, this,
+            [this](int period) { Guard([this, period] { OpenPeriodPosts(period); }); });
+    connect(postsPage, &TPostsPage::RunAgainAsked, this, [this] {
+        // After the question's box has closed.
+        QTimer::singleShot(0, this, [this] { Guard([this] { OnRunClicked(); }); });
+    });
     resultView->setFont(FixedFont());
     resultView->setTabStopDistance(8 *
                                    QFontMetricsF(FixedFont()).horizontalAdvance(QLatin1Char(' ')));
@@ -263,13 +285,6 @@ void MainWindow::BuildControls() {
     anchor(patternEdit, A::kDown | A::kWiden);
     anchor(patternApplyButton, A::kDown | A::kRight);
     anchor(lowerTabs, A::kLower);
-
-    // While a run lasts: how far it has read, and a way to stop it, over the lower area.
-    runner_ = new TWorkRunner(this, {client, menuBar()}, lowerTabs);
-    progressPanel = runner_->panel;
-    progressBar = runner_->bar;
-    cancelButton = runner_->cancelButton;
-    saving_ = std::make_unique<TSaveFlow>(desktop_, this);
 
     Connect(logFolderButton, &MainWindow::OnLogFolderClicked);
     Connect(runButton, &MainWindow::OnRunClicked);

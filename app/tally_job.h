@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/background_work.h"
+#include "app/run_posts.h"
 #include "engine/quote_matcher.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
@@ -46,13 +47,16 @@ public:
         engine::TTallyResult Result;      // Done
         std::vector<std::string> Report;  // Done: the report's lines (CP932)
         exports::TChartData Charts;       // Done
-        std::exception_ptr Failure;       // Failed: what the run raised
+        // Done, when asked for: the run's post index, the logs as they stood and the quote test.
+        std::shared_ptr<TRunPosts> Posts;
+        std::exception_ptr Failure;  // Failed: what the run raised
     };
 
     // Starts the run at once. The request's quote matcher is not used: the job makes its own
     // with matcher(cp932Pattern). finished is called on the job's thread as its last act.
+    // keepPosts: the run's posts are kept for listing (TOutcome::Posts).
     TTallyJob(engine::TallyRequest request, std::string cp932Pattern, TMatcherFactory matcher,
-              std::function<void()> finished);
+              std::function<void()> finished, bool keepPosts = false);
     // Stops the run if it still goes on and waits for its thread.
     ~TTallyJob() override;
     TTallyJob(const TTallyJob&) = delete;
@@ -75,6 +79,7 @@ private:
     std::string pattern_;
     TMatcherFactory matcher_;
     std::function<void()> finishedCall_;
+    bool keepPosts_;
     std::atomic<bool> cancel_{false};
     std::atomic<uint64_t> read_{0};
     std::atomic<uint64_t> total_{0};
