@@ -30,40 +30,29 @@ const char* const kMatchUsage =
     "exit status: 0 done; 1 an input line could not be read (bad hex or a character with no\n"
     "CP932 form); 2 a malformed pattern (\"MESSAGE (position N)\" on stderr) or a usage error.\n";
 
-ParseResult ParseMatchOptions(const std::vector<std::string>& args, MatchOptions& out, std::string& error) {
+ParseResult ParseMatchOptions(const std::vector<std::string>& args, MatchOptions& out,
+                              std::string& error) {
     out = MatchOptions();
     bool havePattern = false;
-    bool optionsEnded = false;
-    for (const std::string& arg : args) {
-        if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--") {
-                optionsEnded = true;
-            } else if (arg == "--lf") {
-                out.lf = true;
-            } else if (arg == "--fuzzy") {
-                out.fuzzy = true;
-            } else if (arg == "--hex") {
-                out.hex = true;
-            } else if (arg == "--help" || arg == "-h") {
-                return ParseResult::Help;
-            } else {
-                error = "unknown option: " + arg;
-                return ParseResult::UsageError;
-            }
-            continue;
-        }
-        if (havePattern) {
-            error = "more than one PATTERN given";
-            return ParseResult::UsageError;
-        }
-        out.pattern = arg;
-        havePattern = true;
-    }
-    if (!havePattern) {
+    const std::vector<TOptionSpec> specs = {
+        Flag("--lf", out.lf),        Flag("--fuzzy", out.fuzzy),
+        Flag("--hex", out.hex),      Stop("--help", TWalkStep::Help),
+        Stop("-h", TWalkStep::Help),
+    };
+    const ParseResult r = WalkOptions(
+        args, specs,
+        [&out, &havePattern](const std::string& operand, std::string& error) {
+            if (havePattern) return Refuse(error, "more than one PATTERN given");
+            out.pattern = operand;
+            havePattern = true;
+            return TWalkStep::Next;
+        },
+        error);
+    if (r == ParseResult::Ok && !havePattern) {
         error = "no PATTERN given";
         return ParseResult::UsageError;
     }
-    return ParseResult::Ok;
+    return r;
 }
 
 }  // namespace cli

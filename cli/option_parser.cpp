@@ -3,7 +3,9 @@
 
 #include <getopt.h>
 
-#include <cstring>
+#include <cstdio>
+
+#include "cli/common_text.h"
 
 namespace cli {
 namespace {
@@ -26,22 +28,21 @@ ParseResult ResultOf(TWalkStep step) {
 
 }  // namespace
 
-ParseResult WalkOptions(
-    const std::vector<std::string>& args, const std::vector<TOptionSpec>& specs,
-    const std::function<TWalkStep(size_t option, const std::string& value)>& onOption,
-    const std::function<TWalkStep(const std::string& operand)>& onOperand, std::string& error) {
+ParseResult WalkOptions(const std::vector<std::string>& args, const std::vector<TOptionSpec>& specs,
+                        const TOperandHandler& onOperand, std::string& error) {
     // "-": operands come back in order as option 1, whatever POSIXLY_CORRECT says; ":": a
     // missing value is told apart from an unknown option.
     std::string shortOptions = "-:";
     std::vector<option> longOptions;
     for (size_t i = 0; i < specs.size(); ++i) {
         const char* name = specs[i].Name;
+        const bool value = (specs[i].Form & kValue) != 0;
         if (name[1] != '-') {
             shortOptions += name[1];
-            if (specs[i].Value) shortOptions += ':';
+            if (value) shortOptions += ':';
         } else {
-            longOptions.push_back({name + 2, specs[i].Value ? required_argument : no_argument,
-                                   nullptr, kLongBase + static_cast<int>(i)});
+            longOptions.push_back({name + 2, value ? required_argument : no_argument, nullptr,
+                                   kLongBase + static_cast<int>(i)});
         }
     }
     longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -54,6 +55,11 @@ ParseResult WalkOptions(
     for (std::string& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int argc = static_cast<int>(copies.size());
+    const auto named = [&specs](const std::string& name) {
+        for (size_t i = 0; i < specs.size(); ++i)
+            if (name == specs[i].Name) return i;
+        return specs.size();
+    };
 
     std::vector<int> seen(specs.size(), 0);
     opterr = 0;
@@ -67,47 +73,71 @@ ParseResult WalkOptions(
         if (c == -1) break;
         const std::string arg = at < argc ? copies[static_cast<size_t>(at)] : std::string();
         if (c == 1) {
-            const TWalkStep step = onOperand(optarg);
+            const TWalkStep step = onOperand(optarg, error);
             if (step != TWalkStep::Next) return ResultOf(step);
             continue;
         }
-        if (c == '?') {
+        // getopt takes an abbreviation for its option, and a cluster for its letters: here
+        // an option is named whole or not at all ("--form" lacking a value is still unknown).
+        const size_t option = named(arg.substr(0, arg.find('=')));
+        if (c == '?' || option == specs.size() ||
+            (arg.find('=') != std::string::npos && arg.compare(0, 2, "--") != 0)) {
             error = "unknown option: " + arg;
             return ParseResult::UsageError;
         }
         if (c == ':') {
-            error = arg.substr(0, arg.find('=')) + " needs a value";
+            error = arg + " needs a value";
             return ParseResult::UsageError;
         }
-        size_t option = specs.size();
-        if (c >= kLongBase) {
-            option = static_cast<size_t>(c - kLongBase);
-            // Named whole, not abbreviated.
-            if (arg.substr(0, arg.find('=')) != specs[option].Name) {
-                error = "unknown option: " + arg;
-                return ParseResult::UsageError;
-            }
-        } else {
-            for (size_t i = 0; i < specs.size(); ++i)
-                if (specs[i].Name[1] == c && specs[i].Name[2] == '\0') option = i;
-            if (option == specs.size() || arg != specs[option].Name) {
-                error = "unknown option: " + arg;
-                return ParseResult::UsageError;
-            }
-        }
-        if (specs[option].Once && seen[option]++ > 0) {
+        if ((specs[option].Form & kOnce) != 0 && seen[option]++ > 0) {
             error = std::string(specs[option].Name) + " given twice";
             return ParseResult::UsageError;
         }
-        const TWalkStep step =
-            onOption(option, specs[option].Value && optarg != nullptr ? optarg : "");
+        const TWalkStep step = specs[option].Take(
+            (specs[option].Form & kValue) != 0 && optarg != nullptr ? optarg : "", error);
         if (step != TWalkStep::Next) return ResultOf(step);
     }
     for (int i = optind; i < argc; ++i) {
-        const TWalkStep step = onOperand(copies[static_cast<size_t>(i)]);
+        const TWalkStep step = onOperand(copies[static_cast<size_t>(i)], error);
         if (step != TWalkStep::Next) return ResultOf(step);
     }
     return ParseResult::Ok;
+}
+
+TWalkStep Refuse(std::string& error, std::string message) {
+    error = std::move(message);
+    return TWalkStep::UsageError;
+}
+
+TOptionSpec Flag(const char* name, bool& set, unsigned once) {
+    return {name, kFlag | once, [&set](const std::string&, std::string&) {
+                set = true;
+                return TWalkStep::Next;
+            }};
+}
+
+TOptionSpec Stop(const char* name, TWalkStep step) {
+    return {name, kFlag, [step](const std::string&, std::string&) { return step; }};
+}
+
+std::optional<int> AnswerParse(ParseResult result, const char* tool, const std::string& error,
+                               const char* usage) {
+    switch (result) {
+        case ParseResult::Help:
+            std::fputs(usage, stdout);
+            return 0;
+        case ParseResult::UsageError:
+            PrintUsageError(tool, error, usage);
+            return 2;
+        case ParseResult::Ok:
+            break;
+    }
+    return std::nullopt;
+}
+
+void PrintUsageError(const char* tool, const std::string& message, const char* usage) {
+    PrintMessage(std::string(tool) + ": " + message);
+    std::fprintf(stderr, "\n%s", usage);
 }
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 #include "cli/posts_options.h"
 
-#include "cli/option_parser.h"
+#include <utility>
 
 namespace cli {
 
@@ -52,38 +52,13 @@ const char* const kPostsUsage =
 
 namespace {
 
-enum Option {
-    kMember,
-    kGrep,
-    kTitle,
-    kDates,
-    kNumbers,
-    kQuote,
-    kInputEncoding,
-    kFormat,
-    kFull,
-    kEncoding,
-    kVerbose,
-    kOutput,
-    kHelp,
-    kHelpShort,
-    kVersion,
-};
-
-const std::vector<TOptionSpec> kSpecs = {
-    {"--member", true, true},         {"--grep", true, true},      {"--title", true, true},
-    {"--dates", true, false},         {"--numbers", true, false},  {"--quote", true, true},
-    {"--input-encoding", true, true}, {"--format", true, true},    {"--full", false, false},
-    {"--encoding", true, true},       {"--verbose", false, false}, {"-o", true, true},
-    {"--help", false, false},         {"-h", false, false},        {"--version", false, false},
-};
-
-bool SplitRange(const std::string& value, std::string& from, std::string& to) {
-    const size_t at = value.find("..");
-    if (at == std::string::npos || value.find("..", at + 2) != std::string::npos) return false;
-    from = value.substr(0, at);
-    to = value.substr(at + 2);
-    return true;
+// A filter's pattern, given once: it stands even when empty.
+TOptionSpec Filter(const char* name, bool& has, std::string& pattern) {
+    return {name, kValue | kOnce, [&has, &pattern](const std::string& value, std::string&) {
+                has = true;
+                pattern = value;
+                return TWalkStep::Next;
+            }};
 }
 
 }  // namespace
@@ -91,98 +66,24 @@ bool SplitRange(const std::string& value, std::string& from, std::string& to) {
 ParseResult ParsePostsOptions(const std::vector<std::string>& args, PostsOptions& out,
                               std::string& error) {
     out = PostsOptions();
-    const auto usage = [&error](std::string message) {
-        error = std::move(message);
-        return TWalkStep::UsageError;
+    using Format = PostsOptions::Format;
+    std::vector<TOptionSpec> specs = {
+        {"--member", kValue | kOnce,
+         [&out](const std::string& value, std::string& error) {
+             if (value.empty()) return Refuse(error, "--member needs an ID");
+             out.hasMember = true;
+             out.member = value;
+             return TWalkStep::Next;
+         }},
+        Filter("--grep", out.hasGrep, out.grep),
+        Filter("--title", out.hasTitle, out.title),
+        Choice("--format", out.format,
+               {{"text", Format::Text}, {"csv", Format::Csv}, {"json", Format::Json}},
+               "text, csv or json"),
+        Flag("--full", out.full),
     };
-    const auto onOption = [&](size_t option, const std::string& value) {
-        const std::string name = kSpecs[option].Name;
-        switch (static_cast<Option>(option)) {
-            case kMember:
-                if (value.empty()) return usage("--member needs an ID");
-                out.hasMember = true;
-                out.member = value;
-                break;
-            case kGrep:
-                out.hasGrep = true;
-                out.grep = value;
-                break;
-            case kTitle:
-                out.hasTitle = true;
-                out.title = value;
-                break;
-            case kDates:
-            case kNumbers:
-                if (out.period != TallyOptions::Period::None)
-                    return usage("give one period only (--dates or --numbers, once)");
-                if (!SplitRange(value, out.from, out.to))
-                    return usage(name + " takes FROM..TO, not '" + value + "'");
-                out.period =
-                    option == kDates ? TallyOptions::Period::Dates : TallyOptions::Period::Numbers;
-                break;
-            case kQuote:
-                out.quote = value;
-                break;
-            case kInputEncoding:
-                if (value == "auto")
-                    out.inputEncoding = TallyOptions::InputEncoding::Auto;
-                else if (value == "sjis")
-                    out.inputEncoding = TallyOptions::InputEncoding::Sjis;
-                else if (value == "utf-8" || value == "utf8")
-                    out.inputEncoding = TallyOptions::InputEncoding::Utf8;
-                else if (value == "euc-jp")
-                    out.inputEncoding = TallyOptions::InputEncoding::EucJp;
-                else
-                    return usage("--input-encoding takes auto, sjis, utf-8 or euc-jp, not '" +
-                                 value + "'");
-                break;
-            case kFormat:
-                if (value == "text")
-                    out.format = PostsOptions::Format::Text;
-                else if (value == "csv")
-                    out.format = PostsOptions::Format::Csv;
-                else if (value == "json")
-                    out.format = PostsOptions::Format::Json;
-                else
-                    return usage("--format takes text, csv or json, not '" + value + "'");
-                break;
-            case kFull:
-                out.full = true;
-                break;
-            case kEncoding:
-                if (value == "utf-8" || value == "utf8")
-                    out.encoding = TallyOptions::Encoding::Utf8;
-                else if (value == "sjis")
-                    out.encoding = TallyOptions::Encoding::Sjis;
-                else
-                    return usage("--encoding takes utf-8 or sjis, not '" + value + "'");
-                break;
-            case kVerbose:
-                out.verbose = true;
-                break;
-            case kOutput:
-                if (value.empty()) return usage("-o needs a file name");
-                out.output = value;
-                break;
-            case kHelp:
-            case kHelpShort:
-                return TWalkStep::Help;
-            case kVersion:
-                out.version = true;
-                return TWalkStep::Done;
-        }
-        return TWalkStep::Next;
-    };
-    const auto onOperand = [&](const std::string& arg) {
-        if (arg == "-") {
-            if (out.stdinLog >= 0)
-                return usage("- given twice: standard input can be read only once");
-            out.stdinLog = static_cast<int>(out.logs.size());
-        }
-        out.logs.push_back(arg);
-        return TWalkStep::Next;
-    };
-    const ParseResult r = WalkOptions(args, kSpecs, onOption, onOperand, error);
+    for (TOptionSpec& shared : RunOptionSpecs(out)) specs.push_back(std::move(shared));
+    const ParseResult r = WalkOptions(args, specs, LogOperands(out), error);
     if (r != ParseResult::Ok || out.version) return r;
     if (out.full && out.stdinLog >= 0) {
         error = "--full reads each post again from its log: not with - (standard input)";

@@ -32,78 +32,46 @@ const char* const kRoomsUsage =
     "exit status: 0 the list was printed (maybe empty); 1 a failure, with the message on\n"
     "standard error; 2 a usage error.\n";
 
+namespace {
+
+// A folder option, given once and not empty.
+TOptionSpec FolderOption(const char* name, std::string& folder) {
+    return {name, kValue | kOnce, [name, &folder](const std::string& value, std::string& error) {
+                if (value.empty()) return Refuse(error, std::string(name) + " needs a folder");
+                folder = value;
+                return TWalkStep::Next;
+            }};
+}
+
+}  // namespace
+
 ParseResult ParseRoomsOptions(const std::vector<std::string>& args, RoomsOptions& out,
                               std::string& error) {
     out = RoomsOptions();
     std::vector<std::string> operands;
-    bool optionsEnded = false, encodingGiven = false, descGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            operands.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") return ParseResult::Help;
-        if (arg == "--desc") {
-            if (descGiven) {
-                error = "--desc given twice";
-                return ParseResult::UsageError;
-            }
-            descGiven = true;
-            continue;
-        }
-        std::string name = arg, value;
-        bool haveValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            haveValue = true;
-        }
-        std::string* folder = name == "--main-folder"   ? &out.mainFolder
-                              : name == "--wine-prefix" ? &out.winePrefix
-                              : name == "--log-folder"  ? &out.logFolder
-                                                        : nullptr;
-        if (folder == nullptr && name != "--encoding") {
-            error = "unknown option: " + arg;
-            return ParseResult::UsageError;
-        }
-        if (!haveValue) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return ParseResult::UsageError;
-            }
-            value = args[++i];
-        }
-        if (folder != nullptr) {
-            if (!folder->empty()) {
-                error = name + " given twice";
-                return ParseResult::UsageError;
-            }
-            if (value.empty()) {
-                error = name + " needs a folder";
-                return ParseResult::UsageError;
-            }
-            *folder = value;
-        } else {
-            if (encodingGiven) {
-                error = "--encoding given twice";
-                return ParseResult::UsageError;
-            }
-            encodingGiven = true;
-            if (value == "utf-8" || value == "utf8") {
-                out.encoding = RoomsOptions::Encoding::Utf8;
-            } else if (value == "sjis") {
-                out.encoding = RoomsOptions::Encoding::Sjis;
-            } else {
-                error = "--encoding takes utf-8 or sjis, not '" + value + "'";
-                return ParseResult::UsageError;
-            }
-        }
-    }
+    bool descGiven = false;
+    const std::vector<TOptionSpec> specs = {
+        FolderOption("--main-folder", out.mainFolder),
+        FolderOption("--wine-prefix", out.winePrefix),
+        FolderOption("--log-folder", out.logFolder),
+        Choice("--encoding", out.encoding,
+               {{"utf-8", RoomsOptions::Encoding::Utf8},
+                {"utf8", RoomsOptions::Encoding::Utf8},
+                {"sjis", RoomsOptions::Encoding::Sjis}},
+               "utf-8 or sjis"),
+        Flag("--desc", descGiven, kOnce),
+        Stop("--help", TWalkStep::Help),
+        Stop("-h", TWalkStep::Help),
+    };
+    const ParseResult r = WalkOptions(
+        args, specs,
+        [&operands](const std::string& operand, std::string&) {
+            operands.push_back(operand);
+            return TWalkStep::Next;
+        },
+        error);
+    if (r != ParseResult::Ok) return r;
+    // The command and its operands are checked once every option has been read.
     if (operands.empty()) {
         error = "no command given (folder, forums or rooms)";
         return ParseResult::UsageError;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/match_options.h"
+#include "cli/option_parser.h"
 
 namespace cli {
 

@@ -1,6 +1,6 @@
 #include "cli/tally_options.h"
 
-#include "sjis/convert.h"
+#include <utility>
 
 namespace cli {
 
@@ -55,172 +55,25 @@ const char* const kTallyUsage =
     "2 a usage error or no LOG given. Messages go to standard error in UTF-8; a failed run\n"
     "prints nothing on standard output.\n";
 
-namespace {
-
-bool SplitRange(const std::string& value, std::string& from, std::string& to) {
-    const size_t at = value.find("..");
-    if (at == std::string::npos || value.find("..", at + 2) != std::string::npos) return false;
-    from = value.substr(0, at);
-    to = value.substr(at + 2);
-    return true;
-}
-
-}  // namespace
-
+// An option is added with a field in TallyOptions, a row here and its lines in kTallyUsage; the
+// rows of RunOptionSpecs are velk-posts' too.
 ParseResult ParseTallyOptions(const std::vector<std::string>& args, TallyOptions& out,
                               std::string& error) {
     out = TallyOptions();
-    bool optionsEnded = false;
-    bool quoteGiven = false, byGiven = false, encodingGiven = false, formatGiven = false;
-    bool inputEncodingGiven = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-") {
-            if (out.stdinLog >= 0) {
-                error = "- given twice: standard input can be read only once";
-                return ParseResult::UsageError;
-            }
-            out.stdinLog = static_cast<int>(out.logs.size());
-            out.logs.push_back(arg);
-            continue;
-        }
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            out.logs.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") return ParseResult::Help;
-        if (arg == "--version") {
-            out.version = true;
-            return ParseResult::Ok;
-        }
-        if (arg == "--verbose") {
-            out.verbose = true;
-            continue;
-        }
-        if (arg == "--full-paths") {
-            out.fullPaths = true;
-            continue;
-        }
-        // Every other option takes a value: "--name VALUE" or "--name=VALUE".
-        std::string name = arg, value;
-        bool haveValue = false;
-        if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-            haveValue = true;
-        }
-        if (name != "--by" && name != "--dates" && name != "--numbers" && name != "--quote" &&
-            name != "--encoding" && name != "--input-encoding" && name != "--format" &&
-            name != "-o") {
-            error = "unknown option: " + arg;
-            return ParseResult::UsageError;
-        }
-        if (!haveValue) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return ParseResult::UsageError;
-            }
-            value = args[++i];
-        }
-        if (name == "--by") {
-            if (byGiven) {
-                error = "--by given twice";
-                return ParseResult::UsageError;
-            }
-            byGiven = true;
-            if (value == "chars") {
-                out.by = TallyOptions::By::Chars;
-            } else if (value == "posts") {
-                out.by = TallyOptions::By::Posts;
-            } else {
-                error = "--by takes chars or posts, not '" + value + "'";
-                return ParseResult::UsageError;
-            }
-        } else if (name == "--dates" || name == "--numbers") {
-            if (out.period != TallyOptions::Period::None) {
-                error = "give one period only (--dates or --numbers, once)";
-                return ParseResult::UsageError;
-            }
-            if (!SplitRange(value, out.from, out.to)) {
-                error = name + " takes FROM..TO, not '" + value + "'";
-                return ParseResult::UsageError;
-            }
-            out.period =
-                name == "--dates" ? TallyOptions::Period::Dates : TallyOptions::Period::Numbers;
-        } else if (name == "--quote") {
-            if (quoteGiven) {
-                error = "--quote given twice";
-                return ParseResult::UsageError;
-            }
-            quoteGiven = true;
-            out.quote = value;
-        } else if (name == "--encoding") {
-            if (encodingGiven) {
-                error = "--encoding given twice";
-                return ParseResult::UsageError;
-            }
-            encodingGiven = true;
-            if (value == "utf-8" || value == "utf8") {
-                out.encoding = TallyOptions::Encoding::Utf8;
-            } else if (value == "sjis") {
-                out.encoding = TallyOptions::Encoding::Sjis;
-            } else {
-                error = "--encoding takes utf-8 or sjis, not '" + value + "'";
-                return ParseResult::UsageError;
-            }
-        } else if (name == "--input-encoding") {
-            if (inputEncodingGiven) {
-                error = "--input-encoding given twice";
-                return ParseResult::UsageError;
-            }
-            inputEncodingGiven = true;
-            if (value == "auto") {
-                out.inputEncoding = TallyOptions::InputEncoding::Auto;
-            } else if (value == "sjis") {
-                out.inputEncoding = TallyOptions::InputEncoding::Sjis;
-            } else if (value == "utf-8" || value == "utf8") {
-                out.inputEncoding = TallyOptions::InputEncoding::Utf8;
-            } else if (value == "euc-jp") {
-                out.inputEncoding = TallyOptions::InputEncoding::EucJp;
-            } else {
-                error = "--input-encoding takes auto, sjis, utf-8 or euc-jp, not '" + value + "'";
-                return ParseResult::UsageError;
-            }
-        } else if (name == "--format") {
-            if (formatGiven) {
-                error = "--format given twice";
-                return ParseResult::UsageError;
-            }
-            formatGiven = true;
-            if (value == "text") {
-                out.format = TallyOptions::Format::Text;
-            } else if (value == "csv") {
-                out.format = TallyOptions::Format::Csv;
-            } else if (value == "json") {
-                out.format = TallyOptions::Format::Json;
-            } else if (value == "html") {
-                out.format = TallyOptions::Format::Html;
-            } else {
-                error = "--format takes text, csv, json or html, not '" + value + "'";
-                return ParseResult::UsageError;
-            }
-        } else {  // -o
-            if (!out.output.empty()) {
-                error = "-o given twice";
-                return ParseResult::UsageError;
-            }
-            if (value.empty()) {
-                error = "-o needs a file name";
-                return ParseResult::UsageError;
-            }
-            out.output = value;
-        }
-    }
-    return ParseResult::Ok;
+    using By = TallyOptions::By;
+    using Format = TallyOptions::Format;
+    std::vector<TOptionSpec> specs = {
+        Choice("--by", out.by, {{"chars", By::Chars}, {"posts", By::Posts}}, "chars or posts"),
+        Choice("--format", out.format,
+               {{"text", Format::Text},
+                {"csv", Format::Csv},
+                {"json", Format::Json},
+                {"html", Format::Html}},
+               "text, csv, json or html"),
+        Flag("--full-paths", out.fullPaths),
+    };
+    for (TOptionSpec& shared : RunOptionSpecs(out)) specs.push_back(std::move(shared));
+    return WalkOptions(args, specs, LogOperands(out), error);
 }
 
 }  // namespace cli

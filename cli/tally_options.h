@@ -4,26 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/match_options.h"
+#include "cli/run_options.h"
 
 namespace cli {
 
-struct TallyOptions {
+// velk-tally's own options beside the shared ones.
+struct TallyOptions : RunOptions {
     enum class By { Chars, Posts } by = By::Chars;
-    enum class Period { None, Dates, Numbers } period = Period::None;
-    std::string from, to;  // the period's bounds as given (UTF-8), split at ".."
-    std::string quote = "^[ 　]*[>|＞｜》〉≫].*$";  // UTF-8
-    enum class Encoding { Utf8, Sjis } encoding = Encoding::Utf8;
-    // How the logs are stored: recognised one by one (Auto), or all in the one given.
-    enum class InputEncoding { Auto, Sjis, Utf8, EucJp } inputEncoding = InputEncoding::Auto;
-    bool verbose = false;    // --verbose: say on standard error how each log was read
     bool fullPaths = false;  // --full-paths: the HTML lists the logs' full paths
     enum class Format { Text, Csv, Json, Html } format = Format::Text;
-    std::string output;             // -o FILE, empty for none
-    std::vector<std::string> logs;  // in the order given; may be empty
-    // The logs entry "-", read from standard input (at most one), or -1.
-    int stdinLog = -1;
-    bool version = false;  // --version: print the version and stop
 };
 
 // args excludes the program name. On UsageError, error says what was wrong. No LOG is not a

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/common_text.h"
+#include "engine/texts.h"
 #include "sjis/convert.h"
 
 namespace cli {
@@ -15,20 +16,24 @@ void PrintFileError(const std::string& cp932Format, const std::string& path) {
                  sjis::Cp932ToUtf8(cp932Format.substr(at + 2)));
 }
 
-engine::TInputEncoding InputEncodingOf(TallyOptions::InputEncoding encoding) {
+engine::TInputEncoding InputEncodingOf(RunOptions::InputEncoding encoding) {
     switch (encoding) {
-        case TallyOptions::InputEncoding::Sjis:
+        case RunOptions::InputEncoding::Sjis:
             return engine::TInputEncoding::Cp932;
-        case TallyOptions::InputEncoding::Utf8:
+        case RunOptions::InputEncoding::Utf8:
             return engine::TInputEncoding::Utf8;
-        case TallyOptions::InputEncoding::EucJp:
+        case RunOptions::InputEncoding::EucJp:
             return engine::TInputEncoding::EucJp;
-        case TallyOptions::InputEncoding::Auto:
+        case RunOptions::InputEncoding::Auto:
             break;
     }
     return engine::TInputEncoding::Auto;
 }
 
+namespace {
+
+// The log that is the very file output names ("standard input" for the entry stdinLog), or
+// empty.
 std::string LogThatIsOutput(const std::string& output, const std::vector<std::string>& logs,
                             int stdinLog) {
     struct stat out;
@@ -41,6 +46,24 @@ std::string LogThatIsOutput(const std::string& output, const std::vector<std::st
             return isStdin ? "standard input" : logs[i];
     }
     return {};
+}
+
+}  // namespace
+
+std::optional<int> AnswerBeforeRun(const RunOptions& opt, const char* tool, const char* usage) {
+    if (opt.version) {
+        std::printf("%s %s\n", tool, VELK_VERSION);
+        return 0;
+    }
+    if (opt.logs.empty()) {
+        PrintError(engine::text::NothingChecked());
+        return 2;
+    }
+    if (const std::string log = LogThatIsOutput(opt.output, opt.logs, opt.stdinLog); !log.empty()) {
+        PrintUsageError(tool, "-o " + opt.output + " is the log " + log + " itself", usage);
+        return 2;
+    }
+    return std::nullopt;
 }
 
 void PrintReading(const char* tool, const std::string& log, const engine::TLogReading& r,

@@ -2,11 +2,12 @@
 // files, how each log was read, the -o that would replace a log, the terminal's view of log text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cli/tally_options.h"
+#include "cli/run_options.h"
 #include "engine/log_encoding.h"
 
 namespace cli {
@@ -15,12 +16,12 @@ namespace cli {
 // here are bytes of the file system, not CP932), its control bytes as '?'.
 void PrintFileError(const std::string& cp932Format, const std::string& path);
 
-engine::TInputEncoding InputEncodingOf(TallyOptions::InputEncoding encoding);
+engine::TInputEncoding InputEncodingOf(RunOptions::InputEncoding encoding);
 
-// The log that is the very file output names (by device and inode; "standard input" for the
-// entry stdinLog), or empty.
-std::string LogThatIsOutput(const std::string& output, const std::vector<std::string>& logs,
-                            int stdinLog);
+// What the tools answer before a run: --version ("TOOL VERSION", status 0); no LOG (the system's
+// message, 2); an -o FILE that is one of the logs, by device and inode, standard input too (a
+// usage error, 2). Nothing when the run goes on.
+std::optional<int> AnswerBeforeRun(const RunOptions& opt, const char* tool, const char* usage);
 
 // How a log was read, on standard error as "TOOL: LOG: ...": always what became 〓, with verbose
 // the encoding.

@@ -1,5 +1,6 @@
 // velk-match: tries a quote pattern on lines of standard input; see kMatchUsage.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,18 +54,9 @@ void ForEachLine(FILE* in, bool hex, Fn fn) {
 
 int main(int argc, char** argv) {
     cli::MatchOptions opt;
-    std::string error;
-    switch (cli::ParseMatchOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-        case cli::ParseResult::Help:
-            std::fputs(cli::kMatchUsage, stdout);
-            return 0;
-        case cli::ParseResult::UsageError:
-            cli::PrintMessage("velk-match: " + error);
-            std::fprintf(stderr, "\n%s", cli::kMatchUsage);
-            return 2;
-        case cli::ParseResult::Ok:
-            break;
-    }
+    if (const std::optional<int> status = cli::ReadCommandLine(argc, argv, cli::ParseMatchOptions,
+                                                               opt, "velk-match", cli::kMatchUsage))
+        return *status;
 
     std::string pattern;
     if (opt.hex) {

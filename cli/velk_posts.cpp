@@ -72,7 +72,7 @@ class TPrinter : public engine::TPostListener {
 public:
     TPrinter(const cli::PostsOptions& opt, const exports::TPostsRequest& request, TOutput& out)
         : opt_(opt), request_(request), out_(out) {
-        sjis_ = opt.encoding == cli::TallyOptions::Encoding::Sjis;
+        sjis_ = opt.encoding == cli::PostsOptions::Encoding::Sjis;
         csvLabels_ = labels_ = exports::FileLabels(request.Request.CheckedFiles);
         for (std::string& label : labels_) {
             if (sjis_) label = Cp932Label(label);
@@ -202,36 +202,15 @@ bool Compile(TAWKStr& awk, const char* option, const std::string& cp932) {
     }
 }
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "%s: %s\n\n%s", kTool, error.c_str(), cli::kPostsUsage);
-    return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     cli::PostsOptions opt;
-    std::string error;
-    switch (cli::ParsePostsOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-        case cli::ParseResult::Help:
-            std::fputs(cli::kPostsUsage, stdout);
-            return 0;
-        case cli::ParseResult::UsageError:
-            return Usage(error);
-        case cli::ParseResult::Ok:
-            break;
-    }
-    if (opt.version) {
-        std::puts("velk-posts " VELK_VERSION);
-        return 0;
-    }
-    if (opt.logs.empty()) {
-        cli::PrintError(engine::text::NothingChecked());
-        return 2;
-    }
-    if (const std::string log = cli::LogThatIsOutput(opt.output, opt.logs, opt.stdinLog);
-        !log.empty())
-        return Usage("-o " + opt.output + " is the log " + log + " itself");
+    if (const std::optional<int> status =
+            cli::ReadCommandLine(argc, argv, cli::ParsePostsOptions, opt, kTool, cli::kPostsUsage))
+        return *status;
+    if (const std::optional<int> status = cli::AnswerBeforeRun(opt, kTool, cli::kPostsUsage))
+        return *status;
 
     exports::TPostsRequest request;
     engine::TallyRequest& r = request.Request;
@@ -243,11 +222,11 @@ int main(int argc, char** argv) {
     std::string grep, title;
     try {
         request.QuotePattern = sjis::Utf8ToCp932(opt.quote);
-        if (opt.period == cli::TallyOptions::Period::Dates) {
+        if (opt.period == cli::PostsOptions::Period::Dates) {
             r.PeriodMode = engine::PeriodDate;
             r.DateFrom = sjis::Utf8ToCp932(opt.from);
             r.DateTo = sjis::Utf8ToCp932(opt.to);
-        } else if (opt.period == cli::TallyOptions::Period::Numbers) {
+        } else if (opt.period == cli::PostsOptions::Period::Numbers) {
             r.PeriodMode = engine::PeriodNumber;
             r.NumberFrom = sjis::Utf8ToCp932(opt.from);
             r.NumberTo = sjis::Utf8ToCp932(opt.to);

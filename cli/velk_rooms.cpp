@@ -1,6 +1,7 @@
 // velk-rooms: the log folder browser's lists from the command line; see kRoomsUsage.
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,17 +206,9 @@ int Run(const RoomsOptions& opt) {
 
 int main(int argc, char** argv) {
     RoomsOptions opt;
-    std::string error;
-    switch (cli::ParseRoomsOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-        case cli::ParseResult::Help:
-            std::fputs(cli::kRoomsUsage, stdout);
-            return 0;
-        case cli::ParseResult::UsageError:
-            std::fprintf(stderr, "velk-rooms: %s\n\n%s", Visible(error).c_str(), cli::kRoomsUsage);
-            return 2;
-        case cli::ParseResult::Ok:
-            break;
-    }
+    if (const std::optional<int> status = cli::ReadCommandLine(argc, argv, cli::ParseRoomsOptions,
+                                                               opt, "velk-rooms", cli::kRoomsUsage))
+        return *status;
     try {
         return Run(opt);
     } catch (const aircraft::EPathMessage& e) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,6 @@
 #include "sjis/sjis.h"
 
 namespace {
-
-void PrintUsageError(const std::string& message) {
-    cli::PrintMessage("velk-tally: " + message);
-    std::fprintf(stderr, "\n%s", cli::kTallyUsage);
-}
 
 exports::TExportFormat ExportFormat(cli::TallyOptions::Format format) {
     switch (format) {
@@ -62,30 +58,11 @@ std::string VisibleCsv(const std::string& csv) {
 
 int main(int argc, char** argv) {
     cli::TallyOptions opt;
-    std::string error;
-    switch (cli::ParseTallyOptions(std::vector<std::string>(argv + 1, argv + argc), opt, error)) {
-        case cli::ParseResult::Help:
-            std::fputs(cli::kTallyUsage, stdout);
-            return 0;
-        case cli::ParseResult::UsageError:
-            PrintUsageError(error);
-            return 2;
-        case cli::ParseResult::Ok:
-            break;
-    }
-    if (opt.version) {
-        std::puts("velk-tally " VELK_VERSION);
-        return 0;
-    }
-    if (opt.logs.empty()) {
-        cli::PrintError(engine::text::NothingChecked());
-        return 2;
-    }
-    if (const std::string log = cli::LogThatIsOutput(opt.output, opt.logs, opt.stdinLog);
-        !log.empty()) {
-        PrintUsageError("-o " + opt.output + " is the log " + log + " itself");
-        return 2;
-    }
+    if (const std::optional<int> status = cli::ReadCommandLine(argc, argv, cli::ParseTallyOptions,
+                                                               opt, "velk-tally", cli::kTallyUsage))
+        return *status;
+    if (const std::optional<int> status = cli::AnswerBeforeRun(opt, "velk-tally", cli::kTallyUsage))
+        return *status;
 
     engine::TallyRequest request;
     request.CheckedFiles = opt.logs;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,19 @@ inline std::vector<std::string_view> SplitAll(std::string_view in, char sep) {
         if (at == std::string_view::npos) return out;
         in.remove_prefix(at + 1);
     }
+}
+
+// Whether value is one of the arguments, or follows the first '=' of a "--name=value" one: where
+// a parser's answer may have come from.
+inline bool Given(const std::vector<std::string>& args, const std::string& value) {
+    for (const std::string& a : args) {
+        if (a == value) return true;
+        const size_t eq = a.find('=');
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos &&
+            a.compare(eq + 1, std::string::npos, value) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The input of the pattern harnesses: one byte of switches (bit 0 fuzzy characters, bit 1

@@ -22,17 +22,7 @@
 
 namespace {
 
-// Whether value is an argument, or follows the first '=' of a "--name=value" argument.
-bool Given(const std::vector<std::string>& args, const std::string& value) {
-    for (const std::string& a : args) {
-        if (a == value) return true;
-        const size_t eq = a.find('=');
-        if (a.rfind("--", 0) == 0 && eq != std::string::npos &&
-            a.compare(eq + 1, std::string::npos, value) == 0)
-            return true;
-    }
-    return false;
-}
+using velk_fuzz::Given;
 
 bool AllDigits(std::string_view s) {
     for (char c : s)

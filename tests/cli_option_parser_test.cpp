@@ -1,12 +1,16 @@
-// The command lines read through getopt_long (WalkOptions), velk-posts' among them.
+// The command lines read through getopt_long (WalkOptions): the walk itself, the messages every
+// tool gives through it, and velk-posts' options.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "cli/match_options.h"
 #include "cli/option_parser.h"
 #include "cli/posts_options.h"
+#include "cli/rooms_options.h"
 #include "cli/tally_options.h"
 
 namespace {
@@ -16,14 +20,6 @@ using cli::PostsOptions;
 using cli::TOptionSpec;
 using cli::TWalkStep;
 
-// velk-tally's options as specs, for holding the walk against its hand-written parser.
-const std::vector<TOptionSpec> kTallySpecs = {
-    {"--by", true, true},     {"--dates", true, false},    {"--numbers", true, false},
-    {"--quote", true, true},  {"--encoding", true, true},  {"--input-encoding", true, true},
-    {"--format", true, true}, {"--verbose", false, false}, {"-o", true, true},
-    {"--help", false, false}, {"-h", false, false},        {"--version", false, false},
-};
-
 struct Walked {
     ParseResult result;
     std::string error;
@@ -31,18 +27,27 @@ struct Walked {
     std::vector<std::string> options;  // "NAME=VALUE"
 };
 
-Walked Walk(const std::vector<std::string>& args, const std::vector<TOptionSpec>& specs) {
+// A table of the shapes the tools use, each option noting itself.
+Walked Walk(const std::vector<std::string>& args) {
     Walked w;
+    const auto noted = [&w](const char* name, unsigned form, TWalkStep step = TWalkStep::Next) {
+        return TOptionSpec{name, form, [&w, name, step](const std::string& value, std::string&) {
+                               w.options.push_back(std::string(name) + "=" + value);
+                               return step;
+                           }};
+    };
+    const std::vector<TOptionSpec> specs = {
+        noted("--by", cli::kValue | cli::kOnce),
+        noted("--dates", cli::kValue),
+        noted("--quote", cli::kValue | cli::kOnce),
+        noted("--verbose", cli::kFlag),
+        noted("-o", cli::kValue | cli::kOnce),
+        noted("--help", cli::kFlag, TWalkStep::Help),
+        noted("--version", cli::kFlag, TWalkStep::Done),
+    };
     w.result = cli::WalkOptions(
         args, specs,
-        [&](size_t option, const std::string& value) {
-            w.options.push_back(std::string(specs[option].Name) + "=" + value);
-            const std::string name = specs[option].Name;
-            if (name == "--help" || name == "-h") return TWalkStep::Help;
-            if (name == "--version") return TWalkStep::Done;
-            return TWalkStep::Next;
-        },
-        [&](const std::string& operand) {
+        [&w](const std::string& operand, std::string&) {
             w.operands.push_back(operand);
             return TWalkStep::Next;
         },
@@ -52,60 +57,99 @@ Walked Walk(const std::vector<std::string>& args, const std::vector<TOptionSpec>
 
 TEST(WalkOptions, OrderValuesAndOperands) {
     const Walked w = Walk(
-        {"a.log", "--by=posts", "-o", "-x.txt", "--quote", "--by", "-", "--", "--by", "-o", "-"},
-        kTallySpecs);
+        {"a.log", "--by=posts", "-o", "-x.txt", "--quote", "--by", "-", "--", "--by", "-o", "-"});
     EXPECT_EQ(w.result, ParseResult::Ok);
     EXPECT_EQ(w.options, (std::vector<std::string>{"--by=posts", "-o=-x.txt", "--quote=--by"}));
     EXPECT_EQ(w.operands, (std::vector<std::string>{"a.log", "-", "--by", "-o", "-"}));
 
-    EXPECT_EQ(Walk({"x", "--help", "--bogus"}, kTallySpecs).result, ParseResult::Help);
-    const Walked v = Walk({"--version", "--bogus"}, kTallySpecs);
+    EXPECT_EQ(Walk({"x", "--help", "--bogus"}).result, ParseResult::Help);
+    const Walked v = Walk({"--version", "--bogus"});
     EXPECT_EQ(v.result, ParseResult::Ok) << "Done ends the walk before what follows";
     EXPECT_EQ(v.options, (std::vector<std::string>{"--version="}));
-    EXPECT_EQ(Walk({"", "--by="}, kTallySpecs).operands, (std::vector<std::string>{""}));
-}
-
-// The walk's own messages are the ones velk-tally's parser gives for the same command lines.
-TEST(WalkOptions, MessagesAsTheToolsHaveThem) {
-    const std::vector<std::vector<std::string>> lines = {
-        {"--form", "json", "a"},  // abbreviations are unknown
-        {"--bogus=1", "a"},
-        {"-x", "a"},
-        {"-xyz"},
-        {"-oFILE", "a"},
-        {"-ho"},
-        {"--verbose=yes"},
-        {"--version=1"},
-        {"a", "--by"},
-        {"-o"},
-        {"--quote", "x", "--quote", "y"},
-        {"--by", "chars", "--by=posts"},
-        {"-o", "f", "-o", "g"},
-        {"-member"},
-        {"--quote", "--by", "x"},
-        {"--", "--bogus"},
-    };
-    for (const auto& args : lines) {
-        cli::TallyOptions tally;
-        std::string tallyError;
-        const ParseResult want = cli::ParseTallyOptions(args, tally, tallyError);
-        const Walked got = Walk(args, kTallySpecs);
-        EXPECT_EQ(got.result, want) << args[0];
-        EXPECT_EQ(got.error, tallyError) << args[0];
-        if (want == ParseResult::Ok) {
-            EXPECT_EQ(got.operands, tally.logs) << args[0];
-        }
-    }
+    EXPECT_EQ(Walk({"", "--by="}).operands, (std::vector<std::string>{""}));
+    EXPECT_EQ(Walk({"--dates", "a", "--dates=b", "--verbose", "--verbose"}).options,
+              (std::vector<std::string>{"--dates=a", "--dates=b", "--verbose=", "--verbose="}))
+        << "options not marked once may repeat";
 }
 
 // POSIXLY_CORRECT would stop getopt at the first operand; the walk reads on.
 TEST(WalkOptions, PosixlyCorrectChangesNothing) {
     setenv("POSIXLY_CORRECT", "1", 1);
-    const Walked w = Walk({"a.log", "--by", "posts", "b.log"}, kTallySpecs);
+    const Walked w = Walk({"a.log", "--by", "posts", "b.log"});
     unsetenv("POSIXLY_CORRECT");
     EXPECT_EQ(w.result, ParseResult::Ok);
     EXPECT_EQ(w.options, (std::vector<std::string>{"--by=posts"}));
     EXPECT_EQ(w.operands, (std::vector<std::string>{"a.log", "b.log"}));
+}
+
+// Each tool's parser, as its message or "" when the command line is read.
+std::string Message(const std::string& tool, const std::vector<std::string>& args) {
+    std::string error;
+    ParseResult r = ParseResult::Ok;
+    if (tool == "tally") {
+        cli::TallyOptions o;
+        r = cli::ParseTallyOptions(args, o, error);
+    } else if (tool == "posts") {
+        cli::PostsOptions o;
+        r = cli::ParsePostsOptions(args, o, error);
+    } else if (tool == "match") {
+        cli::MatchOptions o;
+        r = cli::ParseMatchOptions(args, o, error);
+    } else {
+        cli::RoomsOptions o;
+        r = cli::ParseRoomsOptions(args, o, error);
+    }
+    EXPECT_EQ(r == ParseResult::UsageError, !error.empty()) << tool << " " << args.at(0);
+    return r == ParseResult::UsageError ? error : "";
+}
+
+// The messages the tools have always given, the walk's own and those of the tools' checks.
+TEST(WalkOptions, MessagesOfEveryTool) {
+    const struct {
+        const char* tool;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"tally", {"--form", "json", "a"}, "unknown option: --form"},  // no abbreviations
+        {"tally", {"a", "--form"}, "unknown option: --form"},
+        {"posts", {"a", "--tit"}, "unknown option: --tit"},
+        {"tally", {"--bogus=1", "a"}, "unknown option: --bogus=1"},
+        {"tally", {"-xyz"}, "unknown option: -xyz"},
+        {"tally", {"-oFILE", "a"}, "unknown option: -oFILE"},
+        {"tally", {"-o=FILE", "a"}, "unknown option: -o=FILE"},
+        {"tally", {"-ho"}, "unknown option: -ho"},
+        {"tally", {"--verbose=yes"}, "unknown option: --verbose=yes"},
+        {"tally", {"-member"}, "unknown option: -member"},
+        {"tally", {"a", "--by"}, "--by needs a value"},
+        {"tally", {"-o"}, "-o needs a value"},
+        {"tally", {"--quote", "x", "--quote", "y"}, "--quote given twice"},
+        {"tally", {"--by", "chars", "--by=posts"}, "--by given twice"},
+        {"tally", {"-o", "f", "-o", "g"}, "-o given twice"},
+        {"tally", {"--by", "words", "a"}, "--by takes chars or posts, not 'words'"},
+        {"tally", {"--format", "CSV", "a"}, "--format takes text, csv, json or html, not 'CSV'"},
+        {"tally", {"--dates", "1..2..3", "a"}, "--dates takes FROM..TO, not '1..2..3'"},
+        {"tally",
+         {"--numbers", "1..2", "--numbers", "3..4"},
+         "give one period only (--dates or --numbers, once)"},
+        {"tally", {"-", "--", "-"}, "- given twice: standard input can be read only once"},
+        {"tally", {"--", "--bogus"}, ""},
+        {"match", {"--fuzzy", "--lf", "--hex", "--fuzzy", "-"}, ""},
+        {"match", {}, "no PATTERN given"},
+        {"match", {"a", "--", "b", "--help"}, "more than one PATTERN given"},
+        {"match", {"--he", "a"}, "unknown option: --he"},
+        {"match", {"--version"}, "unknown option: --version"},
+        {"rooms", {"--desc", "--desc", "rooms", "F"}, "--desc given twice"},
+        {"rooms", {"--wine-prefix=", "forums"}, "--wine-prefix needs a folder"},
+        {"rooms", {"--log-folder", "a", "--log-folder", "b"}, "--log-folder given twice"},
+        {"rooms", {"--encoding", "euc", "forums"}, "--encoding takes utf-8 or sjis, not 'euc'"},
+        {"rooms", {"list", "--bogus"}, "unknown option: --bogus"},
+        {"rooms", {"--desc", "folder"}, "--desc goes with rooms only"},
+        {"rooms", {"rooms"}, "rooms needs a FORUM"},
+        {"rooms", {"folder", "x"}, "extra operand: x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Message(c.tool, c.args), c.message)
+            << c.tool << " " << (c.args.empty() ? "(none)" : c.args[0]);
 }
 
 TEST(PostsOptions, ValuesAndDefaults) {
@@ -114,7 +158,7 @@ TEST(PostsOptions, ValuesAndDefaults) {
     ASSERT_EQ(cli::ParsePostsOptions({"a.log"}, o, error), ParseResult::Ok);
     EXPECT_FALSE(o.hasMember || o.hasGrep || o.hasTitle || o.full || o.verbose);
     EXPECT_EQ(o.format, PostsOptions::Format::Text);
-    EXPECT_EQ(o.encoding, cli::TallyOptions::Encoding::Utf8);
+    EXPECT_EQ(o.encoding, PostsOptions::Encoding::Utf8);
     EXPECT_EQ(o.quote, "^[ 　]*[>|＞｜》〉≫].*$");
 
     ASSERT_EQ(cli::ParsePostsOptions(
@@ -128,18 +172,18 @@ TEST(PostsOptions, ValuesAndDefaults) {
     EXPECT_EQ(o.member, "MRB20001");
     EXPECT_EQ(o.grep, "オフ会");
     EXPECT_EQ(o.title, "") << "an empty pattern is a pattern";
-    EXPECT_EQ(o.period, cli::TallyOptions::Period::Dates);
+    EXPECT_EQ(o.period, PostsOptions::Period::Dates);
     EXPECT_EQ(o.from, "1998/04/01");
     EXPECT_EQ(o.to, "1998/04/30");
     EXPECT_EQ(o.format, PostsOptions::Format::Json);
-    EXPECT_EQ(o.encoding, cli::TallyOptions::Encoding::Sjis);
-    EXPECT_EQ(o.inputEncoding, cli::TallyOptions::InputEncoding::EucJp);
+    EXPECT_EQ(o.encoding, PostsOptions::Encoding::Sjis);
+    EXPECT_EQ(o.inputEncoding, PostsOptions::InputEncoding::EucJp);
     EXPECT_EQ(o.output, "out.json");
     EXPECT_EQ(o.logs, (std::vector<std::string>{"a.log", "b.log"}));
 
     ASSERT_EQ(cli::ParsePostsOptions({"a", "-", "--numbers", "10..20"}, o, error), ParseResult::Ok);
     EXPECT_EQ(o.stdinLog, 1);
-    EXPECT_EQ(o.period, cli::TallyOptions::Period::Numbers);
+    EXPECT_EQ(o.period, PostsOptions::Period::Numbers);
     ASSERT_EQ(cli::ParsePostsOptions({"--version", "--bogus"}, o, error), ParseResult::Ok);
     EXPECT_TRUE(o.version);
     EXPECT_EQ(cli::ParsePostsOptions({"a", "-h"}, o, error), ParseResult::Help);

@@ -270,6 +270,9 @@ with tempfile.TemporaryDirectory() as tmp:
         check(code == 2 and out == b"" and err != b"", "status 2, nothing listed: %s" % args)
     code, out, err = run(POSTS, "--grep", "(", *samples)
     check(b"--grep: " in err and b"(position " in err, "a refused pattern: its message")
+    code, out, err = run(POSTS, "--x\x1b[2J\x07", *samples)
+    check(code == 2 and err.split(b"\n")[0] == b"velk-posts: unknown option: --x?[2J?",
+          "a usage error shows an argument's control bytes as ?")
     check(run(POSTS, "--help")[0] == 0 and run(POSTS, "--version")[1].startswith(b"velk-posts "),
           "--help and --version")
 
