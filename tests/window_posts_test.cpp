@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 #include <chrono>
 #include <filesystem>
@@ -114,6 +115,8 @@ public:
     TPausingMatcher(TPause& pause, std::unique_ptr<engine::TQuoteMatcher> inner)
         : pause_(pause), inner_(std::move(inner)) {}
     int32_t Match(std::string_view line) const override {
+        // The window's thread asks it too (a row's characters, the reader): never held there.
+        if (QThread::currentThread() == qApp->thread()) return inner_->Match(line);
         if (++pause_.calls >= pause_.pauseAt)
             while (!pause_.released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return inner_->Match(line);
