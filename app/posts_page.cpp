@@ -344,6 +344,11 @@ void TPostsPage::Clear() {
 
 void TPostsPage::OnMemberChosen(int index) {
     if (building_ || result_ == nullptr) return;
+    // With a pattern in the box, the choice narrows the search; without, it lists the member.
+    if (!patternEdit->text().isEmpty()) {
+        Search();
+        return;
+    }
     if (index <= 0 || static_cast<size_t>(index) > result_->Members.size()) {
         query_.Member.reset();
         query_.MemberID.clear();
@@ -358,6 +363,8 @@ void TPostsPage::ShowMember(size_t member) {
     building_ = true;
     memberBox->setCurrentIndex(static_cast<int>(member) + 1);
     building_ = false;
+    // All the member's posts: a pattern left in the box would seem to filter them.
+    patternEdit->clear();
     query_ = {};
     query_.Member = member;
     query_.MemberID = result_->Members[member].ID;
@@ -371,6 +378,7 @@ void TPostsPage::ShowPeriod(size_t, const engine::TDateTime& from, const engine:
     building_ = true;
     memberBox->setCurrentIndex(0);
     building_ = false;
+    patternEdit->clear();
     memberPanel->hide();
     query_ = {};
     query_.HasPeriod = true;

@@ -442,10 +442,14 @@ private slots:
         QVERIFY(w);
         app::TPostsPage* page = w->postsPage;
         w->lowerTabs->setCurrentWidget(page);
-        page->memberBox->setCurrentIndex(MemberOf(*w, "MRB20001") + 1);
+        // A member chosen with a pattern in the box narrows the search.
         page->patternEdit->setText(QStringLiteral("オフ会"));
-        page->Search();
+        const int chosen = MemberOf(*w, "MRB20001") + 1;
+        page->memberBox->setCurrentIndex(chosen);
+        emit page->memberBox->activated(chosen);
         QVERIFY(WaitForListing(w.get()));
+        QCOMPARE(page->Query().MemberID, std::string("MRB20001"));
+        QCOMPARE(page->Query().Pattern, sjis::Cp932("オフ会"));
         QCOMPARE(page->Model().rowCount(), 3);
         const QString csv = dir_->filePath("out.csv"), json = dir_->filePath("out.json"),
                       txt = dir_->filePath("post.txt");
@@ -525,8 +529,11 @@ private slots:
                     highlighted = true;
         QVERIFY(highlighted);
         Shot(*w, "posts-search");
+        // A member opened from the report lists all the member's posts: the pattern goes.
         w->OpenMemberPosts(3);
         QVERIFY(WaitForListing(w.get()));
+        QVERIFY(page->patternEdit->text().isEmpty());
+        QCOMPARE(page->Model().rowCount(), static_cast<int>(w->LastResult()->Members[3].Posts));
         page->table->selectRow(1);
         Shot(*w, "posts-member-big");
 
