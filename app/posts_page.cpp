@@ -256,7 +256,7 @@ TPostsPage::TPostsPage(TDesktop& desktop, TWorkRunner& runner, TSaveFlow& saving
     table->verticalHeader()->setDefaultSectionSize(18);
     table->setWordWrap(false);
     table->setTabKeyNavigation(false);
-    const int widths[] = {46, 44, 118, 72, 96, 160, 50, 72, 110};
+    const int widths[] = {46, 44, 118, 80, 96, 150, 50, 72, 110};
     for (int c = 0; c < TPostTableModel::kColumns; ++c) table->setColumnWidth(c, widths[c]);
     reader = new QTextEdit;
     reader->setReadOnly(true);
