@@ -255,6 +255,7 @@ TPostsPage::TPostsPage(TDesktop& desktop, TWorkRunner& runner, TSaveFlow& saving
     table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(18);
     table->setWordWrap(false);
+    table->horizontalHeader()->setStretchLastSection(true);
     table->setTabKeyNavigation(false);
     const int widths[] = {46, 44, 118, 80, 96, 150, 50, 72, 110};
     for (int c = 0; c < TPostTableModel::kColumns; ++c) table->setColumnWidth(c, widths[c]);
@@ -263,6 +264,8 @@ TPostsPage::TPostsPage(TDesktop& desktop, TWorkRunner& runner, TSaveFlow& saving
     reader->setFont(FixedFont());
     reader->setLineWrapMode(QTextEdit::NoWrap);
     reader->setTabChangesFocus(true);
+    // Its own least height would leave the table a row or two at the window's least size.
+    reader->setMinimumHeight(48);
     reader->setToolTip(QString());
     split_ = new QSplitter(Qt::Vertical);
     QSplitter* split = split_;
@@ -270,8 +273,8 @@ TPostsPage::TPostsPage(TDesktop& desktop, TWorkRunner& runner, TSaveFlow& saving
     split->addWidget(table);
     split->addWidget(reader);
     split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
-    split->setStretchFactor(2, 1);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 2);
     split->setChildrenCollapsible(false);
 
     auto* layout = new QVBoxLayout(this);
@@ -594,11 +597,16 @@ void TPostsPage::ShowMemberPanel() {
     threadsLabel->setText(threads.join(QLatin1Char('\n')));
     roomsLabel->setText(QStringLiteral("会議室: …"));
     if (!memberPanel->isVisible()) {
-        // The page as high as its lines; the table and the reader share the rest.
+        // The page as high as its lines; the table and the reader share the rest, the table
+        // the larger part, since its head and scroll bar take a part of its own.
+        // Once the tab, just brought forward, has been laid out.
         memberPanel->show();
-        const int total = split_->height();
-        const int panel = memberPanel->sizeHint().height();
-        split_->setSizes({panel, (total - panel) / 2, total - panel - (total - panel) / 2});
+        QTimer::singleShot(0, this, [this] {
+            const int total = split_->height();
+            const int panel = memberPanel->sizeHint().height();
+            const int table = (total - panel) * 3 / 5;
+            split_->setSizes({panel, table, total - panel - table});
+        });
     }
 }
 

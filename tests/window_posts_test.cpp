@@ -536,6 +536,15 @@ private slots:
         QCOMPARE(page->Model().rowCount(), static_cast<int>(w->LastResult()->Members[3].Posts));
         page->table->selectRow(1);
         Shot(*w, "posts-member-big");
+        if (!qgetenv("VELK_SCREENSHOTS").isEmpty()) {
+            // As a user would look at it: the window larger than its least size.
+            w->resize(900, 640);
+            w->OpenMemberPosts(3);
+            QVERIFY(WaitForListing(w.get()));
+            page->table->selectRow(1);
+            Shot(*w, "posts-member-large");
+            w->resize(632, 400);
+        }
 
         // ｷｬﾝｾﾙ stops it: what was found stays, and it says so.
         page->patternEdit->setText(QStringLiteral("[あ-ん]"));
