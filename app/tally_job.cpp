@@ -87,6 +87,7 @@ void TTallyJob::Run() {
             engine::MakeTallyResult(request_, control, posts ? &posts->Index : nullptr);
         outcome_.Result.QuotePattern = pattern_;
         if (posts) {
+            posts->Index.ShrinkToFit();
             // A log kept in UTF-8 or EUC-JP is entered at a post's line from its marks.
             // A log that cannot be read again (a FIFO) has none: it is refused when shown.
             for (size_t i = 0; i < request_.CheckedFiles.size(); ++i) {

@@ -497,6 +497,8 @@ private slots:
         w->OnRunClicked();
         QVERIFY(WaitForRun(w.get()));
         QVERIFY(w->LastPosts() != nullptr);
+        // What the window keeps of the run's posts: 24 bytes a counted post, no more.
+        QCOMPARE(w->LastPosts()->Bytes(), 24 * static_cast<size_t>(w->LastResult()->Totals.Posts));
         w->SetGreyAfter(std::chrono::milliseconds(0));
         app::TPostsPage* page = w->postsPage;
         w->lowerTabs->setCurrentWidget(page);
