@@ -182,9 +182,10 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The word under the pointer is selected as before; the line is told besides.
+    // The word under the pointer is selected as before; the line is told besides, unless the
+    // report is being edited.
     QPlainTextEdit::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && isReadOnly())
         emit LineActivated(cursorForPosition(event->position().toPoint()).blockNumber());
 }
 

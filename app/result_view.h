@@ -51,7 +51,7 @@ public:
     QMenu* CreateContextMenu(const QPoint& at);
 
 signals:
-    // A double click on a line, or Enter on the caret's line while read-only (0-based).
+    // A double click on a line, or Enter on the caret's line, while read-only (0-based).
     void LineActivated(int line);
 
 protected:

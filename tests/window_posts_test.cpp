@@ -213,8 +213,20 @@ private slots:
         QVERIFY(w);
         const int member = MemberOf(*w, "MRB20001");
         QVERIFY(member >= 0);
-        // Enter on the member's row of the report (four heading lines before the members).
+        // A double click on the member's row of the report (four heading lines before the
+        // members) opens its page, unless the report is being edited.
         QTextCursor cursor(w->resultView->document()->findBlockByNumber(4 + member));
+        const QPoint row = w->resultView->cursorRect(cursor).center();
+        w->resultView->ToggleReadOnly();
+        QTest::mouseDClick(w->resultView->viewport(), Qt::LeftButton, {}, row);
+        QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->resultView));
+        w->resultView->ToggleReadOnly();
+        QTest::mouseDClick(w->resultView->viewport(), Qt::LeftButton, {}, row);
+        QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->postsPage));
+        QVERIFY(WaitForListing(w.get()));
+        QCOMPARE(w->postsPage->Query().MemberID, std::string("MRB20001"));
+        // Enter on it does the same.
+        w->lowerTabs->setCurrentWidget(w->resultView);
         w->resultView->setTextCursor(cursor);
         w->resultView->setFocus();
         QTest::keyClick(w->resultView, Qt::Key_Return);
