@@ -394,10 +394,37 @@ void TPostsPage::ShowPeriod(size_t, const engine::TDateTime& from, const engine:
 void TPostsPage::Search() {
     if (!posts_) return;
     const std::string pattern = sjis::Utf8ToCp932(patternEdit->text().toStdString());
-    const int index = memberBox->currentIndex();
-    // A member typed but not chosen from the list: the text names the one it matches.
+    // A member typed but not chosen from the list: the text names the one whose ID and handle
+    // hold it, as the list offers while it is typed; none or several are said, nothing listed.
+    const QString typed = memberBox->currentText().trimmed();
+    int index = 0;
+    if (!typed.isEmpty() && typed != memberBox->itemText(0)) {
+        index = memberBox->findText(typed, Qt::MatchExactly);
+        if (index <= 0) {
+            std::vector<int> holding;
+            for (int i = 1; i < memberBox->count(); ++i)
+                if (memberBox->itemText(i).contains(typed, Qt::CaseInsensitive))
+                    holding.push_back(i);
+            if (holding.size() != 1) {
+                desktop_.Beep();
+                desktop_.ShowMessage(
+                    this,
+                    holding.empty()
+                        ? QStringLiteral("発言者 %1 は見つかりません").arg(typed)
+                        : QStringLiteral("%1 に当たる発言者が %2 人います。一覧から選んでください")
+                              .arg(typed)
+                              .arg(holding.size()),
+                    TDesktop::Icon::Information);
+                return;
+            }
+            index = holding.front();
+        }
+    }
+    building_ = true;
+    memberBox->setCurrentIndex(index);
+    building_ = false;
     TPostsQuery query;
-    if (index > 0 && memberBox->currentText() == memberBox->itemText(index)) {
+    if (index > 0) {
         query.Member = static_cast<size_t>(index - 1);
         query.MemberID = result_->Members[*query.Member].ID;
     }

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -273,6 +274,55 @@ private slots:
         QTest::keyClick(page->table, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), ReaderLines(*w).join('\n') + '\n');
         Shot(*w, "posts-member");
+    }
+
+    // The member box finds a member by part of the ID or the handle, as offered while typed
+    // and as searched when typed without choosing; none or several are said, nothing listed.
+    void memberFoundByTypedIdOrHandle() {
+        const QString log = dir_->filePath("small.log");
+        WriteAll(log, SmallLog());
+        auto w = RunWindow({log});
+        QVERIFY(w);
+        app::TPostsPage* page = w->postsPage;
+        w->lowerTabs->setCurrentWidget(page);
+        QCompleter* completer = page->memberBox->completer();
+        struct Case {
+            const char* typed;
+            const char* member;  // the ID listed, or null: said, nothing listed
+        };
+        const Case cases[] = {
+            {"かもめ", "KTA01234"}, {"mrb2", "MRB20001"}, {"KTA01234 かもめ", "KTA01234"},
+            {"ひばり", "MRB20001"}, {"0", nullptr},       {"つばめ", nullptr},
+        };
+        for (const Case& c : cases) {
+            const QString typed = QString::fromUtf8(c.typed);
+            completer->setCompletionPrefix(typed);
+            QCOMPARE(completer->completionCount() == 1, c.member != nullptr);
+            if (c.member) QVERIFY(completer->currentCompletion().startsWith(c.member));
+            page->patternEdit->clear();
+            page->memberBox->setEditText(typed);
+            const size_t said = desktop_.Messages.size();
+            page->Search();
+            if (!c.member) {
+                QVERIFY(!w->Running());
+                QCOMPARE(desktop_.Messages.size(), said + 1);
+                QVERIFY(desktop_.Messages.back().first.contains(typed));
+                continue;
+            }
+            QVERIFY(WaitForListing(w.get()));
+            QCOMPARE(page->Query().MemberID, std::string(c.member));
+            QVERIFY(page->memberBox->currentText().startsWith(c.member));
+            QCOMPARE(page->Model().rowCount(),
+                     static_cast<int>(w->LastResult()->Members[MemberOf(*w, c.member)].Posts));
+        }
+        // Emptied, or back at (全員): every post.
+        for (const QString& typed : {QString(), QStringLiteral("(全員)")}) {
+            page->memberBox->setEditText(typed);
+            page->Search();
+            QVERIFY(WaitForListing(w.get()));
+            QVERIFY(!page->Query().Member);
+            QCOMPARE(page->Model().rowCount(), static_cast<int>(w->LastResult()->Totals.Posts));
+        }
     }
 
     // The members chart's bar and the activity chart's period open the tab too; a period's
