@@ -23,6 +23,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -580,6 +581,7 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent) {
     view->setFocusPolicy(Qt::NoFocus);
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
     scroll_ = new QScrollArea;
     scroll_->setWidget(view);
     scroll_->setWidgetResizable(true);
@@ -682,6 +684,53 @@ void TChartPanel::Draw() {
     view->setMinimumHeight(NeededHeight(data_, kind));
     pages_->setCurrentWidget(scroll_);
     saveButton->setEnabled(true);
+}
+
+std::optional<QPointF> TChartPanel::ValueAt(const QPoint& point, TChartKind kind) const {
+    QChart* chart = view->chart();
+    if (!hasData_ || Shown() != kind || ChartIsEmpty(data_, kind) || chart == nullptr ||
+        chart->series().isEmpty())
+        return std::nullopt;
+    const QPointF inChart = chart->mapFromScene(view->mapToScene(point));
+    return chart->mapToValue(inChart, chart->series().first());
+}
+
+int TChartPanel::MemberAt(const QPoint& point) const {
+    const std::optional<QPointF> at = ValueAt(point, TChartKind::Members);
+    if (!at) return -1;
+    // Rows count up from the axis: the report's first member stands at the top. The names left
+    // of the plot are the rows too.
+    const int n = static_cast<int>(data_.Members.Names.size());
+    const int row = static_cast<int>(std::lround(at->y()));
+    if (row < 0 || row >= n || std::abs(at->y() - row) > 0.45) return -1;
+    return n - 1 - row;
+}
+
+int TChartPanel::PeriodAt(const QPoint& point) const {
+    const std::optional<QPointF> at = ValueAt(point, TChartKind::Activity);
+    if (!at) return -1;
+    const int n = static_cast<int>(data_.Activity.Periods.size());
+    const int period = static_cast<int>(std::lround(at->x()));
+    const QRectF plot = view->chart()->plotArea();
+    const QPointF inChart = view->chart()->mapFromScene(view->mapToScene(point));
+    if (period < 0 || period >= n || inChart.y() < plot.top() || inChart.y() > plot.bottom())
+        return -1;
+    return period;
+}
+
+bool TChartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        if (const int member = MemberAt(at); member >= 0) {
+            emit MemberActivated(member);
+            return true;
+        }
+        if (const int period = PeriodAt(at); period >= 0) {
+            emit PeriodActivated(period);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TChartPanel::ShowTip(const QString& tip) {

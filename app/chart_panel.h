@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "exports/chart_data.h"
 
@@ -58,14 +59,27 @@ public:
     QPushButton* saveButton = nullptr;
     QChartView* view = nullptr;  // the chart shown; its chart is null until drawn
 
+    // The member (its place in the report) or the period of the activity chart at point of the
+    // view's viewport, or -1: what a double click there opens.
+    int MemberAt(const QPoint& point) const;
+    int PeriodAt(const QPoint& point) const;
+
 signals:
     void SaveRequested();
+    // A double click on a member's bar or name in the members chart.
+    void MemberActivated(int member);
+    // A double click on a period's bars in the activity chart.
+    void PeriodActivated(int period);
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Draw();
+    // The chart's value at point of the viewport (category axes count from 0), if a chart of
+    // kind is shown.
+    std::optional<QPointF> ValueAt(const QPoint& point, TChartKind kind) const;
     void ShowTip(const QString& tip);
 
     exports::TChartData data_;

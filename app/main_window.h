@@ -1,15 +1,16 @@
 // The main window. It holds the state that lives between runs (the log list, the quote
-// pattern in force, the AirCraft folder and the four range texts), binds the controls to the
-// window-free logic, and talks to the desktop only through TDesktop.
+// pattern in force, the AirCraft folder and the four range texts) and the last run's result,
+// makes the controls, and talks to the desktop only through TDesktop. Its parts are small
+// classes it owns: the log list's rows (TLogListView), the period buttons (TPeriodControls),
+// work on a thread of its own with its progress (TWorkRunner), the save steps (TSaveFlow), the
+// growth with the window (TAnchoredLayout) and the lower area's pages (TLowerTabs).
 #pragma once
 
 #include <QByteArray>
 #include <QDate>
 #include <QList>
-#include <QListWidget>
 #include <QMainWindow>
 #include <QRect>
-#include <QStyledItemDelegate>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -21,6 +22,8 @@
 #include "aircraft/log_folder_browser.h"
 #include "app/desktop.h"
 #include "app/log_file_list.h"
+#include "app/log_list_view.h"
+#include "app/lower_tabs.h"
 #include "app/quote_pattern.h"
 #include "app/settings.h"
 #include "app/tally_job.h"
@@ -35,39 +38,19 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QTabWidget;
 class QTimer;
 
 namespace app {
 
 class LogFolderDialog;
 class PeriodDialog;
+class TAnchoredLayout;
 class TChartPanel;
+class TPeriodControls;
+class TPostsPage;
 class TResultView;
-class TRunBusy;
-
-// The log list's rows: each as wide as the list, whatever its text.
-class TListWideRows : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-};
-
-// The log list: a check list that also takes files dropped from a file manager.
-class TLogListWidget : public QListWidget {
-    Q_OBJECT
-public:
-    using QListWidget::QListWidget;
-
-signals:
-    // Local files and folders of one drop, in the order given, as file-system bytes.
-    void FilesDropped(const QList<QByteArray>& paths);
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-};
+class TSaveFlow;
+class TWorkRunner;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -103,9 +86,9 @@ public:
 
     // How long a run may go on before the controls are greyed and its progress shown (about
     // 0.2 s).
-    void SetGreyAfter(std::chrono::milliseconds delay) { greyAfter_ = delay; }
+    void SetGreyAfter(std::chrono::milliseconds delay);
     // Whether a run goes on.
-    bool Running() const { return job_ != nullptr; }
+    bool Running() const;
     // Asks the run going on to stop (ｷｬﾝｾﾙ, Esc): the view stays empty, the charts cleared.
     void CancelRun();
     // How later runs make their quote test (tests slow it down); at first the window's pattern in
@@ -114,6 +97,16 @@ public:
     // The last run's result, which CSV, JSON and HTML are written from; null before a run, and
     // after a run that failed or was cancelled.
     const engine::TTallyResult* LastResult() const { return lastResult_.get(); }
+    // What the last run kept of its posts for the 発言 tab (the index, the logs as they stood);
+    // null as LastResult is.
+    const TRunPosts* LastPosts() const { return lastPosts_.get(); }
+
+    // The 発言 tab with a member's posts (place in the report), or with a period's of the
+    // activity chart (its index); nothing without a run.
+    void OpenMemberPosts(int member);
+    void OpenPeriodPosts(int period);
+    // A line of the report activated (double click, Enter): a member's row opens its posts.
+    void OnReportLineActivated(int line);
 
     // Saves the settings; done once, at the first close. Nothing is saved when the window was
     // given no settings path (no place for them could be trusted).
@@ -151,9 +144,10 @@ public:
     QPushButton* patternApplyButton = nullptr;  // OK
     QLabel* dateRangeLabel = nullptr;
     QLabel* numberRangeLabel = nullptr;
-    QTabWidget* lowerTabs = nullptr;  // 集計結果 and グラフ
+    TLowerTabs* lowerTabs = nullptr;  // 集計結果 and グラフ
     TResultView* resultView = nullptr;
     TChartPanel* chartPanel = nullptr;
+    TPostsPage* postsPage = nullptr;
     QFrame* progressPanel = nullptr;  // shown while a run lasts
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;  // ｷｬﾝｾﾙ
@@ -177,23 +171,12 @@ private:
     void BuildControls();
     void BuildMenu();
     void LoadStartSettings();
-    void ShowList();
-    void ShowAppended(int firstNew);
-    // Returns the first row whose mark changed, or -1.
-    int ShowMarks();
-    void ShowRowMark(int row);
-    void ShowRowDeleted(int row);
-    void ShowSelection();
-    void DatesInForce(QDate& from, QDate& to);
     void CenterDialog(QWidget* dialog) const;
     void ShowSimpleMessage(const std::string& cp932Text);
-    void ShowRangeTexts(bool dateSpaced, bool numberSpaced);
     void Connect(QPushButton* button, void (MainWindow::*handler)());
     void OnRunFinished();
     // Stops a run going on and waits for it, dropping what it found.
     void StopRun();
-    void ShowProgress();
-    void PlaceProgress();
     void Relayout();
     // What the window holds above and below the client area: the menu bar and the note line.
     int FrameHeight() const;
@@ -208,25 +191,6 @@ private:
     // The client area's first and least size.
     static constexpr int kClientWidth = 632;
     static constexpr int kClientHeight = 367;
-    static constexpr int kProgressSteps = 1000;
-    // How a control follows the client area's growth beyond its least size.
-    enum TAnchor {
-        kRight = 1,   // moves with the right edge
-        kWiden = 2,   // widens with it
-        kDown = 4,    // moves down with the list's growth
-        kTaller = 8,  // grows with it (the list: a quarter of the extra height)
-        kLower = 16,  // the lower area: below the list, taking the rest
-    };
-    struct TPlacement {
-        QWidget* widget;
-        QRect base;
-        int anchors;
-    };
-    // After a run: each log's encoding in its row's tooltip, what became 〓 under the report.
-    void ShowReadings(const std::vector<std::string>& paths,
-                      const std::vector<engine::TLogReading>& reads);
-    // A row's tooltip: its path in full, and how the last run that read it read it.
-    void ShowReadingTip(QListWidgetItem* item, const std::string& path) const;
 
     TDesktop& desktop_;
     std::string settingsPath_;
@@ -239,18 +203,18 @@ private:
     FileDialogState chartSaveState_;
     LogFolderDialog* logFolderDialog_ = nullptr;
     PeriodDialog* periodDialog_ = nullptr;
-    std::chrono::milliseconds greyAfter_{200};
-    std::vector<TPlacement> placements_;
+    std::unique_ptr<TLogListView> listView_;
+    std::unique_ptr<TPeriodControls> periods_;
+    std::unique_ptr<TAnchoredLayout> layout_;
+    std::unique_ptr<TSaveFlow> saving_;
+    TWorkRunner* runner_ = nullptr;
     TTallyJob::TMatcherFactory runMatcher_;
-    std::unique_ptr<TTallyJob> job_;
-    std::unique_ptr<TRunBusy> busy_;
-    QTimer* progressTimer_ = nullptr;
     bool runViewFocused_ = false;
     std::unique_ptr<engine::TTallyResult> lastResult_;
+    std::shared_ptr<const TRunPosts> lastPosts_;
     bool saved_ = false;
     bool fontChecked_ = false;
-    std::optional<QPoint> normalFrame_;           // see NoteNormalFrame
-    std::map<std::string, QString> readingTips_;  // by path, from the runs so far
+    std::optional<QPoint> normalFrame_;  // see NoteNormalFrame
 };
 
 }  // namespace app

@@ -16,7 +16,9 @@ namespace app {
 
 namespace {
 
-QString Show(std::string_view cp932) { return QString::fromStdString(sjis::Cp932ToUtf8(cp932)); }
+QString Show(std::string_view cp932) {
+    return QString::fromStdString(sjis::Cp932ToUtf8(cp932));
+}
 
 // A row's CP932 bytes as the report gave them: showing is not reversible (several codes show
 // one character, U+FFFD stands for any bytes without one), so saving starts from these.
@@ -75,7 +77,9 @@ void TResultView::SetReadOnlyKeepingCaret(bool readOnly) {
                                      : Qt::TextEditorInteraction);
 }
 
-void TResultView::ToggleReadOnly() { SetReadOnlyKeepingCaret(!isReadOnly()); }
+void TResultView::ToggleReadOnly() {
+    SetReadOnlyKeepingCaret(!isReadOnly());
+}
 
 void TResultView::Clear() {
     model_.Clear();
@@ -162,6 +166,11 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
                 break;
         }
     }
+    if (isReadOnly() && event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        emit LineActivated(textCursor().blockNumber());
+        return;
+    }
     // Typed text passes the same check as pasted text: a character without a CP932 form would
     // make the report unsavable.
     if (!isReadOnly() && !event->text().isEmpty() && !HasCp932Form(event->text())) {
@@ -170,6 +179,14 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The word under the pointer is selected as before; the line is told besides, unless the
+    // report is being edited.
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && isReadOnly())
+        emit LineActivated(cursorForPosition(event->position().toPoint()).blockNumber());
 }
 
 void TResultView::inputMethodEvent(QInputMethodEvent* event) {

@@ -50,8 +50,13 @@ public:
     // The context menu as the view shows it at at (viewport coordinates); the caller owns it.
     QMenu* CreateContextMenu(const QPoint& at);
 
+signals:
+    // A double click on a line, or Enter on the caret's line, while read-only (0-based).
+    void LineActivated(int line);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "engine/awk_quote_matcher.h"
+#include "engine/errors.h"
+#include "engine/post_reader.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "regex/awkstr.h"
@@ -43,11 +45,12 @@ TTallyJob::TMatcherFactory TTallyJob::CompiledPattern(TAWKPattern pattern) {
 }
 
 TTallyJob::TTallyJob(engine::TallyRequest request, std::string cp932Pattern,
-                     TMatcherFactory matcher, std::function<void()> finished)
+                     TMatcherFactory matcher, std::function<void()> finished, bool keepPosts)
     : request_(std::move(request)),
       pattern_(std::move(cp932Pattern)),
       matcher_(std::move(matcher)),
-      finishedCall_(std::move(finished)) {
+      finishedCall_(std::move(finished)),
+      keepPosts_(keepPosts) {
     request_.QuoteMatcher = nullptr;
     thread_ = std::thread([this] { Run(); });
 }
@@ -65,19 +68,46 @@ TTallyJob::TOutcome TTallyJob::TakeOutcome() {
 void TTallyJob::Run() {
     try {
         uint64_t total = 0;
+        std::shared_ptr<TRunPosts> posts;
+        if (keepPosts_) posts = std::make_shared<TRunPosts>();
         for (const std::string& path : request_.CheckedFiles) {
             struct stat st;
             if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 total += static_cast<uint64_t>(st.st_size);
+            // As the log stood before it was read: a change while the run reads it is one too.
+            if (posts) posts->Stamps.push_back(StampOf(path));
         }
         total_.store(total, std::memory_order_relaxed);
-        const std::unique_ptr<engine::TQuoteMatcher> matcher = matcher_(pattern_);
+        const std::shared_ptr<engine::TQuoteMatcher> matcher = matcher_(pattern_);
         request_.QuoteMatcher = matcher.get();
         engine::TRunControl control;
         control.Cancel = &cancel_;
         control.Progress = [this](uint64_t read) { read_.store(read, std::memory_order_relaxed); };
-        outcome_.Result = engine::MakeTallyResult(request_, control);
+        outcome_.Result =
+            engine::MakeTallyResult(request_, control, posts ? &posts->Index : nullptr);
         outcome_.Result.QuotePattern = pattern_;
+        if (posts) {
+            posts->Index.ShrinkToFit();
+            // A log kept in UTF-8 or EUC-JP is entered at a post's line from its marks.
+            // A log that cannot be read again (a FIFO) has none: it is refused when shown.
+            for (size_t i = 0; i < request_.CheckedFiles.size(); ++i) {
+                engine::TLineMarks marks;
+                if (i < outcome_.Result.Reads.size() &&
+                    outcome_.Result.Reads[i].Encoding != engine::TLogEncoding::Cp932) {
+                    try {
+                        marks = engine::MarkLines(request_.CheckedFiles[i], uint64_t{1} << 20,
+                                                  &cancel_);
+                    } catch (const engine::EFileError&) {
+                    }
+                }
+                posts->Marks.push_back(std::move(marks));
+            }
+            posts->Request = request_;
+            posts->Request.QuoteMatcher = nullptr;
+            posts->QuotePattern = pattern_;
+            posts->Matcher = matcher;
+            outcome_.Posts = std::move(posts);
+        }
         engine::WriteReport(outcome_.Result,
                             [this](const std::string& line) { outcome_.Report.push_back(line); });
         outcome_.Charts = exports::MakeChartData(outcome_.Result);

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/background_work.h"
+#include "app/run_posts.h"
 #include "engine/quote_matcher.h"
 #include "engine/tally_request.h"
 #include "engine/tally_result.h"
@@ -27,7 +29,7 @@
 
 namespace app {
 
-class TTallyJob {
+class TTallyJob : public TBackgroundWork {
 public:
     // Builds the quote test of a run from the pattern in force (CP932); called on the job's
     // thread.
@@ -45,25 +47,28 @@ public:
         engine::TTallyResult Result;      // Done
         std::vector<std::string> Report;  // Done: the report's lines (CP932)
         exports::TChartData Charts;       // Done
-        std::exception_ptr Failure;       // Failed: what the run raised
+        // Done, when asked for: the run's post index, the logs as they stood and the quote test.
+        std::shared_ptr<TRunPosts> Posts;
+        std::exception_ptr Failure;  // Failed: what the run raised
     };
 
     // Starts the run at once. The request's quote matcher is not used: the job makes its own
     // with matcher(cp932Pattern). finished is called on the job's thread as its last act.
+    // keepPosts: the run's posts are kept for listing (TOutcome::Posts).
     TTallyJob(engine::TallyRequest request, std::string cp932Pattern, TMatcherFactory matcher,
-              std::function<void()> finished);
+              std::function<void()> finished, bool keepPosts = false);
     // Stops the run if it still goes on and waits for its thread.
-    ~TTallyJob();
+    ~TTallyJob() override;
     TTallyJob(const TTallyJob&) = delete;
     TTallyJob& operator=(const TTallyJob&) = delete;
 
     // Asks the run to stop at its next block; it then ends Cancelled (unless it ended already).
-    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    void Cancel() override { cancel_.store(true, std::memory_order_relaxed); }
     // The bytes of the checked logs read so far, and their sizes together (0 until known, or
     // when no log has a size, such as a pipe).
-    uint64_t BytesRead() const { return read_.load(std::memory_order_relaxed); }
-    uint64_t BytesTotal() const { return total_.load(std::memory_order_relaxed); }
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    uint64_t BytesRead() const override { return read_.load(std::memory_order_relaxed); }
+    uint64_t BytesTotal() const override { return total_.load(std::memory_order_relaxed); }
+    bool Finished() const override { return finished_.load(std::memory_order_acquire); }
     // The outcome, once: waits for the thread, so it may be called as soon as finished was.
     TOutcome TakeOutcome();
 
@@ -74,6 +79,7 @@ private:
     std::string pattern_;
     TMatcherFactory matcher_;
     std::function<void()> finishedCall_;
+    bool keepPosts_;
     std::atomic<bool> cancel_{false};
     std::atomic<uint64_t> read_{0};
     std::atomic<uint64_t> total_{0};

@@ -7,6 +7,12 @@
 // the click to the report painted in the view (the run goes on its own thread meanwhile). Prints
 // the medians and their ratio, against the goal of at most 1.2 x velk-tally.
 //
+// Posts: after the last run, what the window keeps of its posts (bytes a counted post, against
+// the goal of at most 24), the time to open the page of the member with the most posts (from the
+// call to its rows listed, the first post shown and painted; goal at most 0.3 s) and to show a
+// post of that page (a row selected, its text read back from the log and painted; goal at most
+// 20 ms), over posts from the whole length of the log.
+//
 // List: the time of one click of 取消 (one row), 全選択 (every row) and one dropped file, with
 // 2,000 and 20,000 entries listed, and the ratio of the two: a change of one row costs the same
 // whatever the length, a change of every row grows with it.
@@ -17,6 +23,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableView>
+#include <QTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -25,7 +33,10 @@
 
 #include "app/desktop.h"
 #include "app/main_window.h"
+#include "app/post_table_model.h"
+#include "app/posts_page.h"
 #include "app/result_view.h"
+#include "app/run_posts.h"
 
 namespace {
 
@@ -74,6 +85,54 @@ std::unique_ptr<app::MainWindow> NewWindow(TQuietDesktop& desktop, const QString
     return w;
 }
 
+// The 発言 tab after the run of w.
+void Posts(app::MainWindow& w, int rounds) {
+    const engine::TTallyResult* result = w.LastResult();
+    const app::TRunPosts* posts = w.LastPosts();
+    if (result == nullptr || posts == nullptr || result->Members.empty()) return;
+    const double perPost = static_cast<double>(posts->Bytes()) /
+                           static_cast<double>(std::max<int64_t>(1, result->Totals.Posts));
+    std::printf("posts: %lld counted; kept %.1f bytes a post (goal at most 24)%s\n",
+                static_cast<long long>(result->Totals.Posts), perPost,
+                perPost <= 24 ? "" : "  NOT MET");
+    size_t busiest = 0;
+    for (size_t m = 0; m < result->Members.size(); ++m)
+        if (result->Members[m].Posts > result->Members[busiest].Posts) busiest = m;
+    app::TPostsPage* page = w.postsPage;
+    std::vector<double> opens;
+    for (int round = 0; round < rounds; ++round) {
+        opens.push_back(Seconds([&] {
+            QEventLoop wait;
+            QObject::connect(page, &app::TPostsPage::ListingEnded, &wait, &QEventLoop::quit);
+            w.OpenMemberPosts(static_cast<int>(busiest));
+            if (w.Running()) wait.exec();
+            page->table->viewport()->repaint();
+            page->reader->viewport()->repaint();
+        }));
+    }
+    const double open = Median(opens);
+    std::printf("  member page (%lld posts), median of %d  %8.3f s (goal at most 0.3)%s\n",
+                static_cast<long long>(result->Members[busiest].Posts), rounds, open,
+                open <= 0.3 ? "" : "  NOT MET");
+    // Rows spread over the page, so the posts stand all along the log; each shown once.
+    const int rows = page->Model().rowCount();
+    const int shown = std::min(rows, 50);
+    std::vector<double> times;
+    for (int i = 0; i < shown; ++i) {
+        const int row = static_cast<int>(static_cast<int64_t>(i) * rows / shown);
+        times.push_back(Seconds([&] {
+            page->table->selectRow(row);
+            page->table->viewport()->repaint();
+            page->reader->viewport()->repaint();
+        }));
+    }
+    if (times.empty()) return;
+    const double median = Median(times);
+    const double worst = *std::max_element(times.begin(), times.end());
+    std::printf("  a post shown, %d posts: median %.2f ms, slowest %.2f ms (goal at most 20)%s\n",
+                shown, median * 1e3, worst * 1e3, worst <= 0.02 ? "" : "  NOT MET");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +172,7 @@ int main(int argc, char** argv) {
     std::printf("  velk-tally  %8.3f s\n  window      %8.3f s\n", c, v);
     std::printf("  window / velk-tally = %.2f (goal at most 1.20)%s\n", v / c,
                 v / c <= 1.2 ? "" : "  NOT MET");
+    Posts(*w, rounds);
     w.reset();
 
     std::printf("list: one click, median of 9\n");

@@ -160,6 +160,39 @@ int32_t CountCharsBytewise(std::string_view line) {
     return count;
 }
 
+void TCharCounter::Add(std::string_view piece) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(piece.data());
+    const unsigned char* const end = p + piece.size();
+    if (lead_ >= 0 && p < end) {
+        count_ += lead_ > 0x81 || (lead_ == 0x81 && *p > 0x40);
+        lead_ = -1;
+        ++p;
+    }
+    while (p < end) {
+        const unsigned char c = *p;
+        switch (kClasses.cls[c]) {
+            case kSkip:
+                ++p;
+                break;
+            case kSingle:
+                ++count_;
+                ++p;
+                break;
+            default:
+                if (end - p < 2) {
+                    lead_ = c;
+                    return;
+                }
+                count_ += c > 0x81 || (c == 0x81 && p[1] > 0x40);
+                p += 2;
+        }
+    }
+}
+
+int64_t TCharCounter::Total() const {
+    return count_ + (lead_ > 0x81);
+}
+
 int32_t CountChars(std::string_view line) {
     // The log scanner counts a line as it counts a whole log; the line ends it also finds are
     // not needed here. Pieces of whole 64-byte chunks with the byte after them in hand, then the

@@ -54,4 +54,17 @@ int32_t CountChars(std::string_view line);
 // The same count walked byte by byte: the rules as written.
 int32_t CountCharsBytewise(std::string_view line);
 
+// CountChars of a line handed over in pieces (a line longer than a reader keeps), byte by byte:
+// a pair split between two pieces counts as it would whole.
+class TCharCounter {
+public:
+    void Add(std::string_view piece);
+    // The count of the pieces so far, as CountChars would count them joined.
+    int64_t Total() const;
+
+private:
+    int64_t count_ = 0;
+    int lead_ = -1;  // the first byte of a pair whose second is still to come
+};
+
 }  // namespace engine

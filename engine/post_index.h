@@ -36,6 +36,8 @@ public:
     void Renumber(const std::vector<size_t>& placeOf);
     const std::vector<TIndexedPost>& Posts() const { return posts_; }
     void Clear() { posts_ = {}; }
+    // Gives back the room grown for more: an index kept after its run holds its entries only.
+    void ShrinkToFit() { posts_.shrink_to_fit(); }
     // The bytes the index holds room for.
     size_t Bytes() const { return posts_.capacity() * sizeof(TIndexedPost); }
 

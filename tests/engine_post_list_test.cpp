@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/line_kinds.h"
 #include "engine/post_index.h"
 #include "engine/post_list.h"
 #include "engine/post_reader.h"
 #include "engine/tally_run.h"
 #include "engine/text_reader.h"
 #include "engine_test_util.h"
+#include "sjis/convert.h"
 
 namespace {
 
@@ -384,6 +386,102 @@ TEST_F(PostListTest, ChangedLogsAreSaid) {
     // Gone.
     std::filesystem::remove(a);
     EXPECT_THROW(read(a, 2, "BBB00002", second.place), engine::EFOpenError);
+}
+
+// A post read back as a record is the run's own: the same fields and the same counts (quoted
+// lines apart, a line longer than the reader keeps counted whole), in every encoding, entered
+// from line marks or converted through, in any order.
+TEST_F(PostListTest, RecordsReadBackAreTheRunsOwn) {
+    std::vector<std::string> lines = LogALines();
+    // A line longer than kept, ending in a pair cut by the keep, in post 4's body.
+    lines.insert(lines.begin() + 16,
+                 std::string(engine::kLineKeep - 1, 'x') + J("あいう") + "  " + J("えお"));
+    const std::string cp932 = Log(lines);
+    const std::string utf8 = sjis::Cp932ToUtf8(cp932);
+    struct Case {
+        std::string path;
+        engine::TInputEncoding encoding;
+        bool marks;
+    };
+    const std::vector<Case> cases = {
+        {dir.Write("r.log", cp932), engine::TInputEncoding::Auto, false},
+        {dir.Write("ru.log", utf8), engine::TInputEncoding::Auto, false},
+        {dir.Path("ru.log"), engine::TInputEncoding::Auto, true},
+        {dir.Write("rb.log", "\xEF\xBB\xBF" + utf8), engine::TInputEncoding::Utf8, true},
+    };
+    for (const Case& c : cases) {
+        engine::TallyRequest r = Request({c.path});
+        r.InputEncoding = c.encoding;
+        std::vector<std::pair<engine::MesRecord, engine::TPostPlace>> run;
+        class Keep : public engine::TPostListener {
+        public:
+            explicit Keep(decltype(run)& out) : out_(out) {}
+            void Post(const engine::TListedPost& p) override {
+                out_.emplace_back(*p.Post, p.Place);
+            }
+
+        private:
+            decltype(run)& out_;
+        } keep(run);
+        engine::ListPosts(r, {}, keep);
+        ASSERT_EQ(run.size(), 4u) << c.path;
+        engine::TPostReader reader(c.path, c.encoding);
+        // Marks every few bytes, so that each post is entered from one.
+        if (c.marks) reader.SetLineMarks(engine::MarkLines(c.path, 7));
+        for (const bool backwards : {true, false}) {
+            for (size_t k = 0; k < run.size(); ++k) {
+                const auto& [want, place] = run[backwards ? run.size() - 1 - k : k];
+                engine::TPostPlace at = place;
+                at.Lines = 0;
+                const engine::MesRecord got = reader.ReadRecord(at, want.Number, want.ID, &quotes);
+                EXPECT_EQ(got.Number, want.Number) << c.path;
+                EXPECT_EQ(got.ID, want.ID);
+                EXPECT_EQ(got.Handle, want.Handle);
+                EXPECT_EQ(got.Title, want.Title);
+                EXPECT_EQ(got.RoomNo, want.RoomNo);
+                EXPECT_EQ(got.Posted, want.Posted);
+                EXPECT_EQ(got.PureChars, want.PureChars) << c.path << " post " << want.Number;
+                EXPECT_EQ(got.QuotedChars, want.QuotedChars);
+                EXPECT_EQ(got.TotalChars, want.TotalChars);
+            }
+        }
+    }
+}
+
+// Marks name lines where they begin among the stored bytes, whatever ends the lines before.
+TEST_F(PostListTest, LineMarksStandAtLineStarts) {
+    const std::string bytes = "a\r\nbb\rccc\n\ndddd\r\n\r\neeeee\rf";
+    const std::string path = dir.Write("ends.log", bytes);
+    // The lines' starts as the reader cuts them.
+    const std::vector<uint64_t> starts = {0, 3, 6, 10, 11, 17, 19, 25};
+    for (const uint64_t every : {1u, 2u, 5u, 64u}) {
+        const engine::TLineMarks marks = engine::MarkLines(path, every);
+        uint64_t next = every;
+        std::vector<engine::TLineMark> want;
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (starts[i] >= next && starts[i] < bytes.size()) {
+                want.push_back({static_cast<int64_t>(i + 1), starts[i]});
+                while (next <= starts[i]) next += every;
+            }
+        EXPECT_EQ(marks, want) << every;
+    }
+    // Across the scanner's stretches, a CR LF split between two of them.
+    std::string big(65535, 'x');
+    big += "\r\nnext\r\n";
+    const engine::TLineMarks marks = engine::MarkLines(dir.Write("big.log", big), 60000);
+    EXPECT_EQ(marks, (engine::TLineMarks{{2, 65537}}));
+}
+
+TEST(CharCounter, PiecesCountAsTheWhole) {
+    const std::string line = J("あ い") + "\x81\x40" + J("う") + "ab c\x81" + J("ｶﾅ") + "\x82";
+    for (size_t cut1 = 0; cut1 <= line.size(); ++cut1)
+        for (size_t cut2 = cut1; cut2 <= line.size(); ++cut2) {
+            engine::TCharCounter count;
+            count.Add(std::string_view(line).substr(0, cut1));
+            count.Add(std::string_view(line).substr(cut1, cut2 - cut1));
+            count.Add(std::string_view(line).substr(cut2));
+            EXPECT_EQ(count.Total(), engine::CountChars(line)) << cut1 << " " << cut2;
+        }
 }
 
 // A FIFO is refused at once (its bytes belong to the run), without waiting for a writer.

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The real file dialogs under Xvfb (the xcb platform), with a home folder of the test's own.
-# usage: window_dialogs_xvfb.sh DIALOG_TESTS
+# usage: window_dialogs_xvfb.sh "TESTS [FUNCTION...]" (the Qt Test program, and which of its
+# functions to run: all without)
 set -u
 TESTS=$1
 TMP=$(mktemp -d)
