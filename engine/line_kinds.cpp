@@ -170,7 +170,7 @@ void TCharCounter::Add(std::string_view piece) {
     }
     while (p < end) {
         const unsigned char c = *p;
-        switch (kClasses.cls[c]) {
+        switch (kByteClasses.cls[c]) {
             case kSkip:
                 ++p;
                 break;
