@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "engine/report.h"
 #include "exports/texts.h"
@@ -401,20 +402,33 @@ std::string MembersSvg(const TMemberBars& bars) {
     return svg.Finish(bottom + 28);
 }
 
-std::string FilesSvg(const TFileBars& bars) {
+namespace {
+
+// One bar a row, labelled on the left and valued on the right, on a count axis: the files chart
+// and the words chart. rowH is a row's height, inset the gap above and below its bar.
+struct TRowBars {
+    const std::string& Title;
+    const std::vector<std::string>& Labels;
+    const std::vector<int64_t>& Values;
+    std::function<std::string(size_t)> Tip;
+    double RowH, LabelMax, Inset;
+    const char* Colour;
+};
+
+std::string RowBarsSvg(const TRowBars& bars) {
     TSvg svg(bars.Title);
     svg.Heading(bars.Title);
-    const size_t n = bars.Names.size();
+    const size_t n = bars.Labels.size();
     if (n == 0) {
         svg.NoData(80);
         return svg.Finish(120);
     }
-    const double top = 48, rowH = 24, labelMax = 320, valueW = 90;
+    const double top = 48, rowH = bars.RowH, labelMax = bars.LabelMax, valueW = 90;
     double labelW = 0;
-    for (const std::string& name : bars.Names) labelW = std::max(labelW, TextWidth(name, 12));
+    for (const std::string& label : bars.Labels) labelW = std::max(labelW, TextWidth(label, 12));
     const double left = 16 + std::min(labelW, labelMax) + 10;
     const double plotW = kWidth - left - valueW;
-    const int64_t max = *std::max_element(bars.Posts.begin(), bars.Posts.end());
+    const int64_t max = *std::max_element(bars.Values.begin(), bars.Values.end());
     const TAxisTicks ticks = CountTicks(max);
     const double scale = plotW / static_cast<double>(ticks.Top());
     const double bottom = top + rowH * static_cast<double>(n);
@@ -425,49 +439,28 @@ std::string FilesSvg(const TFileBars& bars) {
     }
     for (size_t i = 0; i < n; ++i) {
         const double y = top + rowH * static_cast<double>(i);
-        svg.Open(FileTip(bars, i));
-        svg.Text(left - 8, y + rowH / 2 + 4, Fit(bars.Names[i], labelMax, 12), "end");
-        const double w = static_cast<double>(bars.Posts[i]) * scale;
-        if (bars.Posts[i] > 0) svg.Rect(left, y + 4, w, rowH - 8, kFilesColour);
-        svg.Text(left + w + 6, y + rowH / 2 + 4, Comma(bars.Posts[i]), "start", "font-size=\"11\"");
+        svg.Open(bars.Tip(i));
+        svg.Text(left - 8, y + rowH / 2 + 4, Fit(bars.Labels[i], labelMax, 12), "end");
+        const double w = static_cast<double>(bars.Values[i]) * scale;
+        if (bars.Values[i] > 0)
+            svg.Rect(left, y + bars.Inset, w, rowH - 2 * bars.Inset, bars.Colour);
+        svg.Text(left + w + 6, y + rowH / 2 + 4, Comma(bars.Values[i]), "start",
+                 "font-size=\"11\"");
         svg.CloseGroup();
     }
     return svg.Finish(bottom + 28);
 }
 
+}  // namespace
+
+std::string FilesSvg(const TFileBars& bars) {
+    return RowBarsSvg({bars.Title, bars.Names, bars.Posts,
+                       [&bars](size_t i) { return FileTip(bars, i); }, 24, 320, 4, kFilesColour});
+}
+
 std::string WordBarsSvg(const TWordBars& bars) {
-    TSvg svg(bars.Title);
-    svg.Heading(bars.Title);
-    const size_t n = bars.Words.size();
-    if (n == 0) {
-        svg.NoData(80);
-        return svg.Finish(120);
-    }
-    const double top = 48, rowH = 22, labelMax = 240, valueW = 90;
-    double labelW = 0;
-    for (const std::string& word : bars.Words) labelW = std::max(labelW, TextWidth(word, 12));
-    const double left = 16 + std::min(labelW, labelMax) + 10;
-    const double plotW = kWidth - left - valueW;
-    const int64_t max = *std::max_element(bars.Counts.begin(), bars.Counts.end());
-    const TAxisTicks ticks = CountTicks(max);
-    const double scale = plotW / static_cast<double>(ticks.Top());
-    const double bottom = top + rowH * static_cast<double>(n);
-    for (int64_t k = 0; k <= ticks.Count; ++k) {
-        const double x = left + plotW * static_cast<double>(k) / static_cast<double>(ticks.Count);
-        svg.Line(x, top, x, bottom, k == 0 ? kAxisColour : kGridColour);
-        svg.Text(x, bottom + 16, Comma(k * ticks.Step), "middle", "font-size=\"11\"");
-    }
-    for (size_t i = 0; i < n; ++i) {
-        const double y = top + rowH * static_cast<double>(i);
-        svg.Open(bars.Tips[i]);
-        svg.Text(left - 8, y + rowH / 2 + 4, Fit(bars.Words[i], labelMax, 12), "end");
-        const double w = static_cast<double>(bars.Counts[i]) * scale;
-        if (bars.Counts[i] > 0) svg.Rect(left, y + 3, w, rowH - 6, kPalette[4]);
-        svg.Text(left + w + 6, y + rowH / 2 + 4, Comma(bars.Counts[i]), "start",
-                 "font-size=\"11\"");
-        svg.CloseGroup();
-    }
-    return svg.Finish(bottom + 28);
+    return RowBarsSvg({bars.Title, bars.Words, bars.Counts,
+                       [&bars](size_t i) { return bars.Tips[i]; }, 22, 240, 3, kPalette[4]});
 }
 
 std::string WordMonthsSvg(const TWordMonths& chart) {
