@@ -12,12 +12,14 @@
 #include <QFontMetricsF>
 #include <QGraphicsItem>
 #include <QGraphicsLayout>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
 #include <QLegendMarker>
@@ -25,6 +27,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScrollArea>
@@ -578,10 +581,19 @@ TChartPanel::TChartPanel(QWidget* parent) : QWidget(parent) {
 
     view = new QChartView;
     view->setRenderHint(QPainter::Antialiasing);
-    view->setFocusPolicy(Qt::NoFocus);
+    // Focus by a click or Tab, for the keys that choose a member or a period.
+    view->setFocusPolicy(Qt::StrongFocus);
     view->setFrameShape(QFrame::NoFrame);
     view->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
+    view->installEventFilter(this);
+    mark_ = new QGraphicsRectItem;
+    mark_->setPen(QPen(QColor(0x1f, 0x4e, 0x9a), 2));
+    mark_->setBrush(QColor(0x1f, 0x4e, 0x9a, 40));
+    mark_->setZValue(1000);
+    mark_->setAcceptedMouseButtons(Qt::NoButton);
+    mark_->hide();
+    view->scene()->addItem(mark_);
     scroll_ = new QScrollArea;
     scroll_->setWidget(view);
     scroll_->setWidgetResizable(true);
@@ -659,6 +671,8 @@ void TChartPanel::Clear() {
     empty_->setText(QString());
     pages_->setCurrentWidget(empty_);
     lastTip_.clear();
+    current_ = -1;
+    mark_->hide();
 }
 
 void TChartPanel::showEvent(QShowEvent* event) {
@@ -668,6 +682,8 @@ void TChartPanel::showEvent(QShowEvent* event) {
 
 void TChartPanel::Draw() {
     drawn_ = true;
+    current_ = -1;
+    mark_->hide();
     const TChartKind kind = Shown();
     QChart* old = view->chart();
     if (ChartIsEmpty(data_, kind)) {
@@ -681,6 +697,7 @@ void TChartPanel::Draw() {
     QChart* chart = MakeChart(data_, kind, false, [this](const QString& tip) { ShowTip(tip); });
     view->setChart(chart);
     delete old;
+    connect(chart, &QChart::plotAreaChanged, this, [this] { MarkCurrent(); });
     view->setMinimumHeight(NeededHeight(data_, kind));
     pages_->setCurrentWidget(scroll_);
     saveButton->setEnabled(true);
@@ -718,7 +735,72 @@ int TChartPanel::PeriodAt(const QPoint& point) const {
     return period;
 }
 
+bool TChartPanel::ChartKey(const QKeyEvent& key) {
+    const TChartKind kind = Shown();
+    if (!hasData_ || ChartIsEmpty(data_, kind) ||
+        (kind != TChartKind::Members && kind != TChartKind::Activity))
+        return false;
+    const bool members = kind == TChartKind::Members;
+    const int n =
+        static_cast<int>(members ? data_.Members.Names.size() : data_.Activity.Periods.size());
+    const int back = members ? Qt::Key_Up : Qt::Key_Left;
+    const int on = members ? Qt::Key_Down : Qt::Key_Right;
+    int next = current_;
+    if (key.key() == back)
+        next = current_ < 0 ? 0 : std::max(0, current_ - 1);
+    else if (key.key() == on)
+        next = current_ < 0 ? 0 : std::min(n - 1, current_ + 1);
+    else if (key.key() == Qt::Key_Home)
+        next = 0;
+    else if (key.key() == Qt::Key_End)
+        next = n - 1;
+    else if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) {
+        if (current_ < 0) return false;
+        if (members)
+            emit MemberActivated(current_);
+        else
+            emit PeriodActivated(current_);
+        return true;
+    } else {
+        return false;
+    }
+    current_ = next;
+    MarkCurrent();
+    return true;
+}
+
+void TChartPanel::MarkCurrent() {
+    QChart* chart = view->chart();
+    const TChartKind kind = Shown();
+    if (current_ < 0 || chart == nullptr || chart->series().isEmpty() ||
+        (kind != TChartKind::Members && kind != TChartKind::Activity)) {
+        mark_->hide();
+        return;
+    }
+    QAbstractSeries* series = chart->series().first();
+    const QRectF plot = chart->plotArea();
+    QRectF band;
+    if (kind == TChartKind::Members) {
+        // Rows count up from the axis: the report's first member stands at the top.
+        const int row = static_cast<int>(data_.Members.Names.size()) - 1 - current_;
+        const double top = chart->mapToPosition(QPointF(0, row + 0.5), series).y();
+        const double bottom = chart->mapToPosition(QPointF(0, row - 0.5), series).y();
+        band = QRectF(QPointF(plot.left(), top), QPointF(plot.right(), bottom));
+    } else {
+        const double left = chart->mapToPosition(QPointF(current_ - 0.5, 0), series).x();
+        const double right = chart->mapToPosition(QPointF(current_ + 0.5, 0), series).x();
+        band = QRectF(QPointF(left, plot.top()), QPointF(right, plot.bottom()));
+    }
+    mark_->setRect(chart->mapRectToScene(band.normalized()));
+    mark_->show();
+    view->ensureVisible(mark_);
+    scroll_->ensureVisible(0, view->mapFromScene(mark_->rect().center()).y());
+}
+
 bool TChartPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view && event->type() == QEvent::KeyPress &&
+        ChartKey(*static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if (const int member = MemberAt(at); member >= 0) {

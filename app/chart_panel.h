@@ -18,6 +18,8 @@
 class QChart;
 class QChartView;
 class QComboBox;
+class QGraphicsRectItem;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -63,12 +65,16 @@ public:
     // view's viewport, or -1: what a double click there opens.
     int MemberAt(const QPoint& point) const;
     int PeriodAt(const QPoint& point) const;
+    // The member or period chosen from the keyboard in the shown chart, or -1: with the chart
+    // focused, Up/Down (members) or Left/Right (activity), Home and End choose, and Enter opens
+    // it as a double click does. Nothing is chosen until an arrow key is pressed.
+    int Current() const { return current_; }
 
 signals:
     void SaveRequested();
-    // A double click on a member's bar or name in the members chart.
+    // A double click (or Enter) on a member's bar or name in the members chart.
     void MemberActivated(int member);
-    // A double click on a period's bars in the activity chart.
+    // A double click (or Enter) on a period's bars in the activity chart.
     void PeriodActivated(int period);
 
 protected:
@@ -81,6 +87,10 @@ private:
     // kind is shown.
     std::optional<QPointF> ValueAt(const QPoint& point, TChartKind kind) const;
     void ShowTip(const QString& tip);
+    // Keys on the focused chart: true when taken.
+    bool ChartKey(const QKeyEvent& key);
+    // Marks current_ in the shown chart (a band over its row or column), or hides the mark.
+    void MarkCurrent();
 
     exports::TChartData data_;
     bool hasData_ = false;
@@ -89,6 +99,8 @@ private:
     QScrollArea* scroll_ = nullptr;
     QLabel* empty_ = nullptr;
     QString lastTip_;
+    int current_ = -1;
+    QGraphicsRectItem* mark_ = nullptr;  // in the view's scene, above the chart
 };
 
 }  // namespace app

@@ -593,7 +593,7 @@ void TPostsPage::ShowMemberPanel() {
                  .arg(r.CharRank)
                  .arg(QString::number(r.Average, 'f', 1))
                  .arg(r.AveRank);
-    lines << QStringLiteral("引用外 %1  引用 %2 (%3%)")
+    lines << QStringLiteral("引用外 %1  引用 %2 (%3)")
                  .arg(Comma(own), Comma(r.QuotedChars),
                       Show(engine::QuoteRatioText(r.QuotedChars, r.TotalChars)).trimmed());
     if (m < result_->Times.size()) {

@@ -247,6 +247,11 @@ private slots:
         QCOMPARE(quoted, r.QuotedChars);
         QVERIFY(page->figuresLabel->text().contains(QStringLiteral("発言 3")));
         QVERIFY(page->figuresLabel->text().contains(QStringLiteral("発言した日 3 日")));
+        // The quote ratio as the report prints it, its % once.
+        const QString ratio =
+            QString::fromStdString(engine::QuoteRatioText(r.QuotedChars, r.TotalChars)).trimmed();
+        QVERIFY(ratio.endsWith(QLatin1Char('%')));
+        QVERIFY(page->figuresLabel->text().contains(QLatin1Char('(') + ratio + QLatin1Char(')')));
         QCOMPARE(page->roomsLabel->text(), QStringLiteral("会議室: 1 (2), 2 (1)"));
         QVERIFY(page->threadsLabel->text().contains(QStringLiteral("返信 1")));
         QCOMPARE(page->monthBars->Counts(), (std::vector<int64_t>{2, 1}));
@@ -353,9 +358,31 @@ private slots:
         QVERIFY(WaitForListing(w.get()));
         QCOMPARE(w->postsPage->Query().MemberID, w->LastResult()->Members[1].ID);
 
+        // From the keyboard: nothing chosen until an arrow; Down stops at the last member; Up
+        // comes back; Enter opens the chosen one.
+        w->lowerTabs->setCurrentWidget(panel);
+        QTest::qWait(20);
+        panel->view->setFocus();
+        QCOMPARE(panel->Current(), -1);
+        QTest::keyClick(panel->view, Qt::Key_Return);
+        QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(panel));
+        for (const auto& [key, want] : std::vector<std::pair<Qt::Key, int>>{{Qt::Key_Down, 0},
+                                                                            {Qt::Key_Down, 1},
+                                                                            {Qt::Key_Down, 1},
+                                                                            {Qt::Key_Up, 0},
+                                                                            {Qt::Key_End, 1}}) {
+            QTest::keyClick(panel->view, key);
+            QCOMPARE(panel->Current(), want);
+        }
+        QTest::keyClick(panel->view, Qt::Key_Return);
+        QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->postsPage));
+        QVERIFY(WaitForListing(w.get()));
+        QCOMPARE(w->postsPage->Query().MemberID, w->LastResult()->Members[1].ID);
+
         w->lowerTabs->setCurrentWidget(panel);
         panel->chooser->setCurrentIndex(static_cast<int>(app::TChartKind::Activity));
         QTest::qWait(20);
+        QCOMPARE(panel->Current(), -1);  // a chart drawn afresh chooses nothing
         const exports::TActivityChart& activity = panel->Data().Activity;
         // Days: the chart's first period is 1998-04-01, with one post.
         QCOMPARE(QString::fromStdString(activity.Periods[0]), QStringLiteral("1998-04-01"));
@@ -370,6 +397,16 @@ private slots:
         QVERIFY(WaitForListing(w.get()));
         QCOMPARE(w->postsPage->Model().rowCount(), static_cast<int>(activity.TotalPosts[0]));
         QVERIFY(w->postsPage->countLabel->text().startsWith(QStringLiteral("1998-04-01: 1 件")));
+        // The first period from the keyboard opens the same posts.
+        w->lowerTabs->setCurrentWidget(panel);
+        QTest::qWait(20);
+        panel->view->setFocus();
+        QTest::keyClick(panel->view, Qt::Key_Right);
+        QCOMPARE(panel->Current(), 0);
+        QTest::keyClick(panel->view, Qt::Key_Enter);
+        QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->postsPage));
+        QVERIFY(WaitForListing(w.get()));
+        QCOMPARE(w->postsPage->Model().rowCount(), static_cast<int>(activity.TotalPosts[0]));
         // Every period of the log, its rows those the chart counts.
         for (size_t p = 0; p < activity.Periods.size(); ++p) {
             w->OpenPeriodPosts(static_cast<int>(p));
