@@ -169,6 +169,7 @@ void TWordsPage::Clear() {
 void TWordsPage::ShowNothing(const QString& why) {
     statusLabel->setText(why);
     memberText->clear();
+    topShown_ = false;
     view->setChart(NewChart(QString()));
 }
 
@@ -262,7 +263,11 @@ void TWordsPage::OnCountEnded() {
 
 void TWordsPage::DrawTop() {
     if (!words_) return;
-    bars_ = exports::MakeWordBars(*words_);
+    // As many bars as the view has room for with their names legible, up to the HTML's.
+    const int room = (view->height() - 60) / 17;
+    bars_ = exports::MakeWordBars(
+        *words_, static_cast<size_t>(std::clamp(room, 5, static_cast<int>(exports::kWordBars))));
+    topShown_ = true;
     QChart* chart = NewChart(U(bars_.Title));
     auto* series = new QHorizontalBarSeries;
     series->setBarWidth(0.7);
@@ -296,6 +301,7 @@ void TWordsPage::DrawTop() {
     names->append(rows);
     names->setLabelsFont(ChartFont(11));
     names->setGridLineVisible(false);
+    names->setTruncateLabels(false);
     chart->addAxis(names, Qt::AlignLeft);
     series->attachAxis(names);
     QValueAxis* axis = CountAxis(max);
@@ -308,6 +314,7 @@ void TWordsPage::ShowWord(const QString& word) {
     if (!words_) return;
     const QString typed = word.trimmed();
     if (typed.isEmpty()) return DrawTop();
+    topShown_ = false;
     months_ = exports::MakeWordMonths(*words_, {typed.toStdString()});
     if (months_.Words.empty() || months_.Months.empty()) {
         view->setChart(NewChart(QStringLiteral("「%1」は数えられていません").arg(typed)));
@@ -348,6 +355,18 @@ void TWordsPage::ShowWord(const QString& word) {
     chart->addAxis(counts, Qt::AlignLeft);
     line->attachAxis(counts);
     view->setChart(chart);
+}
+
+void TWordsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The view's new height holds more bars, or fewer.
+    if (topShown_)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (topShown_) DrawTop();
+            },
+            Qt::QueuedConnection);
 }
 
 void TWordsPage::ShowMember(int member) {

@@ -64,6 +64,9 @@ signals:
     // A word count has ended: done, failed or cancelled.
     void CountFinished();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnCountEnded();
     void DrawTop();
@@ -78,6 +81,7 @@ private:
     // What the charts drawn refer to: they live as long as the chart shown.
     exports::TWordBars bars_;
     exports::TWordMonths months_;
+    bool topShown_ = false;  // the top words' bars are the chart shown
     struct TFound;
     std::shared_ptr<TFound> found_;
 };
