@@ -170,7 +170,7 @@ void TWordsPage::ShowNothing(const QString& why) {
     statusLabel->setText(why);
     memberText->clear();
     topShown_ = false;
-    view->setChart(NewChart(QString()));
+    SetChart(NewChart(QString()));
 }
 
 void TWordsPage::Count() {
@@ -307,7 +307,7 @@ void TWordsPage::DrawTop() {
     QValueAxis* axis = CountAxis(max);
     chart->addAxis(axis, Qt::AlignTop);
     series->attachAxis(axis);
-    view->setChart(chart);
+    SetChart(chart);
 }
 
 void TWordsPage::ShowWord(const QString& word) {
@@ -317,7 +317,7 @@ void TWordsPage::ShowWord(const QString& word) {
     topShown_ = false;
     months_ = exports::MakeWordMonths(*words_, {typed.toStdString()});
     if (months_.Words.empty() || months_.Months.empty()) {
-        view->setChart(NewChart(QStringLiteral("「%1」は数えられていません").arg(typed)));
+        SetChart(NewChart(QStringLiteral("「%1」は数えられていません").arg(typed)));
         return;
     }
     const exports::TSeries& series = months_.Words.front();
@@ -354,7 +354,14 @@ void TWordsPage::ShowWord(const QString& word) {
     QValueAxis* counts = CountAxis(max);
     chart->addAxis(counts, Qt::AlignLeft);
     line->attachAxis(counts);
+    SetChart(chart);
+}
+
+void TWordsPage::SetChart(QChart* chart) {
+    // The view gives the chart it showed back: it goes once the signal that led here is over.
+    QChart* old = view->chart();
     view->setChart(chart);
+    if (old != nullptr) old->deleteLater();
 }
 
 void TWordsPage::resizeEvent(QResizeEvent* event) {

@@ -71,6 +71,7 @@ private:
     void OnCountEnded();
     void DrawTop();
     void ShowNothing(const QString& why);
+    void SetChart(QChart* chart);
 
     TWorkRunner& runner_;
     std::function<void(const std::function<void()>&)> guard_;
