@@ -214,8 +214,10 @@ private slots:
         // Ties by the word's bytes: メニュー, モデム, 春 (3 uses each), then 速度 (2).
         QCOMPARE(bars.mid(0, 4), (QStringList{"メニュー", "モデム", "春", "速度"}));
         QVERIFY(page->statusLabel->text().startsWith(QStringLiteral("33 語")));
-        QVERIFY(page->statusLabel->text().contains(QStringLiteral("/var/lib/mecab/dic/debian")) ||
-                page->statusLabel->text().contains(QStringLiteral("dic")));
+        // The dictionary's folder as MeCab reports it, as the JSON's "dictionary" gives it.
+        QVERIFY(!page->Words()->Dictionary.empty());
+        QVERIFY(
+            page->statusLabel->text().contains(QString::fromStdString(page->Words()->Dictionary)));
 
         // The chooser lists the report's members in its order, the first shown.
         QCOMPARE(page->memberBox->count(), 4);
