@@ -42,6 +42,7 @@
 #include "app/save_flow.h"
 #include "app/shown_text.h"
 #include "app/tally_request.h"
+#include "app/words_page.h"
 #include "app/work_runner.h"
 #include "engine/errors.h"
 #include "engine/tally_run.h"
@@ -196,6 +197,8 @@ void MainWindow::OnRunClicked() {
     lastPosts_.reset();
     chartPanel->Clear();
     postsPage->Clear();
+    wordsPage->Clear();
+    lastArt_.reset();
     readingNoteLabel->clear();
     readingNoteLabel->setToolTip(QString());
     const engine::TallyRequest request = BuildTallyRequest(
@@ -203,12 +206,19 @@ void MainWindow::OnRunClicked() {
     // The pattern in force as compiled here, unless a test gave a matcher of its own.
     TTallyJob::TMatcherFactory matcher =
         runMatcher_ ? runMatcher_ : TTallyJob::CompiledPattern(pattern_.Compiled());
+    const bool excludeArt = excludeArtAction->isChecked();
     runner_->Start(
         [&](std::function<void()> finished) {
             return std::make_unique<TTallyJob>(request, pattern_.QuotePattern(), matcher,
-                                               std::move(finished), true);
+                                               std::move(finished), true, excludeArt);
         },
         [this] { OnRunFinished(); });
+}
+
+const words::TWordsResult* MainWindow::LastWords() const {
+    if (!lastResult_) return nullptr;
+    if (wordsPage->Words() != nullptr) return wordsPage->Words();
+    return lastArt_.get();
 }
 
 void MainWindow::CancelRun() {
@@ -235,6 +245,8 @@ void MainWindow::OnRunFinished() {
         lastPosts_ = std::move(outcome.Posts);
         chartPanel->SetData(std::move(outcome.Charts));
         postsPage->SetRun(lastResult_.get(), lastPosts_);
+        lastArt_ = std::move(outcome.Art);
+        wordsPage->SetRun(lastResult_.get(), lastPosts_, lastArt_ != nullptr);
     }
     // Said where the report's notes stand, so an empty view does not pass for an empty log.
     if (outcome.End == TTallyJob::TEnd::Cancelled)
@@ -378,7 +390,8 @@ void MainWindow::OnSaveClicked() {
         asExport
             ? exports::ExportBytes(
                   *lastResult_, kExportTypes[exportType], exports::TCsvEncoding::Utf8Bom,
-                  saveState_.OptionChecked ? exports::TLogPaths::Full : exports::TLogPaths::Names)
+                  saveState_.OptionChecked ? exports::TLogPaths::Full : exports::TLogPaths::Names,
+                  LastWords())
             : resultView->SavedBytes();
     TSaveFlow::Write(path, bytes);
 }

@@ -51,6 +51,7 @@ class TPostsPage;
 class TResultView;
 class TSaveFlow;
 class TWorkRunner;
+class TWordsPage;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -100,6 +101,9 @@ public:
     // What the last run kept of its posts for the 発言 tab (the index, the logs as they stood);
     // null as LastResult is.
     const TRunPosts* LastPosts() const { return lastPosts_.get(); }
+    // What the exports of the last run add of words: the ことば tab's count once made, else the
+    // art posts of a run that left them out; null otherwise.
+    const words::TWordsResult* LastWords() const;
 
     // The 発言 tab with a member's posts (place in the report), or with a period's of the
     // activity chart (its index); nothing without a run.
@@ -148,6 +152,7 @@ public:
     TResultView* resultView = nullptr;
     TChartPanel* chartPanel = nullptr;
     TPostsPage* postsPage = nullptr;
+    TWordsPage* wordsPage = nullptr;  // ことば
     QFrame* progressPanel = nullptr;  // shown while a run lasts
     QProgressBar* progressBar = nullptr;
     QPushButton* cancelButton = nullptr;  // ｷｬﾝｾﾙ
@@ -155,6 +160,8 @@ public:
     QLabel* readingNoteLabel = nullptr;
     QAction* logFolderAction = nullptr;
     QAction* runAction = nullptr;
+    // Checked: the next 実行 leaves ASCII-art posts out of the ranking (off at each start).
+    QAction* excludeArtAction = nullptr;
 
 signals:
     // A run has ended: done, failed (after its message) or cancelled.
@@ -212,6 +219,8 @@ private:
     bool runViewFocused_ = false;
     std::unique_ptr<engine::TTallyResult> lastResult_;
     std::shared_ptr<const TRunPosts> lastPosts_;
+    // The last run's art posts when it left them out; the ことば tab's count supersedes it.
+    std::shared_ptr<const words::TWordsResult> lastArt_;
     bool saved_ = false;
     bool fontChecked_ = false;
     std::optional<QPoint> normalFrame_;  // see NoteNormalFrame

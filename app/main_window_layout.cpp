@@ -43,6 +43,7 @@
 #include "app/save_flow.h"
 #include "app/shown_text.h"
 #include "app/tally_request.h"
+#include "app/words_page.h"
 #include "app/work_runner.h"
 #include "engine/errors.h"
 #include "engine/tally_run.h"
@@ -220,6 +221,9 @@ void MainWindow::BuildControls() {
     postsPage = new TPostsPage(desktop_, *runner_, *saving_,
                                [this](const std::function<void()>& action) { Guard(action); });
     lowerTabs->AddPage(postsPage, QStringLiteral("発言"), postsPage->Stops());
+    wordsPage =
+        new TWordsPage(*runner_, [this](const std::function<void()>& action) { Guard(action); });
+    lowerTabs->AddPage(wordsPage, QStringLiteral("ことば"), wordsPage->Stops());
     // The figures lead to their posts: a member's row of the report, a member's bar or name,
     // a period of the activity chart.
     connect(resultView, &TResultView::LineActivated, this,
@@ -364,6 +368,11 @@ void MainWindow::BuildMenu() {
     QMenu* run = menuBar()->addMenu(QStringLiteral("実行(&R)"));
     add(run, QStringLiteral("期間集計日付の設定(&D)"), [this] { OnDatesClicked(); });
     add(run, QStringLiteral("期間集計番号の設定(&N)"), [this] { OnNumbersClicked(); });
+    run->addSeparator();
+    excludeArtAction = run->addAction(QStringLiteral("アスキーアートの発言を集計から除外(&A)"));
+    excludeArtAction->setCheckable(true);
+    excludeArtAction->setToolTip(
+        QStringLiteral("次の実行から、記号の多い行が5行続く発言を順位に数えない"));
     run->addSeparator();
     runAction = add(run, QStringLiteral("集計の実行(&E)"), [this] { OnRunClicked(); });
     QMenu* help = menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)"));

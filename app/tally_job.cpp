@@ -9,6 +9,7 @@
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "regex/awkstr.h"
+#include "words/words_run.h"
 
 namespace app {
 
@@ -45,12 +46,14 @@ TTallyJob::TMatcherFactory TTallyJob::CompiledPattern(TAWKPattern pattern) {
 }
 
 TTallyJob::TTallyJob(engine::TallyRequest request, std::string cp932Pattern,
-                     TMatcherFactory matcher, std::function<void()> finished, bool keepPosts)
+                     TMatcherFactory matcher, std::function<void()> finished, bool keepPosts,
+                     bool excludeArt)
     : request_(std::move(request)),
       pattern_(std::move(cp932Pattern)),
       matcher_(std::move(matcher)),
       finishedCall_(std::move(finished)),
-      keepPosts_(keepPosts) {
+      keepPosts_(keepPosts),
+      excludeArt_(excludeArt) {
     request_.QuoteMatcher = nullptr;
     thread_ = std::thread([this] { Run(); });
 }
@@ -83,8 +86,19 @@ void TTallyJob::Run() {
         engine::TRunControl control;
         control.Cancel = &cancel_;
         control.Progress = [this](uint64_t read) { read_.store(read, std::memory_order_relaxed); };
-        outcome_.Result =
-            engine::MakeTallyResult(request_, control, posts ? &posts->Index : nullptr);
+        if (excludeArt_) {
+            // Only the art posts are looked for: no dictionary is opened.
+            words::TWordsOptions options;
+            options.Words = false;
+            options.ExcludeArt = true;
+            words::TWordsRun run =
+                words::MakeWordsRun(request_, options, control, posts ? &posts->Index : nullptr);
+            outcome_.Result = std::move(run.Tally);
+            outcome_.Art = std::make_shared<words::TWordsResult>(std::move(run.Words));
+        } else {
+            outcome_.Result =
+                engine::MakeTallyResult(request_, control, posts ? &posts->Index : nullptr);
+        }
         outcome_.Result.QuotePattern = pattern_;
         if (posts) {
             posts->Index.ShrinkToFit();

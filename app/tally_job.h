@@ -26,6 +26,7 @@
 #include "engine/tally_result.h"
 #include "exports/chart_data.h"
 #include "regex/awkstr.h"
+#include "words/words_result.h"
 
 namespace app {
 
@@ -49,14 +50,17 @@ public:
         exports::TChartData Charts;       // Done
         // Done, when asked for: the run's post index, the logs as they stood and the quote test.
         std::shared_ptr<TRunPosts> Posts;
+        // Done, with art posts left out: the art posts found (no words counted).
+        std::shared_ptr<words::TWordsResult> Art;
         std::exception_ptr Failure;  // Failed: what the run raised
     };
 
     // Starts the run at once. The request's quote matcher is not used: the job makes its own
     // with matcher(cp932Pattern). finished is called on the job's thread as its last act.
-    // keepPosts: the run's posts are kept for listing (TOutcome::Posts).
+    // keepPosts: the run's posts are kept for listing (TOutcome::Posts). excludeArt: art posts
+    // are left out of the ranking, as velk-tally --exclude-art leaves them.
     TTallyJob(engine::TallyRequest request, std::string cp932Pattern, TMatcherFactory matcher,
-              std::function<void()> finished, bool keepPosts = false);
+              std::function<void()> finished, bool keepPosts = false, bool excludeArt = false);
     // Stops the run if it still goes on and waits for its thread.
     ~TTallyJob() override;
     TTallyJob(const TTallyJob&) = delete;
@@ -80,6 +84,7 @@ private:
     TMatcherFactory matcher_;
     std::function<void()> finishedCall_;
     bool keepPosts_;
+    bool excludeArt_;
     std::atomic<bool> cancel_{false};
     std::atomic<uint64_t> read_{0};
     std::atomic<uint64_t> total_{0};

@@ -39,15 +39,6 @@ std::string Cell(std::string_view utf8, const char* cls = nullptr) {
     return out + ">" + E(utf8) + "</td>";
 }
 
-// Per 100 posts, to one decimal.
-std::string Per100(int64_t count, int64_t posts) {
-    char buf[32];
-    std::snprintf(
-        buf, sizeof buf, "%.1f",
-        posts == 0 ? 0.0 : static_cast<double>(count) * 100.0 / static_cast<double>(posts));
-    return buf;
-}
-
 std::string WordList(const std::vector<words::TWordCount>& list, size_t count) {
     std::string out;
     for (size_t i = 0; i < list.size() && i < count; ++i) {
@@ -58,6 +49,14 @@ std::string WordList(const std::vector<words::TWordCount>& list, size_t count) {
 }
 
 }  // namespace
+
+std::string Per100(int64_t count, int64_t posts) {
+    char buf[32];
+    std::snprintf(
+        buf, sizeof buf, "%.1f",
+        posts == 0 ? 0.0 : static_cast<double>(count) * 100.0 / static_cast<double>(posts));
+    return buf;
+}
 
 Json WordsJson(const engine::TTallyResult& result, const words::TWordsResult& words) {
     Json j;

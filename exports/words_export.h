@@ -12,6 +12,7 @@
 //   posts, and the art posts.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/tally_result.h"
@@ -19,6 +20,9 @@
 #include "words/words_result.h"
 
 namespace exports {
+
+// A count per 100 posts, to one decimal, as the views show the expressions.
+std::string Per100(int64_t count, int64_t posts);
 
 std::string WordsCsv(const words::TWordsResult& words, TCsvEncoding encoding);
 std::string WordsHtmlSection(const engine::TTallyResult& result, const words::TWordsResult& words);

@@ -188,7 +188,7 @@ private slots:
     // The tab stands third; before a run it lists nothing and says how to begin.
     void tabBeforeARun() {
         auto w = NewWindow();
-        QCOMPARE(w->lowerTabs->count(), 3);
+        QCOMPARE(w->lowerTabs->count(), 4);
         QCOMPARE(w->lowerTabs->tabText(2), QStringLiteral("発言"));
         QVERIFY(!w->postsPage->searchButton->isEnabled());
         w->lowerTabs->setCurrentWidget(w->postsPage);

@@ -350,12 +350,14 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Ｖｅｌｋ  Tarnel"));
         QCOMPARE(w->centralWidget()->size(), QSize(632, 367));
         QCOMPARE(w->logList->geometry(), QRect(64, 0, 313, 73));
-        // The lower area where the view stood; the view, the charts and the posts its tabs.
+        // The lower area where the view stood; the view, the charts, the posts and the words
+        // its tabs.
         QCOMPARE(w->lowerTabs->geometry(), QRect(0, 125, 632, 242));
-        QCOMPARE(w->lowerTabs->count(), 3);
+        QCOMPARE(w->lowerTabs->count(), 4);
         QCOMPARE(w->lowerTabs->tabText(0), QStringLiteral("集計結果"));
         QCOMPARE(w->lowerTabs->tabText(1), QStringLiteral("グラフ"));
         QCOMPARE(w->lowerTabs->tabText(2), QStringLiteral("発言"));
+        QCOMPARE(w->lowerTabs->tabText(3), QStringLiteral("ことば"));
         QCOMPARE(w->lowerTabs->currentWidget(), static_cast<QWidget*>(w->resultView));
         QCOMPARE(w->runButton->text(), QStringLiteral("実行(&E)"));
         // Half-width, as the dialogs' ｷｬﾝｾﾙ.
