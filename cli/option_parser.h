@@ -45,7 +45,7 @@ struct TOptionSpec {
     TOptionHandler Take;
 };
 
-// Walks args (without the program's name) in order: each option to its spec's handler, each
+// Walks args (without the program's name) in order: each option to its row's handler, each
 // operand to onOperand. A step other than Next ends the walk: Ok for Next to the end and for
 // Done. A usage error of the command line itself ends it too, with error set.
 ParseResult WalkOptions(const std::vector<std::string>& args, const std::vector<TOptionSpec>& specs,
