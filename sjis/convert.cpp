@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -22,7 +23,8 @@ namespace {
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw EConvertError("iconv: CP932 is not available");
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw EConvertError("iconv: CP932 is not available");
     }
     ~Iconv() { iconv_close(cd_); }
     Iconv(const Iconv&) = delete;
@@ -52,6 +54,22 @@ public:
         return true;
     }
 
+    // Converts one short piece (a character) into out, without a reset before or a flush after:
+    // both sides are stateless. False when iconv refuses it or out is too small; the converter
+    // is then reset for the next piece.
+    bool ConvertPiece(std::string_view in, char* out, size_t cap, size_t& len) {
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out;
+        size_t dstLeft = cap;
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft > 0) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            return false;
+        }
+        len = cap - dstLeft;
+        return true;
+    }
+
 private:
     iconv_t cd_;
 };
@@ -73,15 +91,21 @@ public:
         single_.fill(kReplacement);
         pairs_.fill(kReplacement);
         reverse_.fill(kNoCode);
+        // Eleven thousand codes, each converted on its own (a run of codes would not tell which
+        // output is whose) but without allocating or resetting per code: a run builds the table
+        // once, before its first log is recognised.
         auto fill = [&](Utf8Form& f, std::string_view cp, uint16_t code) {
-            std::string u, back;
+            char u[16], back[16];
+            size_t ulen = 0, backLen = 0;
             char32_t ch = 0;
-            if (!toUtf8.Convert(cp, u) || u.empty() || DecodeUtf8(u, 0, ch) != u.size() ||
-                ch > 0xFFFF)
+            if (!toUtf8.ConvertPiece(cp, u, sizeof u, ulen) || ulen == 0 ||
+                DecodeUtf8(std::string_view(u, ulen), 0, ch) != ulen || ch > 0xFFFF)
                 return;
-            f.len = static_cast<unsigned char>(u.size());
-            u.copy(f.bytes, u.size());
-            if (toCp932.Convert(u, back) && back == cp) reverse_[ch] = code;
+            f.len = static_cast<unsigned char>(ulen);
+            std::copy(u, u + ulen, f.bytes);
+            if (toCp932.ConvertPiece(std::string_view(u, ulen), back, sizeof back, backLen) &&
+                std::string_view(back, backLen) == cp)
+                reverse_[ch] = code;
         };
         for (int b = 0; b < 256; ++b) {
             if (IsLeadByte(static_cast<unsigned char>(b))) continue;
@@ -261,6 +285,8 @@ std::string Cp932CodeOf(char32_t cp) {
     return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
-std::string Cp932(std::string_view utf8) { return Utf8ToCp932(utf8); }
+std::string Cp932(std::string_view utf8) {
+    return Utf8ToCp932(utf8);
+}
 
 }  // namespace sjis
