@@ -154,6 +154,19 @@ void BM_VelkQuoteLines(benchmark::State& state) {
 }
 BENCHMARK(BM_VelkQuoteLines)->Unit(benchmark::kMillisecond);
 
+// The same lines as the tally's quote test takes them: as lines (no LF), most refused at their
+// first byte.
+void BM_VelkQuoteLinesAsLines(benchmark::State& state) {
+    const TAWKStr& awk = Velk();
+    size_t quoted = 0;
+    for (auto _ : state) {
+        for (const auto& line : Lines()) quoted += awk.MatchLine(line) > 0;
+    }
+    benchmark::DoNotOptimize(quoted);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
+}
+BENCHMARK(BM_VelkQuoteLinesAsLines)->Unit(benchmark::kMillisecond);
+
 void BM_OnigurumaQuoteLines(benchmark::State& state) {
     Onig& onig = OnigEngine();
     size_t quoted = 0;
