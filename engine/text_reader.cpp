@@ -298,20 +298,47 @@ bool TLogStream::Cut(TBatch& b) {
     b.lines.reserve(kBatchLines);
     const char* data = cur_->data.get();
     for (;;) {
-        while (taken_ < found_) {
+        if (taken_ < found_) {
             if (b.lines.size() == kBatchLines) return true;
-            const size_t end = stretch_ + ends_[taken_];
-            const uint64_t count = counts_[taken_];
-            ++taken_;
-            PlaceMarks(base_ + end);
-            Add(b, begin_, end - begin_, static_cast<int64_t>(count - countAtBegin_));
-            countAtBegin_ = count;
-            // A line end is scanned only with the byte after it in hand (or at the end of the
-            // file), so the LF of a CR LF is always seen here.
-            begin_ = end + 1;
-            if (data[end] == '\r' && begin_ < len_ && data[begin_] == '\n') ++begin_;
-            // A line end lies among the bytes scanned, where base_ counts right.
-            lineAt_ = base_ + begin_;
+            // The lines of the ends found, as many as the batch takes, with the cutter's state in
+            // locals: the loop runs once a line.
+            const size_t stop = taken_ + std::min(found_ - taken_, kBatchLines - b.lines.size());
+            size_t begin = begin_;
+            uint64_t countAt = countAtBegin_;
+            // The first line may have begun in bytes since dropped (a long line's tail), where
+            // base_ no longer counts: its place is kept apart.
+            uint64_t at = lineAt_;
+            // What the tagger cannot change, in locals: it is called through a pointer.
+            const size_t stretch = stretch_, len = len_, keep = lineKeep_;
+            const uint64_t base = base_;
+            const uint32_t* const ends = ends_.data();
+            const uint64_t* const counts = counts_.data();
+            const TLineTagger tagger = tagger_;
+            const size_t first = b.lines.size();
+            b.lines.resize(first + (stop - taken_));
+            TLineRef* out = b.lines.data() + first;
+            for (size_t k = taken_; k < stop; ++k) {
+                const size_t end = stretch + ends[k];
+                const uint64_t count = counts[k];
+                ++lines_;
+                if (base + end > nextMark_) PlaceMarksIn(base + end);
+                const size_t size = std::min(end - begin, keep);
+                const uint8_t tag =
+                    tagger != nullptr ? tagger(std::string_view(data + begin, size)) : 0;
+                *out++ = {begin, size, static_cast<int64_t>(count - countAt), at, tag};
+                countAt = count;
+                // A line end is scanned only with the byte after it in hand (or at the end of
+                // the file), so the LF of a CR LF is always seen here.
+                begin = end + 1;
+                if (data[end] == '\r' && begin < len && data[begin] == '\n') ++begin;
+                // A line end lies among the bytes scanned, where base_ counts right.
+                at = base + begin;
+            }
+            taken_ = stop;
+            begin_ = begin;
+            countAtBegin_ = countAt;
+            lineAt_ = at;
+            continue;
         }
         if (ScanMore()) continue;
         if (!eof_) {
