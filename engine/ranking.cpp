@@ -35,7 +35,7 @@ void NumberRanks(RankList& list, Key key, SetRank setRank) {
 // IDs are 8 bytes in practice: a multiply of their bytes spreads them well enough. For IDs of up
 // to 8 bytes and one size, every step is one to one (an odd multiply, an xor, an xor-shift), so
 // equal hashes mean equal IDs.
-uint64_t HashID(const std::string& id) {
+uint64_t HashID(std::string_view id) {
     uint64_t h = id.size() * 0x9E3779B97F4A7C15ULL;
     size_t i = 0;
     for (; i + 8 <= id.size(); i += 8) {
@@ -71,7 +71,16 @@ TRankBuilder::TRankBuilder(const TallyRequest& request, RankList& list, MesRecor
     }
 }
 
-size_t TRankBuilder::Find(const std::string& id, uint64_t hash) const {
+size_t TRankBuilder::Expect(std::string_view id) const {
+    const size_t found = Find(id, HashID(id));
+    if (found == 0) return kNotCounted;
+    const RankRecord* member = &list_[found - 1];
+    __builtin_prefetch(member);
+    __builtin_prefetch(reinterpret_cast<const char*>(member + 1) - 1);
+    return found - 1;
+}
+
+size_t TRankBuilder::Find(std::string_view id, uint64_t hash) const {
     if (slots_.empty()) return 0;
     const size_t mask = slots_.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {

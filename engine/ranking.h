@@ -16,6 +16,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ public:
     // Whether Add would count the post (inside the period, not deleted), adding nothing; raises
     // as Add does.
     bool Counts(const MesRecord& post);
+    // The member whose post begins, by its ID as stored, or kNotCounted for one not met yet: its
+    // figures are fetched into the cache now, so that Add, once the post is read, finds them
+    // there (between two posts of one member, a log of thousands of members streams them out).
+    size_t Expect(std::string_view id) const;
 
 private:
     bool InPeriod(const MesRecord& post);
@@ -69,7 +74,7 @@ private:
         uint32_t size = 0;   // of the ID: for IDs up to 8 bytes, size and hash tell them apart
         uint32_t index = 0;  // into list_, plus one; 0 for an empty slot
     };
-    size_t Find(const std::string& id, uint64_t hash) const;
+    size_t Find(std::string_view id, uint64_t hash) const;
     void Insert(uint64_t hash, size_t size, size_t index);
     std::vector<TSlot> slots_;
     // Bounds once read; reading again would give the same value or the same error.

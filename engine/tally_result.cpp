@@ -62,6 +62,11 @@ TResultCollector::TResultCollector(const TallyRequest& request)
     lastDayCell_ = days_.end();
 }
 
+void TResultCollector::Expect(std::string_view id) const {
+    const size_t member = ranking_.Expect(id);
+    if (member < members_.size()) __builtin_prefetch(&members_[member]);
+}
+
 size_t TResultCollector::Add(const MesRecord& post, size_t file) {
     const size_t member = ranking_.Add(post);
     if (member == TRankBuilder::kNotCounted) return member;

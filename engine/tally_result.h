@@ -154,6 +154,9 @@ public:
     size_t Add(const MesRecord& post, size_t file);
     // Whether Add would count the post, adding nothing (TRankBuilder::Counts).
     bool Counts(const MesRecord& post) { return ranking_.Counts(post); }
+    // A post of the member with this ID begins (TRankBuilder::Expect): the member's figures are
+    // fetched into the cache before Add needs them.
+    void Expect(std::string_view id) const;
     // Ranks the members (SortRank) and hands over the result; the collector is spent.
     TTallyResult Finish();
     // After Finish: the place in the result's Members of each member by order of first counted

@@ -43,6 +43,30 @@ void ReadRunLogs(const TallyRequest& request, const TRunControl& control,
     }
 }
 
+namespace {
+
+// Tells the collector of each post as its header is read, so that the member's figures are in
+// the cache by the post's end; the receiver's own watch, if any, sees the post as before.
+class TExpectingWatch : public TPostWatch {
+public:
+    TExpectingWatch(const TResultCollector& collector, TPostWatch* inner)
+        : collector_(collector), inner_(inner) {}
+    bool Begin(std::string_view header, std::string_view id, std::string_view title,
+               int64_t line) override {
+        collector_.Expect(id);
+        return inner_ != nullptr && inner_->Begin(header, id, title, line);
+    }
+    void Body(std::string_view text, int64_t line, bool quoted) override {
+        inner_->Body(text, line, quoted);
+    }
+
+private:
+    const TResultCollector& collector_;
+    TPostWatch* inner_;
+};
+
+}  // namespace
+
 TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& control,
                              TPostIndex* index, TPostReceiver* receiver,
                              std::vector<size_t>* places) {
@@ -65,12 +89,12 @@ TTallyResult MakeTallyResult(const TallyRequest& request, const TRunControl& con
             rankFailure = std::current_exception();
         }
     };
+    TExpectingWatch watch(collector, receiver != nullptr ? receiver->Watch() : nullptr);
     std::vector<TLogReading> reads;
     ReadRunLogs(request, control, {}, [&](size_t at, TLogStream& log) {
         file = at;
         if (receiver != nullptr) receiver->LogBegins(file);
-        MakeMesListNew(request.QuoteMatcher, sink, log,
-                       receiver != nullptr ? receiver->Watch() : nullptr);
+        MakeMesListNew(request.QuoteMatcher, sink, log, &watch);
         reads.push_back(log.Reading());
     });
     if (rankFailure) std::rethrow_exception(rankFailure);
