@@ -128,6 +128,10 @@ private:
         size_t cap = 0;
     };
     struct TLineRef {
+        // Left unset when made in bulk (the cutter writes every field at once).
+        TLineRef() {}
+        TLineRef(size_t start, size_t size, int64_t chars, uint64_t at, uint8_t tag)
+            : start(start), size(size), chars(chars), at(at), tag(tag) {}
         size_t start, size;
         int64_t chars;
         uint64_t at;  // where the line begins in the log
