@@ -51,13 +51,17 @@ public:
     ~TIconv() { iconv_close(cd_); }
     TIconv(const TIconv&) = delete;
     TIconv& operator=(const TIconv&) = delete;
-    // The whole of in as one character: its output (at most 8 bytes), or false.
+    // The whole of in as one character: its output (at most 8 bytes), or false. The encodings
+    // keep no state between characters, so the converter is reset only after a failure: the
+    // tables ask tens of thousands of characters, and a reset costs as much as a conversion.
     bool One(const char* in, size_t n, char* out, size_t& outSize) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         char* src = const_cast<char*>(in);
         char* dst = out;
         size_t dstLeft = 8;
-        if (iconv(cd_, &src, &n, &dst, &dstLeft) == static_cast<size_t>(-1) || n != 0) return false;
+        if (iconv(cd_, &src, &n, &dst, &dstLeft) == static_cast<size_t>(-1) || n != 0) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            return false;
+        }
         outSize = static_cast<size_t>(dst - out);
         return outSize > 0;
     }
@@ -102,10 +106,8 @@ struct TUtf8Table {
     std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
     std::vector<uint16_t> fast3 = std::vector<uint16_t>(1 << 18, kNoCode);
     TUtf8Table() {
-        TIconv toCp932("CP932", "UTF-8");
-        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-            char in[3], out[8];
+        // Each code point's UTF-8 bytes: two below U+0800, three from there.
+        auto bytesOf = [](char32_t cp, char* in) {
             size_t n = 0;
             if (cp < 0x800) {
                 in[n++] = static_cast<char>(0xC0 | (cp >> 6));
@@ -114,19 +116,77 @@ struct TUtf8Table {
                 in[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
             }
             in[n++] = static_cast<char>(0x80 | (cp & 0x3F));
-            size_t outSize = 0;
-            if (!toCp932.One(in, n, out, outSize) || outSize > 2) continue;
+            return n;
+        };
+        auto set = [&](char32_t cp, const char* out, size_t outSize) {
             code[cp] = CodeOf(out, outSize);
-            if (outSize != 2) continue;
+            if (outSize != 2) return;
             if (cp < 0x800) {
                 fast2[cp] = InMemoryOrder(code[cp]);
             } else {
+                char in[3];
+                bytesOf(cp, in);
                 const uint32_t w = static_cast<unsigned char>(in[0]) |
                                    static_cast<unsigned char>(in[1]) << 8 |
                                    static_cast<unsigned char>(in[2]) << 16;
                 fast3[Key3(w)] = InMemoryOrder(code[cp]);
             }
+        };
+        // Most code points have no CP932 form, and iconv stops at each: asked one by one, the
+        // table would cost a call (and a reset) for each of 63,000. Instead all go through in
+        // one run, a line each, with those without a form left out (//IGNORE): each line then
+        // holds what iconv makes of its character alone.
+        std::string text;
+        std::vector<char32_t> cps;
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+            char in[3];
+            text.append(in, bytesOf(cp, in));
+            text += '\n';
+            cps.push_back(cp);
         }
+        std::string converted;
+        if (ConvertIgnoring(text, converted)) {
+            size_t k = 0, at = 0;
+            for (; k < cps.size() && at < converted.size(); ++k) {
+                const size_t end = converted.find('\n', at);
+                if (end == std::string::npos) break;
+                if (end - at >= 1 && end - at <= 2) set(cps[k], converted.data() + at, end - at);
+                at = end + 1;
+            }
+            if (k == cps.size() && at == converted.size()) return;
+            std::fill(code.begin(), code.end(), kNoCode);
+            std::fill(fast2.begin(), fast2.end(), kNoCode);
+            std::fill(fast3.begin(), fast3.end(), kNoCode);
+        }
+        // The lines did not come out one a character: each asked alone after all.
+        TIconv toCp932("CP932", "UTF-8");
+        for (const char32_t cp : cps) {
+            char in[3], out[8];
+            const size_t n = bytesOf(cp, in);
+            size_t outSize = 0;
+            if (toCp932.One(in, n, out, outSize) && outSize <= 2) set(cp, out, outSize);
+        }
+    }
+
+    // text (UTF-8) in CP932, what has no form left out; false when iconv stops short.
+    static bool ConvertIgnoring(const std::string& text, std::string& out) {
+        const iconv_t cd = iconv_open("CP932//IGNORE", "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+        out.assign(text.size() + 16, '\0');
+        char* src = const_cast<char*>(text.data());
+        size_t srcLeft = text.size();
+        char* dst = out.data();
+        size_t dstLeft = out.size();
+        // Having left something out, iconv says EILSEQ, possibly before the end of the text.
+        while (srcLeft > 0) {
+            const size_t before = srcLeft;
+            if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) continue;
+            if (errno != EILSEQ || srcLeft == before) break;
+        }
+        iconv_close(cd);
+        out.resize(out.size() - dstLeft);
+        return srcLeft == 0;
     }
 };
 

@@ -402,4 +402,67 @@ TEST(LogEncoding, CharactersWithoutAFormCountOneAndShowAsGeta) {
     EXPECT_NE(joined.find(" 8" + J("文字")), std::string::npos) << Utf8(joined);
 }
 
+// What iconv makes of one character alone: its CP932 bytes, or the 〓 the reader writes for a
+// character without a form of at most two bytes.
+std::string IconvAloneOrGeta(const char* from, const std::string& in) {
+    iconv_t cd = iconv_open("CP932", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no converter");
+    char out[16];
+    char* src = const_cast<char*>(in.data());
+    char* dst = out;
+    size_t srcLeft = in.size(), dstLeft = sizeof out;
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    const size_t n = sizeof out - dstLeft;
+    if (r == static_cast<size_t>(-1) || srcLeft > 0 || n == 0 || n > 2) return kGeta;
+    return std::string(out, n);
+}
+
+// Every character the converters' tables hold, a line each, against iconv converting it alone:
+// every code point of the BMP above ASCII in UTF-8, every EUC-JP pair and triple.
+TEST(LogEncoding, EveryCharacterConvertsAsIconvAlone) {
+    struct Form {
+        TInputEncoding encoding;
+        const char* iconvName;
+        std::vector<std::string> chars;
+    };
+    Form utf8{TInputEncoding::Utf8, "UTF-8", {}}, euc{TInputEncoding::EucJp, "EUC-JP-MS", {}};
+    for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string u;
+        if (cp < 0x800) {
+            u = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+        } else {
+            u = {static_cast<char>(0xE0 | cp >> 12), static_cast<char>(0x80 | (cp >> 6 & 0x3F)),
+                 static_cast<char>(0x80 | (cp & 0x3F))};
+        }
+        utf8.chars.push_back(u);
+    }
+    for (int hi = 0xA1; hi <= 0xFE; ++hi) {
+        for (int lo = 0xA1; lo <= 0xFE; ++lo) {
+            euc.chars.push_back({static_cast<char>(hi), static_cast<char>(lo)});
+            euc.chars.push_back({'\x8F', static_cast<char>(hi), static_cast<char>(lo)});
+        }
+    }
+    TempDir dir;
+    for (const Form* form : {&utf8, &euc}) {
+        std::string log, want;
+        for (const std::string& c : form->chars) {
+            log += c + "\n";
+            want += IconvAloneOrGeta(form->iconvName, c) + "\n";
+        }
+        const Streamed got = Stream(dir.Write(form->iconvName, log), form->encoding);
+        ASSERT_EQ(got.chars.size(), form->chars.size()) << form->iconvName;
+        // Line by line, so that a failure names the character.
+        size_t at = 0, wantAt = 0;
+        for (const std::string& c : form->chars) {
+            const size_t end = got.bytes.find('\n', at), wantEnd = want.find('\n', wantAt);
+            ASSERT_EQ(got.bytes.substr(at, end - at), want.substr(wantAt, wantEnd - wantAt))
+                << form->iconvName << " character " << ::testing::PrintToString(c);
+            at = end + 1;
+            wantAt = wantEnd + 1;
+        }
+    }
+}
+
 }  // namespace
