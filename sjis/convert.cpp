@@ -22,7 +22,8 @@ namespace {
 class Iconv {
 public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) throw EConvertError("iconv: CP932 is not available");
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw EConvertError("iconv: CP932 is not available");
     }
     ~Iconv() { iconv_close(cd_); }
     Iconv(const Iconv&) = delete;
@@ -182,8 +183,14 @@ size_t ReadCp932Code(std::string_view s, size_t i, bool& isCharacter) {
 }
 
 std::string Cp932ToUtf8(std::string_view in) {
-    const ForwardTable& table = Forward();
     std::string out;
+    Cp932ToUtf8(in, out);
+    return out;
+}
+
+void Cp932ToUtf8(std::string_view in, std::string& out) {
+    const ForwardTable& table = Forward();
+    out.clear();
     out.reserve(in.size() + in.size() / 2);
     for (size_t i = 0; i < in.size();) {
         if (static_cast<unsigned char>(in[i]) < 0x80) {
@@ -194,7 +201,6 @@ std::string Cp932ToUtf8(std::string_view in) {
         i += table.Read(in, i, form);
         out.append(form->bytes, form->len);
     }
-    return out;
 }
 
 std::string Utf8ToCp932(std::string_view in) {
@@ -261,6 +267,8 @@ std::string Cp932CodeOf(char32_t cp) {
     return {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
 }
 
-std::string Cp932(std::string_view utf8) { return Utf8ToCp932(utf8); }
+std::string Cp932(std::string_view utf8) {
+    return Utf8ToCp932(utf8);
+}
 
 }  // namespace sjis
