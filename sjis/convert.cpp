@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "sjis/sjis.h"
@@ -183,14 +184,8 @@ size_t ReadCp932Code(std::string_view s, size_t i, bool& isCharacter) {
 }
 
 std::string Cp932ToUtf8(std::string_view in) {
-    std::string out;
-    Cp932ToUtf8(in, out);
-    return out;
-}
-
-void Cp932ToUtf8(std::string_view in, std::string& out) {
     const ForwardTable& table = Forward();
-    out.clear();
+    std::string out;
     out.reserve(in.size() + in.size() / 2);
     for (size_t i = 0; i < in.size();) {
         if (static_cast<unsigned char>(in[i]) < 0x80) {
@@ -201,6 +196,26 @@ void Cp932ToUtf8(std::string_view in, std::string& out) {
         i += table.Read(in, i, form);
         out.append(form->bytes, form->len);
     }
+    return out;
+}
+
+void Cp932ToUtf8(std::string_view in, std::string& out) {
+    const ForwardTable& table = Forward();
+    // A byte shows as at most three (a half-width kana, a byte without a character), so every
+    // form is copied whole and the end moved by its length, within the buffer.
+    out.resize(in.size() * 3);
+    char* end = out.data();
+    for (size_t i = 0; i < in.size();) {
+        if (static_cast<unsigned char>(in[i]) < 0x80) {
+            *end++ = in[i++];
+            continue;
+        }
+        const Utf8Form* form;
+        i += table.Read(in, i, form);
+        std::memcpy(end, form->bytes, sizeof form->bytes);
+        end += form->len;
+    }
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::string Utf8ToCp932(std::string_view in) {
