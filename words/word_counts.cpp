@@ -59,12 +59,6 @@ void TPairCounts::Add(uint32_t high, uint32_t low, int64_t count) {
     }
 }
 
-void TPairCounts::Prefetch(uint32_t high, uint32_t low) const {
-    if (cells_.empty()) return;
-    const uint64_t key = uint64_t{high} << 32 | low;
-    __builtin_prefetch(&cells_[Mix(key) & (cells_.size() - 1)]);
-}
-
 void TPairCounts::Grow() {
     std::vector<TCell> cells = std::move(cells_);
     cells_.assign(std::max<size_t>(1024, cells.size() * 2), TCell{});
@@ -192,12 +186,7 @@ void TWordCounter::Commit(uint32_t member, int32_t month) {
         monthCounts_[id] += count;
         tokens_[member] += count;
     };
-    // The member's cells are all over a large table: ask for each a few words ahead.
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < pending_.size(); ++i) {
-        if (i + kAhead < pending_.size()) memberWords_.Prefetch(member, pending_[i + kAhead]);
-        add(pending_[i], 1);
-    }
+    for (const uint32_t id : pending_) add(id, 1);
     for (const auto& [id, count] : pendingFolded_) add(id, count);
     TExpressions& e = expressions_[member];
     e.Laughs += pendingExpressions_.Laughs;

@@ -28,8 +28,6 @@ namespace words {
 class TPairCounts {
 public:
     void Add(uint32_t high, uint32_t low, int64_t count);
-    // Asks for the cache line Add(high, low, ...) will look at first.
-    void Prefetch(uint32_t high, uint32_t low) const;
     template <class F>
     void ForEach(F f) const {
         for (const TCell& c : cells_)
