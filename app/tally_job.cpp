@@ -19,11 +19,11 @@ namespace {
 class TOwnPatternMatcher : public engine::TQuoteMatcher {
 public:
     explicit TOwnPatternMatcher(const std::string& cp932Pattern) { awk_.SetRegExp(cp932Pattern); }
-    int32_t Match(std::string_view line) const override { return awk_.Match(line); }
+    int32_t Match(std::string_view line) const override { return awk_.MatchLine(line); }
     int32_t MatchCancellable(std::string_view line,
                              const std::atomic<bool>& cancel) const override {
         int32_t start, length;
-        return awk_.Match(line, start, length, &cancel);
+        return awk_.MatchLine(line, start, length, &cancel);
     }
 
 private:

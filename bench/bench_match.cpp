@@ -143,16 +143,30 @@ const TAWKStr& Velk() {
     return *awk;
 }
 
-void BM_VelkQuoteLines(benchmark::State& state) {
+// The quote test over the generated lines: test(awk, line) > 0 for a quoted one.
+template <class Test>
+void QuoteLines(benchmark::State& state, Test test) {
     const TAWKStr& awk = Velk();
     size_t quoted = 0;
     for (auto _ : state) {
-        for (const auto& line : Lines()) quoted += awk.Match(line) > 0;
+        for (const auto& line : Lines()) quoted += test(awk, line) > 0;
     }
     benchmark::DoNotOptimize(quoted);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TotalBytes()));
 }
+
+void BM_VelkQuoteLines(benchmark::State& state) {
+    QuoteLines(state, [](const TAWKStr& awk, const std::string& line) { return awk.Match(line); });
+}
 BENCHMARK(BM_VelkQuoteLines)->Unit(benchmark::kMillisecond);
+
+// The same lines as the tally's quote test takes them: as lines (no LF), most refused at their
+// first byte.
+void BM_VelkQuoteLinesAsLines(benchmark::State& state) {
+    QuoteLines(state,
+               [](const TAWKStr& awk, const std::string& line) { return awk.MatchLine(line); });
+}
+BENCHMARK(BM_VelkQuoteLinesAsLines)->Unit(benchmark::kMillisecond);
 
 void BM_OnigurumaQuoteLines(benchmark::State& state) {
     Onig& onig = OnigEngine();

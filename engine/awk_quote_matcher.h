@@ -16,12 +16,12 @@ public:
     // No further than the reader keeps of a line (kLineKeep), however the line came: the
     // matcher's memory grows with the text it is given.
     int32_t Match(std::string_view line) const override {
-        return awk_.Match(line.substr(0, kLineKeep));
+        return awk_.MatchLine(line.substr(0, kLineKeep));
     }
     int32_t MatchCancellable(std::string_view line,
                              const std::atomic<bool>& cancel) const override {
         int32_t start, length;
-        return awk_.Match(line.substr(0, kLineKeep), start, length, &cancel);
+        return awk_.MatchLine(line.substr(0, kLineKeep), start, length, &cancel);
     }
 
 private:
@@ -35,12 +35,12 @@ class TAWKPatternQuoteMatcher : public TQuoteMatcher {
 public:
     explicit TAWKPatternQuoteMatcher(TAWKPattern pattern) : pattern_(std::move(pattern)) {}
     int32_t Match(std::string_view line) const override {
-        return pattern_.Match(line.substr(0, kLineKeep));
+        return pattern_.MatchLine(line.substr(0, kLineKeep));
     }
     int32_t MatchCancellable(std::string_view line,
                              const std::atomic<bool>& cancel) const override {
         int32_t start, length;
-        return pattern_.Match(line.substr(0, kLineKeep), start, length, &cancel);
+        return pattern_.MatchLine(line.substr(0, kLineKeep), start, length, &cancel);
     }
 
 private:

@@ -31,7 +31,7 @@ public:
     int32_t Match(std::string_view line) const override {
         line = line.substr(0, kLineKeep);
         if (!literals_.empty() && !HoldsALiteral(line)) return 0;
-        return awk_.Match(line);
+        return awk_.MatchLine(line);
     }
 
 private:

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <utility>
@@ -119,9 +120,19 @@ void SortRecRange(std::vector<T>& list, std::ptrdiff_t l, std::ptrdiff_t r, Comp
     }
 }
 
+// The walk swaps indices, not records: it makes the same comparisons and the same swaps, so the
+// records end in the same order, each moved once instead of at every swap.
 template <class T, class Compare>
 void SortRecList(std::vector<T>& list, Compare compare) {
-    if (!list.empty()) SortRecRange(list, 0, static_cast<std::ptrdiff_t>(list.size()) - 1, compare);
+    if (list.size() < 2) return;
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    SortRecRange(order, 0, static_cast<std::ptrdiff_t>(order.size()) - 1,
+                 [&](size_t a, size_t b) { return compare(list[a], list[b]); });
+    std::vector<T> sorted;
+    sorted.reserve(list.size());
+    for (const size_t i : order) sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
 }
 
 // Releases every record of list; given no list, does nothing.

@@ -1,6 +1,6 @@
 // The table-driven matcher against the walk of the sorted transition lists, and the search that
 // follows every run at once from the first start: for every pattern and text the three must give
-// the same answer, with both line separators.
+// the same answer, with both line separators; a text without LF also as a line (MatchLine).
 //
 // Input: see velk_fuzz::PatternInput. The text is tried whole and line by line (split at LF, as
 // a caller with LF line ends would), each line also without its last byte, which leaves lines
@@ -26,6 +26,15 @@ void Compare(const TAWKStr& awk, std::string_view text) {
         std::fprintf(stderr, "table %d %d, lists %d %d, all runs %d %d (separator %s)\n", s1, l1,
                      s2, l2, s3, l3, awk.LineSeparator() == mcls_LF ? "LF" : "CR");
         __builtin_trap();
+    }
+    // A text without LF is a line: the line search must answer as the search of any text.
+    if (text.find('\n') == std::string_view::npos) {
+        int32_t s4, l4;
+        const int32_t r4 = awk.MatchLine(text, s4, l4);
+        if (r4 != r1 || s4 != s1 || l4 != l1) {
+            std::fprintf(stderr, "table %d %d, as a line %d %d\n", s1, l1, s4, l4);
+            __builtin_trap();
+        }
     }
 }
 

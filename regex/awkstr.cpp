@@ -143,8 +143,10 @@ TRunSets& RunSets() {
     return sets;
 }
 
-// One search over text [begin, end): end is the first NUL or the end of the view.
-template <class Steps>
+// One search over text [begin, end): end is the first NUL or the end of the view. kOneLine: the
+// text is one line (no LF), end is the end of the view, and a NUL is taken as the end where a
+// run meets it; the first NUL is looked for only when a search needs the true end.
+template <class Steps, bool kOneLine = false>
 class Search {
 public:
     Search(const Steps& steps, const TRE_DFA& dfa, const char* begin, const char* end,
@@ -162,8 +164,9 @@ public:
     uint16_t Read(const char*& p) const {
         if (p == end_) return 0;
         const unsigned char b = static_cast<unsigned char>(*p);
+        if (kOneLine && b == 0) return 0;
         if (sjis::kLeadBytes[b]) {
-            if (p + 1 == end_) {
+            if (p + 1 == end_ || (kOneLine && p[1] == 0)) {
                 ++p;
                 return static_cast<uint16_t>(b << 8);
             }
@@ -196,6 +199,7 @@ public:
             const uint8_t flags = dfa_.Flags(state);
             if (flags & TRE_DFA::kAccepting) result = p;
             if (flags & forever) {
+                if (kOneLine) FixEnd(p);
                 if (Unguarded(p, dfa_.ForeverGuard(state, tail))) {
                     walked_ += static_cast<size_t>(p - from);
                     return end_;
@@ -265,6 +269,24 @@ public:
                 end = matchEnd;
                 return TFound::Yes;
             }
+        }
+        return TFound::No;
+    }
+
+    // An anchored search of one line whose automaton starts nowhere but at a line head: with no
+    // LF in the text, the line's start is the only one to try.
+    TFound AnchoredLine(const char*& start, const char*& end) const {
+        static_assert(kOneLine && Steps::kSkipPositions);
+        const int32_t init = dfa_.InitialState;
+        if (const char* r = MatchLineHead(begin_, init)) {
+            start = begin_;
+            end = r;
+            return TFound::Yes;
+        }
+        if (dfa_.HasLineTail && steps_.Tail(init) != TRE_DFA::kNone) {
+            FixEnd(begin_);
+            start = end = end_;
+            return TFound::Yes;
         }
         return TFound::No;
     }
@@ -484,6 +506,14 @@ private:
     // Steps of a search that follows every run between two looks at the cancel flag.
     static constexpr size_t kCancelEvery = size_t{1} << 16;
 
+    // The text ends at its first NUL: from p on, since a run reads no NUL before it stops.
+    void FixEnd(const char* p) const {
+        if (endFixed_) return;
+        endFixed_ = true;
+        if (const void* nul = std::memchr(p, 0, static_cast<size_t>(end_ - p)))
+            end_ = static_cast<const char*>(nul);
+    }
+
     const char* Find(const char* from, char c) const {
         return static_cast<const char*>(std::memchr(from, c, static_cast<size_t>(end_ - from)));
     }
@@ -500,7 +530,8 @@ private:
     const Steps& steps_;
     const TRE_DFA& dfa_;
     const char* begin_;
-    const char* end_;
+    mutable const char* end_;
+    mutable bool endFixed_ = !kOneLine;
     unsigned char sep_;
     size_t switchAt_;  // the bytes read by runs from which all runs are followed at once
     const std::atomic<bool>* cancel_;
@@ -518,11 +549,27 @@ const char* TextEnd(std::string_view text) {
 
 template <class Steps>
 TFound RunMatcher(const TRE_DFA& dfa, bool anchored, unsigned char sep, std::string_view text,
-                  TSwitch when, const std::atomic<bool>* cancel, size_t& start, size_t& end) {
+                  TSwitch when, const std::atomic<bool>* cancel, size_t& start, size_t& end,
+                  bool oneLine = false) {
     // The search takes a null pointer for "no match", and memchr must never be given one: an
     // empty view without data becomes an empty text with an address.
     if (text.data() == nullptr) text = std::string_view("", 0);
     const Steps steps{dfa};
+    // Most quote patterns begin at a line head: a line that does not start one is answered
+    // after a step or two, without a look for its first NUL or for LFs.
+    if constexpr (Steps::kSkipPositions) {
+        if (oneLine && anchored && dfa.StartsNowhere()) {
+            const Search<Steps, true> search(steps, dfa, text.data(), text.data() + text.size(),
+                                             sep, when, cancel);
+            const char *s = nullptr, *e = nullptr;
+            const TFound found = search.AnchoredLine(s, e);
+            if (found == TFound::Yes) {
+                start = static_cast<size_t>(s - text.data());
+                end = static_cast<size_t>(e - text.data());
+            }
+            return found;
+        }
+    }
     const Search<Steps> search(steps, dfa, text.data(), TextEnd(text), sep, when, cancel);
     const char *s = nullptr, *e = nullptr;
     const TFound found = anchored ? search.Anchored(s, e) : search.Plain(s, e);
@@ -601,6 +648,15 @@ int32_t TAWKStr::Match(std::string_view text, int32_t& start, int32_t& length,
     return Report(found, s, e, start, length);
 }
 
+int32_t TAWKStr::SearchLine(std::string_view line, int32_t& start, int32_t& length,
+                            const std::atomic<bool>* cancel) const {
+    size_t s = 0, e = 0;
+    const TFound found = RunMatcher<TableSteps>(CurrentDFA(), FMatcher == TMatcher::Anchored,
+                                                SeparatorByte(FLineSeparator), line,
+                                                TSwitch::Costly, cancel, s, e, true);
+    return Report(found, s, e, start, length);
+}
+
 int32_t TAWKStr::MatchByLists(std::string_view text, int32_t& start, int32_t& length) const {
     size_t s = 0, e = 0;
     const TFound found =
@@ -630,5 +686,13 @@ int32_t TAWKPattern::Match(std::string_view text, int32_t& start, int32_t& lengt
     size_t s = 0, e = 0;
     const TFound found = RunMatcher<TableSteps>(*dfa_, anchored_, SeparatorByte(separator_), text,
                                                 TSwitch::Costly, cancel, s, e);
+    return Report(found, s, e, start, length);
+}
+
+int32_t TAWKPattern::SearchLine(std::string_view line, int32_t& start, int32_t& length,
+                                const std::atomic<bool>* cancel) const {
+    size_t s = 0, e = 0;
+    const TFound found = RunMatcher<TableSteps>(*dfa_, anchored_, SeparatorByte(separator_), line,
+                                                TSwitch::Costly, cancel, s, e, true);
     return Report(found, s, e, start, length);
 }

@@ -70,6 +70,13 @@ private:
     int CompileCount_ = 0;
 };
 
+// Whether a line fails an anchored pattern at its first byte (TRE_DFA::LineRejects): most lines
+// fail a quote pattern so, and are answered without a search.
+inline bool LineRejected(const TRE_DFA& dfa, bool anchored, std::string_view line) {
+    const bool* rejects = anchored && !line.empty() ? dfa.LineRejects() : nullptr;
+    return rejects != nullptr && rejects[static_cast<unsigned char>(line[0])];
+}
+
 enum TMatchCORE_LineSeparator : uint8_t { mcls_CRLF = 0, mcls_LF = 1 };
 
 // The pattern in force taken from a component: its automaton (shared, never copied) with the
@@ -84,9 +91,21 @@ public:
         int32_t start, length;
         return Match(text, start, length);
     }
+    // As TAWKStr::MatchLine.
+    int32_t MatchLine(std::string_view line, int32_t& start, int32_t& length,
+                      const std::atomic<bool>* cancel = nullptr) const {
+        if (LineRejected(*dfa_, anchored_, line)) return start = length = 0;
+        return SearchLine(line, start, length, cancel);
+    }
+    int32_t MatchLine(std::string_view line) const {
+        int32_t start, length;
+        return MatchLine(line, start, length);
+    }
 
 private:
     friend class TAWKStr;
+    int32_t SearchLine(std::string_view line, int32_t& start, int32_t& length,
+                       const std::atomic<bool>* cancel) const;
     std::shared_ptr<const TRE_DFA> dfa_;
     bool anchored_ = false;
     TMatchCORE_LineSeparator separator_ = mcls_CRLF;
@@ -130,6 +149,18 @@ public:
     // of a long search, never per character): the result is then -1, with start and length 0.
     int32_t Match(std::string_view text, int32_t& start, int32_t& length,
                   const std::atomic<bool>* cancel) const;
+    // The same for a text that holds no LF, as a log's lines are cut: the same answer, found
+    // sooner where the pattern can start only at a line head.
+    int32_t MatchLine(std::string_view line, int32_t& start, int32_t& length,
+                      const std::atomic<bool>* cancel = nullptr) const {
+        if (LineRejected(CurrentDFA(), FMatcher == TMatcher::Anchored, line))
+            return start = length = 0;
+        return SearchLine(line, start, length, cancel);
+    }
+    int32_t MatchLine(std::string_view line) const {
+        int32_t start, length;
+        return MatchLine(line, start, length);
+    }
 
     enum class TMatcher : uint8_t { Plain, Anchored };
     TMatcher Matcher() const { return FMatcher; }
@@ -146,5 +177,8 @@ public:
     int32_t MatchAllRuns(std::string_view text, int32_t& start, int32_t& length) const;
 
 private:
+    int32_t SearchLine(std::string_view line, int32_t& start, int32_t& length,
+                       const std::atomic<bool>* cancel) const;
+
     TMatcher FMatcher = TMatcher::Plain;
 };

@@ -48,6 +48,7 @@ void TRE_DFA::Run() {
     BuildTables();
     BuildStartBytes();
     BuildForever();
+    BuildLineRejects();
     // The automaton is self-contained from here on.
     setPool_ = {};
     setStart_ = {};
@@ -380,6 +381,32 @@ void TRE_DFA::BuildStartBytes() {
         any = any || start;
     }
     startsNowhere_ = !any && !startsAnywhere_;
+}
+
+// A line's only start is its head. The search there runs from the head state; if that state
+// neither accepts nor stops in acceptance, and no character a byte can begin moves it, the line
+// fails at once, unless '$' may match at the initial state (then every line matches).
+void TRE_DFA::BuildLineRejects() {
+    hasLineRejects_ = false;
+    const int32_t init = InitialState;
+    if (!startsNowhere_ || (HasLineTail && tailNext_[init] != kNone)) return;
+    const int32_t head = HasLineHead ? headNext_[init] : init;
+    if (head != kNone && (flags_[head] & (kAccepting | kForeverAnchored)) != 0) return;
+    auto dead = [&](uint16_t cls) {
+        return head == kNone || table_[static_cast<size_t>(head) * classes_ + cls] == kNone;
+    };
+    for (int b = 1; b < 256; ++b) {
+        bool rejects = b != '\r' && b != '\n';
+        if (rejects && sjis::IsLeadByte(static_cast<unsigned char>(b))) {
+            // Any second byte, and the lead byte alone at the end of the text (class of t = 0).
+            for (size_t t = 0; t < 256 && rejects; ++t)
+                rejects = dead(rows_[size_t{rowOf_[b]} * 256 + t]);
+        } else if (rejects) {
+            rejects = dead(singleClass_[b]);
+        }
+        lineRejects_[b] = rejects;
+    }
+    hasLineRejects_ = true;
 }
 
 void TRE_DFA::BuildForever() {

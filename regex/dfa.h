@@ -104,6 +104,10 @@ public:
     const bool* StartBytes() const { return startBytes_; }
     bool StartsAnywhere() const { return startsAnywhere_; }
     bool StartsNowhere() const { return startsNowhere_; }
+    // For an automaton that starts nowhere but at a line head: the bytes with which a line (a
+    // text without LF) cannot begin a match, so that its search fails at its first character;
+    // null for other automata. NUL, CR and LF are never among them.
+    const bool* LineRejects() const { return hasLineRejects_ ? lineRejects_ : nullptr; }
 
 private:
     using StateSet = std::vector<int32_t>;  // NFA states, ascending
@@ -117,6 +121,7 @@ private:
     void BuildTables();
     void BuildStartBytes();
     void BuildForever();
+    void BuildLineRejects();
     uint16_t ErrorPos() const { return nfa_->ErrorPos(); }
 
     const TRE_NFA* nfa_;
@@ -145,4 +150,6 @@ private:
     bool startBytes_[256] = {};
     bool startsAnywhere_ = false;
     bool startsNowhere_ = false;
+    bool lineRejects_[256] = {};
+    bool hasLineRejects_ = false;
 };

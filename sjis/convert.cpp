@@ -8,11 +8,13 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "sjis/sjis.h"
@@ -54,6 +56,22 @@ public:
         return true;
     }
 
+    // Converts one short piece (a character) into out, without a reset before or a flush after:
+    // both sides are stateless. False when iconv refuses it or out is too small; the converter
+    // is then reset for the next piece.
+    bool ConvertPiece(std::string_view in, char* out, size_t cap, size_t& len) {
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char* dst = out;
+        size_t dstLeft = cap;
+        if (iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft > 0) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            return false;
+        }
+        len = cap - dstLeft;
+        return true;
+    }
+
 private:
     iconv_t cd_;
 };
@@ -71,34 +89,43 @@ class ForwardTable {
 public:
     ForwardTable() {
         Iconv toUtf8("UTF-8", "CP932");
-        Iconv toCp932("CP932", "UTF-8");
         single_.fill(kReplacement);
         pairs_.fill(kReplacement);
-        reverse_.fill(kNoCode);
-        auto fill = [&](Utf8Form& f, std::string_view cp, uint16_t code) {
-            std::string u, back;
+        // Eleven thousand codes, each converted on its own (a run of codes would not tell which
+        // output is whose) but without allocating or resetting per code: a run builds the table
+        // once, before its first log is recognised.
+        ForEachCode([&](Utf8Form& f, std::string_view cp, uint16_t) {
+            char u[16];
+            size_t ulen = 0;
             char32_t ch = 0;
-            if (!toUtf8.Convert(cp, u) || u.empty() || DecodeUtf8(u, 0, ch) != u.size() ||
-                ch > 0xFFFF)
+            if (!toUtf8.ConvertPiece(cp, u, sizeof u, ulen) || ulen == 0 ||
+                DecodeUtf8(std::string_view(u, ulen), 0, ch) != ulen || ch > 0xFFFF)
                 return;
-            f.len = static_cast<unsigned char>(u.size());
-            u.copy(f.bytes, u.size());
-            if (toCp932.Convert(u, back) && back == cp) reverse_[ch] = code;
-        };
-        for (int b = 0; b < 256; ++b) {
-            if (IsLeadByte(static_cast<unsigned char>(b))) continue;
-            const char c = static_cast<char>(b);
-            fill(single_[b], std::string_view(&c, 1), static_cast<uint16_t>(b));
-        }
-        for (int lead = 0; lead < 256; ++lead) {
-            if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
-            for (int trail = 0; trail < 256; ++trail) {
-                if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
-                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-                fill(pairs_[LeadIndex(lead) * 256 + trail], std::string_view(pair, 2),
-                     static_cast<uint16_t>(lead << 8 | trail));
-            }
-        }
+            f.len = static_cast<unsigned char>(ulen);
+            std::copy(u, u + ulen, f.bytes);
+        });
+    }
+
+    // The code of each character shown: the one it converts back to, when that code shows it.
+    // Only typing needs it, so it is made on first use, not by every run.
+    const std::array<uint16_t, 0x10000>& Reverse() const {
+        std::call_once(reverseMade_, [this] {
+            Iconv toCp932("CP932", "UTF-8");
+            reverse_.fill(kNoCode);
+            ForEachCode([&](const Utf8Form& f, std::string_view cp, uint16_t code) {
+                char back[16];
+                size_t backLen = 0;
+                char32_t ch = 0;
+                const std::string_view u(f.bytes, f.len);
+                // A code without a character (shown as U+FFFD) is no character's code.
+                if (u == std::string_view(kReplacement.bytes, kReplacement.len)) return;
+                DecodeUtf8(u, 0, ch);
+                if (toCp932.ConvertPiece(u, back, sizeof back, backLen) &&
+                    std::string_view(back, backLen) == cp)
+                    reverse_[ch] = code;
+            });
+        });
+        return reverse_;
     }
 
     // The code at in[i] (i < in.size()): its length in bytes, and what it shows in *form.
@@ -116,13 +143,41 @@ public:
         return 1;
     }
 
-    uint16_t CodeOf(char32_t cp) const { return cp <= 0xFFFF ? reverse_[cp] : kNoCode; }
+    uint16_t CodeOf(char32_t cp) const { return cp <= 0xFFFF ? Reverse()[cp] : kNoCode; }
 
 private:
+    // Calls visit(form, code's bytes, code) for every single byte and every lead/trail pair.
+    template <class Table, class Visit>
+    static void ForEach(Table& table, Visit visit) {
+        for (int b = 0; b < 256; ++b) {
+            if (IsLeadByte(static_cast<unsigned char>(b))) continue;
+            const char c = static_cast<char>(b);
+            visit(table.single_[b], std::string_view(&c, 1), static_cast<uint16_t>(b));
+        }
+        for (int lead = 0; lead < 256; ++lead) {
+            if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+            for (int trail = 0; trail < 256; ++trail) {
+                if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+                const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+                visit(table.pairs_[LeadIndex(lead) * 256 + trail], std::string_view(pair, 2),
+                      static_cast<uint16_t>(lead << 8 | trail));
+            }
+        }
+    }
+    template <class Visit>
+    void ForEachCode(Visit visit) {
+        ForEach(*this, visit);
+    }
+    template <class Visit>
+    void ForEachCode(Visit visit) const {
+        ForEach(*this, visit);
+    }
+
     static int LeadIndex(int lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }
     std::array<Utf8Form, 256> single_;
     std::array<Utf8Form, 60 * 256> pairs_;
-    std::array<uint16_t, 0x10000> reverse_;
+    mutable std::array<uint16_t, 0x10000> reverse_;
+    mutable std::once_flag reverseMade_;
 };
 
 const ForwardTable& Forward() {

@@ -252,4 +252,35 @@ TEST(Match, TooComplexPatternIsRefusedLikeAnyMalformedOne) {
     EXPECT_EQ(awk.CacheIndex(), 0);
 }
 
+// The first bytes with which a line fails a pattern that starts only at line heads: every byte
+// but those listed (in hex), or "none" when the automaton offers no such table.
+TEST(LineRejects, BytesWithWhichALineFailsAtOnce) {
+    struct Case {
+        std::string pattern, kept;
+    };
+    const Case cases[] = {
+        // NUL, LF and CR always take the search; 0x81 leads 　＞｜》〉≫.
+        {S("^[ 　]*[>|＞｜》〉≫].*$"), "00 0a 0d 20 3e 7c 81"},
+        {"^a|^b", "00 0a 0d 61 62"},
+        {"^$", "00 0a 0d"},  // only the empty line matches
+        {S("^あ"), "00 0a 0d 82"},
+        {"^.*", "none"},     // the head state accepts: every line matches
+        {"^a.*|$", "none"},  // '$' matches at the start of any text
+        {"a", "none"},       // not anchored: any position may start a match
+    };
+    for (const Case& c : cases) {
+        TAWKStr awk;
+        awk.SetRegExp(c.pattern);
+        const bool* rejects = awk.CurrentDFA().LineRejects();
+        std::string kept;
+        for (int b = 0; rejects != nullptr && b < 256; ++b) {
+            if (rejects[b]) continue;
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            kept += (kept.empty() ? "" : " ") + std::string(hex);
+        }
+        EXPECT_EQ(rejects == nullptr ? "none" : kept, c.kept) << c.pattern;
+    }
+}
+
 }  // namespace

@@ -253,4 +253,52 @@ TEST(RandomMatch, ArbitraryBytesNeverCrashAndBothWalksAgree) {
     }
 }
 
+// MatchLine against Match on texts without LF, as a log's lines are: the same start and length
+// for every pattern (anchored ones above all, whose lines may be refused at their first byte or
+// searched from their head alone), with NUL bytes, CR, double-byte characters, a lone lead byte
+// at the end and a lead byte before a NUL, under both separators; also through a taken pattern.
+TEST(RandomMatch, MatchLineAgreesWithMatchOnLines) {
+    std::mt19937 rng(1214);
+    static const char* const heads[] = {"^", "^", "^[ \x81\x40]*", "^(a|", "", "^\x81\x84"};
+    static const char* const tails[] = {"", ".*$", "$", ".*", "b*$", ")"};
+    const std::vector<std::string> textPieces = {
+        "a",    "b",   " ", ">", "\x81\x40", "\x81\x84", "\x82\xa0", "\r", std::string(1, '\0'),
+        "\x82", "\xfd"};
+    std::vector<std::string> patterns = {
+        "^[ \x81\x40]*[>|\x81\x84\x81\x62].*$", "^$", "^", "$", "^.*", "^\x81"};
+    for (int round = 0; round < 1500; ++round)
+        patterns.push_back(std::string(heads[rng() % std::size(heads)]) + GenPattern(rng, 3) +
+                           tails[rng() % std::size(tails)]);
+    TAWKStr awk;
+    for (const std::string& pattern : patterns) {
+        awk.SetLineSeparator(rng() % 2 ? mcls_LF : mcls_CRLF);
+        try {
+            awk.SetRegExp(pattern);
+        } catch (const ERegExpParser&) {
+            continue;
+        }
+        const TAWKPattern taken = awk.Pattern();
+        for (int t = 0; t < 12; ++t) {
+            std::string text;
+            const size_t n = rng() % 12;
+            for (size_t i = 0; i < n; ++i) text += textPieces[rng() % textPieces.size()];
+            // An exact-size heap copy lets a sanitizer see any read past the end.
+            const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+            std::copy(text.begin(), text.end(), exact.get());
+            const std::string_view view(exact.get(), text.size());
+            int32_t s1, l1, s2, l2, s3, l3;
+            const int32_t r1 = awk.Match(view, s1, l1);
+            const int32_t r2 = awk.MatchLine(view, s2, l2);
+            const int32_t r3 = taken.MatchLine(view, s3, l3);
+            const auto said = [](int32_t r, int32_t s, int32_t l) {
+                return std::to_string(r) + " " + std::to_string(s) + " " + std::to_string(l);
+            };
+            ASSERT_EQ(said(r2, s2, l2), said(r1, s1, l1))
+                << "pattern [" << pattern << "] text [" << text << "]";
+            ASSERT_EQ(said(r3, s3, l3), said(r1, s1, l1))
+                << "taken pattern [" << pattern << "] text [" << text << "]";
+        }
+    }
+}
+
 }  // namespace

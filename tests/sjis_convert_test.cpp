@@ -1,6 +1,7 @@
 // CP932 <-> UTF-8 at the edges: every code shows its character, typing gives the preferred code,
 // edited text keeps the bytes of what was not changed, clear errors.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdio>
 #include <random>
@@ -183,6 +184,50 @@ TEST(Cp932Convert, EveryPairShowsOneCharacterThatTypesBack) {
     // JIS X 0208, NEC row 13, both IBM sets and the user-defined area; hundreds repeat.
     EXPECT_GT(shown, 9000);
     EXPECT_GT(repeated, 300);
+}
+
+// What iconv itself says of one code, each conversion on a fresh converter: its UTF-8, or
+// nothing when it gives none.
+std::string IconvAlone(const char* to, const char* from, std::string_view in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "?";
+    char out[32];
+    char* src = const_cast<char*>(in.data());
+    char* dst = out;
+    size_t srcLeft = in.size(), dstLeft = sizeof out;
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || srcLeft > 0) return {};
+    return std::string(out, sizeof out - dstLeft);
+}
+
+// The tables against iconv, code by code: every single byte and pair shows what iconv gives it
+// alone (U+FFFD where iconv gives nothing or more than one character of the BMP), and a
+// character's code is the one that iconv converts it back to, when that code shows it.
+TEST(Cp932Convert, TablesAreIconvCodeByCode) {
+    std::vector<std::string> codes;
+    for (int b = 0; b < 256; ++b)
+        if (!sjis::IsLeadByte(static_cast<unsigned char>(b)))
+            codes.emplace_back(1, static_cast<char>(b));
+    for (int lead = 0x81; lead <= 0xfc; ++lead)
+        for (int trail = 0; trail < 256; ++trail)
+            if (sjis::IsLeadByte(static_cast<unsigned char>(lead)) &&
+                sjis::IsTrailByte(static_cast<unsigned char>(trail)))
+                codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+    int typedBack = 0;
+    for (const std::string& code : codes) {
+        std::string want = IconvAlone("UTF-8", "CP932", code);
+        char32_t cp = 0;
+        if (want.empty() || sjis::DecodeUtf8(want, 0, cp) != want.size() || cp > 0xFFFF)
+            want = kFffd;
+        ASSERT_EQ(Hex(Cp932ToUtf8(code)), Hex(want)) << Hex(code);
+        if (want == kFffd) continue;
+        if (IconvAlone("CP932", "UTF-8", want) == code) {
+            ASSERT_EQ(Hex(sjis::Cp932CodeOf(cp)), Hex(code)) << Hex(code);
+            ++typedBack;
+        }
+    }
+    EXPECT_GT(typedBack, 9000);
 }
 
 TEST(Cp932Convert, TypingGivesThePreferredCode) {
