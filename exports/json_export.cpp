@@ -179,9 +179,15 @@ std::string JsonExport(const engine::TTallyResult& result, const words::TWordsRe
         files.push_back(std::move(file));
     }
     root["files"] = std::move(files);
-    if (words != nullptr && words->Counted) root["words"] = WordsJson(result, *words);
-
-    return root.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::string out = root.dump(2, ' ', false, Json::error_handler_t::replace);
+    if (words != nullptr && words->Counted) {
+        // The last member of the root: its closing brace moves after it.
+        out.resize(out.size() - 2);  // "\n}"
+        out += ",\n  \"words\": ";
+        AppendWordsJson(result, *words, out, 1);
+        out += "\n}";
+    }
+    return out + "\n";
 }
 
 nlohmann::ordered_json PostJsonOf(const engine::MesRecord& post) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "engine/report.h"
 #include "exports/export_text.h"
@@ -58,71 +59,190 @@ std::string Per100(int64_t count, int64_t posts) {
     return buf;
 }
 
-Json WordsJson(const engine::TTallyResult& result, const words::TWordsResult& words) {
-    Json j;
-    j["dictionary"] = words.Dictionary;
-    Json top = Json::array();
+namespace {
+
+// JSON text as the JSON library's dump(2) writes it, appended to out one value at a time: a
+// container's elements each on a line of their own, indented by two a level, an empty one as
+// [] or {}. Written directly because the tree of a run's words, twenty words and twenty
+// keywords for each of thousands of members, costs more to build, write and free than the
+// counting it follows leaves time for.
+class TJsonText {
+public:
+    // level: how deep in the document the first value written is.
+    TJsonText(std::string& out, size_t level) : out_(out), level_(level) {}
+
+    void Open(char bracket) {
+        Element();
+        out_ += bracket;
+        filled_.push_back(false);
+    }
+    void Close(char bracket) {
+        const bool filled = filled_.back();
+        filled_.pop_back();
+        if (filled) NewLine();
+        out_ += bracket;
+    }
+    void Key(std::string_view key) {
+        Element();
+        String(key);
+        out_ += ": ";
+        keyed_ = true;
+    }
+    void Value(std::string_view s) {
+        Element();
+        String(s);
+    }
+    void Value(int64_t n) {
+        Element();
+        out_ += std::to_string(n);
+    }
+    void Value(double x) {
+        Element();
+        out_ += Json(x).dump();
+    }
+
+private:
+    // Before a value: the comma and line of an element, unless it is a key's value.
+    void Element() {
+        if (keyed_) {
+            keyed_ = false;
+            return;
+        }
+        if (filled_.empty()) return;
+        if (filled_.back()) out_ += ',';
+        filled_.back() = true;
+        NewLine();
+    }
+    void NewLine() {
+        out_ += '\n';
+        out_.append(2 * (level_ + filled_.size()), ' ');
+    }
+    // Text that needs no escape nor replacement as it stands; the rest as the library writes it.
+    void String(std::string_view s) {
+        bool plain = true;
+        for (size_t i = 0; i < s.size() && plain;) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c < 0x80) {
+                plain = c >= 0x20 && c != '"' && c != '\\' && c != 0x7F;
+                ++i;
+                continue;
+            }
+            char32_t cp = 0;
+            const size_t n = sjis::DecodeUtf8(s, i, cp);
+            plain = n != 0;
+            i += n;
+        }
+        if (plain) {
+            out_ += '"';
+            out_ += s;
+            out_ += '"';
+        } else {
+            out_ += Json(std::string(s)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        }
+    }
+
+    std::string& out_;
+    const size_t level_;
+    std::vector<bool> filled_;  // of each open container: an element written
+    bool keyed_ = false;
+};
+
+}  // namespace
+
+void AppendWordsJson(const engine::TTallyResult& result, const words::TWordsResult& words,
+                     std::string& out, size_t level) {
+    TJsonText j(out, level);
+    j.Open('{');
+    j.Key("dictionary");
+    j.Value(words.Dictionary);
+    j.Key("top");
+    j.Open('[');
     for (size_t i = 0; i < words.Words.size() && i < words::kTopWords; ++i) {
         const words::TWordEntry& w = words.Words[i];
-        Json e;
-        e["word"] = w.Word;
-        e["count"] = w.Count;
-        e["members"] = w.Members;
-        e["first_month"] = IsoMonth(w.FirstMonth);
-        top.push_back(std::move(e));
+        j.Open('{');
+        j.Key("word");
+        j.Value(w.Word);
+        j.Key("count");
+        j.Value(w.Count);
+        j.Key("members");
+        j.Value(w.Members);
+        j.Key("first_month");
+        j.Value(IsoMonth(w.FirstMonth));
+        j.Close('}');
     }
-    j["top"] = std::move(top);
-    const auto counts = [](const std::vector<words::TWordCount>& list) {
-        Json a = Json::array();
+    j.Close(']');
+    const auto counts = [&](const std::vector<words::TWordCount>& list) {
+        j.Open('[');
         for (const words::TWordCount& w : list) {
-            Json e;
-            e["word"] = w.Word;
-            e["count"] = w.Count;
-            a.push_back(std::move(e));
+            j.Open('{');
+            j.Key("word");
+            j.Value(w.Word);
+            j.Key("count");
+            j.Value(w.Count);
+            j.Close('}');
         }
-        return a;
+        j.Close(']');
     };
-    Json months = Json::array();
+    j.Key("months");
+    j.Open('[');
     for (const words::TMonthWords& m : words.Months) {
-        Json e;
-        e["month"] = IsoMonth(m.Month);
-        e["top"] = counts(m.Top);
-        months.push_back(std::move(e));
+        j.Open('{');
+        j.Key("month");
+        j.Value(IsoMonth(m.Month));
+        j.Key("top");
+        counts(m.Top);
+        j.Close('}');
     }
-    j["months"] = std::move(months);
-    Json members = Json::array();
+    j.Close(']');
+    j.Key("members");
+    j.Open('[');
     for (size_t i = 0; i < result.Members.size() && i < words.Members.size(); ++i) {
         const words::TMemberWords& m = words.Members[i];
-        Json e;
-        e["id"] = LogText(result.Members[i].ID);
-        e["words"] = counts(m.Words);
-        Json keywords = Json::array();
+        j.Open('{');
+        j.Key("id");
+        j.Value(LogText(result.Members[i].ID));
+        j.Key("words");
+        counts(m.Words);
+        j.Key("keywords");
+        j.Open('[');
         for (const words::TKeyword& k : m.Keywords) {
-            Json w;
-            w["word"] = k.Word;
-            w["count"] = k.Count;
-            w["score"] = std::round(k.Score * 1000.0) / 1000.0;
-            keywords.push_back(std::move(w));
+            j.Open('{');
+            j.Key("word");
+            j.Value(k.Word);
+            j.Key("count");
+            j.Value(k.Count);
+            j.Key("score");
+            j.Value(std::round(k.Score * 1000.0) / 1000.0);
+            j.Close('}');
         }
-        e["keywords"] = std::move(keywords);
-        e["laughs"] = m.Expressions.Laughs;
-        e["kaomoji"] = m.Expressions.Kaomoji;
-        e["questions"] = m.Expressions.Questions;
-        e["exclamations"] = m.Expressions.Exclamations;
-        e["art_posts"] = m.ArtPosts;
-        members.push_back(std::move(e));
+        j.Close(']');
+        j.Key("laughs");
+        j.Value(m.Expressions.Laughs);
+        j.Key("kaomoji");
+        j.Value(m.Expressions.Kaomoji);
+        j.Key("questions");
+        j.Value(m.Expressions.Questions);
+        j.Key("exclamations");
+        j.Value(m.Expressions.Exclamations);
+        j.Key("art_posts");
+        j.Value(m.ArtPosts);
+        j.Close('}');
     }
-    j["members"] = std::move(members);
-    Json art = Json::array();
+    j.Close(']');
+    j.Key("art_posts");
+    j.Open('[');
     for (const words::TArtPost& a : words.ArtPosts) {
-        Json e;
-        e["file"] = a.File;
-        e["number"] = a.Number;
-        e["id"] = LogText(a.ID);
-        art.push_back(std::move(e));
+        j.Open('{');
+        j.Key("file");
+        j.Value(static_cast<int64_t>(a.File));
+        j.Key("number");
+        j.Value(int64_t{a.Number});
+        j.Key("id");
+        j.Value(LogText(a.ID));
+        j.Close('}');
     }
-    j["art_posts"] = std::move(art);
-    return j;
+    j.Close(']');
+    j.Close('}');
 }
 
 std::string WordsCsv(const words::TWordsResult& words, TCsvEncoding encoding) {

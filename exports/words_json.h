@@ -1,15 +1,18 @@
-// The word count's JSON object (words_export.h). Inside the exports library only: it needs the
-// JSON library's header.
+// The word count's JSON object (words_export.h), for the result's JSON. Inside the exports
+// library only.
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include <cstddef>
+#include <string>
 
 #include "engine/tally_result.h"
 #include "words/words_result.h"
 
 namespace exports {
 
-nlohmann::ordered_json WordsJson(const engine::TTallyResult& result,
-                                 const words::TWordsResult& words);
+// Appends the words object as the JSON library's dump(2) writes it at depth level of the
+// document (1: a member of the root).
+void AppendWordsJson(const engine::TTallyResult& result, const words::TWordsResult& words,
+                     std::string& out, size_t level);
 
 }  // namespace exports

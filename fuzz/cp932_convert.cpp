@@ -105,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string shown = sjis::Cp932ToUtf8(bytes);
     VELK_FUZZ_CHECK(IsUtf8(shown));
+    std::string into = "left from an earlier text";
+    sjis::Cp932ToUtf8(bytes, into);
+    VELK_FUZZ_CHECK(into == shown);
     bool loneLead = false;
     const std::vector<size_t> codes = CodeStarts(bytes, loneLead);
     const std::vector<size_t> chars = CharStarts(shown);

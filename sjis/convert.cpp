@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -251,6 +252,25 @@ std::string Cp932ToUtf8(std::string_view in) {
         out.append(form->bytes, form->len);
     }
     return out;
+}
+
+void Cp932ToUtf8(std::string_view in, std::string& out) {
+    const ForwardTable& table = Forward();
+    // A byte shows as at most three (a half-width kana, a byte without a character), so every
+    // form is copied whole and the end moved by its length, within the buffer.
+    out.resize(in.size() * 3);
+    char* end = out.data();
+    for (size_t i = 0; i < in.size();) {
+        if (static_cast<unsigned char>(in[i]) < 0x80) {
+            *end++ = in[i++];
+            continue;
+        }
+        const Utf8Form* form;
+        i += table.Read(in, i, form);
+        std::memcpy(end, form->bytes, sizeof form->bytes);
+        end += form->len;
+    }
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 std::string Utf8ToCp932(std::string_view in) {

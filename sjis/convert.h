@@ -27,6 +27,8 @@ public:
 // - a lead byte at the end of the text or before any other byte, and a single byte without a
 //   character (80, A0, FD-FF), show as one U+FFFD each; the byte after them is read anew.
 std::string Cp932ToUtf8(std::string_view cp932);
+// The same into out, whose buffer is kept for the next text.
+void Cp932ToUtf8(std::string_view cp932, std::string& out);
 // The length of the code at s[i] (i < s.size()) as Cp932ToUtf8 reads codes, and whether it is a
 // character (what shows as U+FFFD is not).
 size_t ReadCp932Code(std::string_view s, size_t i, bool& isCharacter);

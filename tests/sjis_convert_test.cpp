@@ -129,12 +129,16 @@ TEST(Cp932Convert, EveryKindOfCodeShows) {
     // a double-byte character, and a lead byte that is a trail byte too.
     const std::pair<std::string, std::string> followers[] = {
         {"", ""}, {"a", "a"}, {"\x82\xa0", "あ"}, {"\x8b\xb4", "橋"}};
+    // The same into a buffer kept from one text to the next, longer or shorter.
+    std::string into = "what an earlier and longer text left in the buffer";
     for (const Case& c : cases) {
         for (const auto& [next, nextShown] : followers) {
             EXPECT_EQ(Cp932ToUtf8(c.cp932 + next), c.shown + nextShown)
                 << c.kind << ": " << Hex(c.cp932 + next);
             EXPECT_EQ(Cp932ToUtf8("x" + c.cp932 + next), "x" + c.shown + nextShown)
                 << c.kind << ": " << Hex(c.cp932 + next);
+            sjis::Cp932ToUtf8(c.cp932 + next, into);
+            EXPECT_EQ(into, c.shown + nextShown) << c.kind << ": " << Hex(c.cp932 + next);
         }
     }
 }
@@ -329,6 +333,7 @@ TEST(Cp932Convert, EditedTextThatCannotBeSavedAsShownRaises) {
 
 TEST(Cp932Convert, AnyBytesShowAsUtf8AndComeBackUnedited) {
     std::mt19937 rng(7);
+    std::string into;
     for (int n = 0; n < 5000; ++n) {
         std::string s(rng() % 24, '\0');
         // Lead and trail bytes often, so pairs of every kind turn up.
@@ -336,6 +341,8 @@ TEST(Cp932Convert, AnyBytesShowAsUtf8AndComeBackUnedited) {
         const std::string shown = Cp932ToUtf8(s);
         CodePoints(shown);
         ASSERT_EQ(Hex(Utf8ToCp932Edited(shown, s)), Hex(s));
+        sjis::Cp932ToUtf8(s, into);
+        ASSERT_EQ(into, shown) << Hex(s);
     }
 }
 

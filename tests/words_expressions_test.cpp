@@ -82,4 +82,30 @@ TEST(WordsExpressions, TableOfLines) {
     }
 }
 
+// Code points of UTF-8 as the expressions read them: a malformed byte is one U+FFFD, whatever
+// kind of sequence it begins.
+TEST(WordsExpressions, TextAsCodePoints) {
+    const struct {
+        std::string utf8;
+        std::u32string codes;
+    } cases[] = {
+        {"aあｗ（笑）", U"aあｗ（笑）"},
+        {"\xEF\xBF\xBD\xEE\x80\x80", U"\uFFFD\uE000"},
+        {"é𠀋", U"é𠀋"},
+        {"\xE3\x81", U"\uFFFD\uFFFD"},  // cut short
+        {"\xE3\x81"
+         "a",
+         U"\uFFFD\uFFFDa"},                       // cut short before ASCII
+        {"\xEF\xBC\xC3\xA9", U"\uFFFD\uFFFDé"},   // a lead byte where a trail should be
+        {"\xE0\x80\x80", U"\uFFFD\uFFFD\uFFFD"},  // overlong
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
+        {"\xE3\x81\x82\x82", U"あ\uFFFD"},        // a stray trail byte
+    };
+    std::u32string codes = U"left from an earlier line";
+    for (const auto& c : cases) {
+        words::DecodeText(c.utf8, codes);
+        EXPECT_TRUE(codes == c.codes) << c.utf8;
+    }
+}
+
 }  // namespace

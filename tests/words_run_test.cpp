@@ -1,7 +1,8 @@
 // The word count of a run: posts whose words and expressions are known by hand (quoted lines,
 // titles longer than kept, deleted, dropped and art posts), the keyness ordering of the two
-// members, art posts left out, the same result on any number of threads, and input MeCab finds
-// hard: a NUL, bytes without a character, lines of 256 KiB of one character.
+// members, art posts left out, the same result on any number of threads, unknown words of one
+// kind counted apart, and input MeCab finds hard: a NUL, bytes without a character, lines of
+// 256 KiB of one character.
 #include "words/words_run.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,22 @@ TEST(WordsRun, TextMeCabFindsHard) {
     ASSERT_NE(film, nullptr);
     EXPECT_EQ(film->Count, 4);
     EXPECT_NE(Entry(run.Words, "漢"), nullptr);
+}
+
+// Unknown words of one kind share what the dictionary says of them, their part of speech, but
+// each is its own word; a known word seen again is the same word.
+TEST(WordsRun, UnknownWordsOfOneKindCountApart) {
+    TFixture f;
+    f.request.CheckedFiles = {f.dir.Write(
+        "unknown.log",
+        engine_test::Log({LongHeader("00001", "AAA00001", J("アリス"), J("映画")),
+                          DateLine(" 1", "98/04/01 10:00"),
+                          J("VelkとTarnelとVelk、ヴェルクとタルネル"), J("映画とVelk")}))};
+    const words::TWordsRun run = CountWords(f.request);
+    std::vector<std::pair<std::string, int64_t>> got;
+    for (const words::TWordEntry& e : run.Words.Words) got.emplace_back(e.Word, e.Count);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int64_t>>{
+                       {"Velk", 3}, {"映画", 2}, {"Tarnel", 1}, {"タルネル", 1}, {"ヴェルク", 1}}));
 }
 
 TEST(WordsRun, CancelStopsTheRun) {

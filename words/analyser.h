@@ -27,11 +27,21 @@ struct TToken {
     std::string_view Pos1;  // 品詞: 名詞, 動詞, ...
     std::string_view Pos2;  // 品詞細分類1: 一般, 自立, 数, ...
     std::string_view Base;  // 原形, empty where the dictionary has none (unknown words)
+    // The dictionary entry behind the token, or null: the tokens of one entry have the same Pos1,
+    // Pos2 and Base for the dictionary's life, whatever their surfaces (all the unknown words of
+    // one kind share an entry).
+    const void* Entry = nullptr;
 };
 
 class TTokenSink {
 public:
     virtual ~TTokenSink() = default;
+    // Asked first for each token that has an entry: true when the sink has taken the token from
+    // what it knows of the entry alone, so that Token never sees it and its fields are not read.
+    virtual bool Known(const void* entry) {
+        (void)entry;
+        return false;
+    }
     virtual void Token(const TToken& token) = 0;
 };
 

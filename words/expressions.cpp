@@ -88,6 +88,11 @@ size_t Kaomoji(std::u32string_view s, size_t at) {
 void CountExpressions(std::u32string_view s, TExpressions& counts) {
     for (size_t i = 0; i < s.size();) {
         const char32_t c = s[i];
+        // Kana and kanji, most of a line, begin nothing but 笑 and 藁.
+        if (c >= 0x3000 && c < 0xFF00 && c != U'笑' && c != U'藁') {
+            ++i;
+            continue;
+        }
         if (IsOpen(c)) {
             if (const size_t end = BracketedLaugh(s, i); end != 0) {
                 ++counts.Laughs;

@@ -57,6 +57,23 @@ std::string_view Field(std::string_view f, size_t index) {
     }
 }
 
+// The fields of a feature up to the base form (the seventh), in one walk of the C string; false
+// when one of them is quoted, which Field reads. Fields past the feature's last are empty.
+bool SplitFeature(const char* p, std::string_view (&fields)[7]) {
+    for (size_t k = 0; k < 7; ++k) {
+        if (*p == '"') return false;
+        const char* begin = p;
+        while (*p != ',' && *p != '\0') ++p;
+        fields[k] = std::string_view(begin, static_cast<size_t>(p - begin));
+        if (*p == '\0') {
+            for (++k; k < 7; ++k) fields[k] = {};
+            return true;
+        }
+        ++p;
+    }
+    return true;
+}
+
 bool IsSentenceEnd(unsigned char c) {
     return c == ' ' || c == '\t' || c == '.' || c == '!' || c == '?';
 }
@@ -112,11 +129,22 @@ private:
         TToken token;
         for (const MeCab::Node* node = lattice_->bos_node(); node != nullptr; node = node->next) {
             if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE) continue;
-            const std::string_view feature(node->feature);
+            // Each token's feature is somewhere in the mapped dictionary, a cache miss away; an
+            // entry's feature is read only until the sink knows the entry.
+            if (sink.Known(node->feature)) continue;
+            token.Entry = node->feature;
             token.Surface = std::string_view(node->surface, node->length);
-            token.Pos1 = Field(feature, 0);
-            token.Pos2 = Field(feature, 1);
-            token.Base = Field(feature, 6);
+            std::string_view fields[7];
+            if (SplitFeature(node->feature, fields)) {
+                token.Pos1 = fields[0];
+                token.Pos2 = fields[1];
+                token.Base = fields[6];
+            } else {
+                const std::string_view feature(node->feature);
+                token.Pos1 = Field(feature, 0);
+                token.Pos2 = Field(feature, 1);
+                token.Base = Field(feature, 6);
+            }
             if (token.Base == "*") token.Base = {};
             sink.Token(token);
         }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "words/keyness.h"
+#include "words/word_rules.h"
 
 namespace words {
 namespace {
@@ -18,20 +20,39 @@ uint64_t Mix(uint64_t key) {
     return key;
 }
 
+// Words are a few bytes of UTF-8: eight at a time, then mixed.
+uint64_t HashWord(std::string_view s) {
+    uint64_t h = s.size() * 0x9E3779B97F4A7C15ULL;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, s.data() + i, 8);
+        h = (h ^ chunk) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        uint64_t chunk = 0;
+        std::memcpy(&chunk, s.data() + i, s.size() - i);
+        h = (h ^ chunk) * 0x9E3779B97F4A7C15ULL;
+    }
+    return Mix(h);
+}
+
 }  // namespace
 
 void TPairCounts::Add(uint32_t high, uint32_t low, int64_t count) {
-    if (2 * (size_ + 1) > keys_.size()) Grow();
+    if (2 * (size_ + 1) > cells_.size()) Grow();
     const uint64_t key = uint64_t{high} << 32 | low;
-    const size_t mask = keys_.size() - 1;
+    const size_t mask = cells_.size() - 1;
     for (size_t at = Mix(key) & mask;; at = (at + 1) & mask) {
-        if (keys_[at] == key) {
-            counts_[at] += count;
+        TCell& c = cells_[at];
+        if (c.Key == key) {
+            c.Count += count;
             return;
         }
-        if (keys_[at] == kEmpty) {
-            keys_[at] = key;
-            counts_[at] = count;
+        if (c.Key == kEmpty) {
+            c.Key = key;
+            c.Count = count;
             ++size_;
             return;
         }
@@ -39,33 +60,100 @@ void TPairCounts::Add(uint32_t high, uint32_t low, int64_t count) {
 }
 
 void TPairCounts::Grow() {
-    std::vector<uint64_t> keys = std::move(keys_);
-    std::vector<int64_t> counts = std::move(counts_);
-    keys_.assign(std::max<size_t>(1024, keys.size() * 2), kEmpty);
-    counts_.assign(keys_.size(), 0);
-    const size_t mask = keys_.size() - 1;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == kEmpty) continue;
-        size_t at = Mix(keys[i]) & mask;
-        while (keys_[at] != kEmpty) at = (at + 1) & mask;
-        keys_[at] = keys[i];
-        counts_[at] = counts[i];
+    std::vector<TCell> cells = std::move(cells_);
+    cells_.assign(std::max<size_t>(1024, cells.size() * 2), TCell{});
+    const size_t mask = cells_.size() - 1;
+    for (const TCell& c : cells) {
+        if (c.Key == kEmpty) continue;
+        size_t at = Mix(c.Key) & mask;
+        while (cells_[at].Key != kEmpty) at = (at + 1) & mask;
+        cells_[at] = c;
     }
 }
 
 uint32_t TWordCounter::Intern(std::string_view word) {
-    if (const auto found = ids_.find(word); found != ids_.end()) return found->second;
+    if (2 * (words_.size() + 1) > slots_.size()) GrowSlots();
+    const uint64_t hash = HashWord(word);
+    const uint32_t tag = static_cast<uint32_t>(hash);
+    const size_t mask = slots_.size() - 1;
+    size_t at = (hash >> 32) & mask;
+    for (;; at = (at + 1) & mask) {
+        const TSlot& slot = slots_[at];
+        if (slot.Id == kNoId) break;
+        if (slot.Hash == tag && words_[slot.Id] == word) return slot.Id;
+    }
     const uint32_t id = static_cast<uint32_t>(words_.size());
-    const auto placed = ids_.emplace(std::string(word), id).first;
-    words_.push_back(&placed->first);
+    slots_[at] = {tag, id};
+    words_.emplace_back(word);
     stopped_.push_back(stops_->Contains(word) ? 1 : 0);
     totals_.push_back(0);
     firstMonth_.push_back(INT32_MAX);
+    monthCounts_.push_back(0);
     return id;
 }
 
-void TWordCounter::Word(std::string_view word) {
-    const uint32_t id = Intern(word);
+void TWordCounter::GrowSlots() {
+    slots_.assign(std::max<size_t>(1024, slots_.size() * 2), TSlot{});
+    const size_t mask = slots_.size() - 1;
+    for (uint32_t id = 0; id < words_.size(); ++id) {
+        const uint64_t hash = HashWord(words_[id]);
+        size_t at = (hash >> 32) & mask;
+        while (slots_[at].Id != kNoId) at = (at + 1) & mask;
+        slots_[at] = {static_cast<uint32_t>(hash), id};
+    }
+}
+
+void TWordCounter::FlushMonth() {
+    for (const uint32_t id : monthUsed_) {
+        monthWords_.Add(static_cast<uint32_t>(month_), id, monthCounts_[id]);
+        monthCounts_[id] = 0;
+    }
+    monthUsed_.clear();
+}
+
+bool TWordCounter::Known(const void* entry) {
+    if (entries_.empty()) return false;
+    const size_t mask = entries_.size() - 1;
+    for (size_t at = Mix(reinterpret_cast<uintptr_t>(entry)) & mask;; at = (at + 1) & mask) {
+        const TEntry& e = entries_[at];
+        if (e.Key == entry) {
+            if (e.Id != kNoId) Count(e.Id);
+            return true;
+        }
+        if (e.Key == nullptr) return false;
+    }
+}
+
+void TWordCounter::Token(const TToken& token) {
+    const std::string_view word = KeptWord(token);
+    const uint32_t id = word.empty() ? kNoId : Intern(word);
+    if (id != kNoId) Count(id);
+    // The word is the surface only for a kept part of speech without a base form.
+    if (token.Entry != nullptr &&
+        (!token.Base.empty() || !KeptPartOfSpeech(token.Pos1, token.Pos2)))
+        Remember(token.Entry, id);
+}
+
+void TWordCounter::Remember(const void* entry, uint32_t id) {
+    if (2 * (entryCount_ + 1) > entries_.size()) {
+        std::vector<TEntry> old = std::move(entries_);
+        entries_.assign(std::max<size_t>(1024, old.size() * 2), TEntry{});
+        const size_t mask = entries_.size() - 1;
+        for (const TEntry& e : old) {
+            if (e.Key == nullptr) continue;
+            size_t at = Mix(reinterpret_cast<uintptr_t>(e.Key)) & mask;
+            while (entries_[at].Key != nullptr) at = (at + 1) & mask;
+            entries_[at] = e;
+        }
+    }
+    const size_t mask = entries_.size() - 1;
+    size_t at = Mix(reinterpret_cast<uintptr_t>(entry)) & mask;
+    while (entries_[at].Key != nullptr && entries_[at].Key != entry) at = (at + 1) & mask;
+    if (entries_[at].Key == nullptr) ++entryCount_;
+    entries_[at] = {entry, id};
+}
+
+void TWordCounter::Count(uint32_t id) {
     if (stopped_[id]) return;
     pending_.push_back(id);
     if (pending_.size() >= kPendingFold) {
@@ -86,11 +174,16 @@ void TWordCounter::Commit(uint32_t member, int32_t month) {
         tokens_.resize(member + 1, 0);
         expressions_.resize(member + 1);
     }
+    if (month != month_) {
+        FlushMonth();
+        month_ = month;
+    }
     const auto add = [&](uint32_t id, int64_t count) {
         totals_[id] += count;
         firstMonth_[id] = std::min(firstMonth_[id], month);
         memberWords_.Add(member, id, count);
-        monthWords_.Add(static_cast<uint32_t>(month), id, count);
+        if (monthCounts_[id] == 0) monthUsed_.push_back(id);
+        monthCounts_[id] += count;
         tokens_[member] += count;
     };
     for (const uint32_t id : pending_) add(id, 1);
@@ -110,10 +203,12 @@ void TWordCounter::Discard() {
 }
 
 void TWordCounter::Merge(TWordCounter& other) {
+    FlushMonth();
+    other.FlushMonth();
     std::vector<uint32_t> to(other.words_.size(), 0);
     for (size_t id = 0; id < other.words_.size(); ++id) {
         if (other.totals_[id] == 0) continue;
-        const uint32_t mine = Intern(*other.words_[id]);
+        const uint32_t mine = Intern(other.words_[id]);
         to[id] = mine;
         totals_[mine] += other.totals_[id];
         firstMonth_[mine] = std::min(firstMonth_[mine], other.firstMonth_[id]);
@@ -140,8 +235,9 @@ void TWordCounter::Merge(TWordCounter& other) {
 }
 
 void TWordCounter::Finish(const std::vector<int32_t>& months, const std::vector<size_t>& places,
-                          TWordsResult& out) const {
-    const auto bytesLess = [&](uint32_t a, uint32_t b) { return *words_[a] < *words_[b]; };
+                          TWordsResult& out) {
+    FlushMonth();
+    const auto bytesLess = [&](uint32_t a, uint32_t b) { return words_[a] < words_[b]; };
     // Words by count, ties by their bytes.
     std::vector<uint32_t> order;
     for (uint32_t id = 0; id < words_.size(); ++id)
@@ -167,7 +263,7 @@ void TWordCounter::Finish(const std::vector<int32_t>& months, const std::vector<
     out.Words.clear();
     out.Words.reserve(order.size());
     for (const uint32_t id : order)
-        out.Words.push_back({*words_[id], totals_[id], users[id], firstMonth_[id]});
+        out.Words.push_back({words_[id], totals_[id], users[id], firstMonth_[id]});
 
     // Each word's months, in the order of the words.
     std::vector<TCell> byMonth;
@@ -199,7 +295,7 @@ void TWordCounter::Finish(const std::vector<int32_t>& months, const std::vector<
         while (cell < byMonth.size() && static_cast<int32_t>(byMonth[cell].key) < month) ++cell;
         for (; cell < byMonth.size() && static_cast<int32_t>(byMonth[cell].key) == month; ++cell)
             if (m.Top.size() < kMonthWords)
-                m.Top.push_back({*words_[byMonth[cell].word], byMonth[cell].count});
+                m.Top.push_back({words_[byMonth[cell].word], byMonth[cell].count});
         out.Months.push_back(std::move(m));
     }
 
@@ -242,7 +338,7 @@ void TWordCounter::Finish(const std::vector<int32_t>& months, const std::vector<
                                                         : bytesLess(a.word, b.word);
                           });
         for (size_t i = 0; i < words; ++i)
-            member.Words.push_back({*words_[scored[i].word], scored[i].count});
+            member.Words.push_back({words_[scored[i].word], scored[i].count});
         const auto kept = std::partition(scored.begin(), scored.end(),
                                          [](const TScored& s) { return s.score > 0; });
         const size_t keys =
@@ -254,7 +350,7 @@ void TWordCounter::Finish(const std::vector<int32_t>& months, const std::vector<
                                                         : bytesLess(a.word, b.word);
                           });
         for (size_t i = 0; i < keys; ++i)
-            member.Keywords.push_back({*words_[scored[i].word], scored[i].count, scored[i].score});
+            member.Keywords.push_back({words_[scored[i].word], scored[i].count, scored[i].score});
         begin = end;
     }
 }

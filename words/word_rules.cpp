@@ -6,13 +6,6 @@
 namespace words {
 namespace {
 
-bool KeptPartOfSpeech(std::string_view pos1, std::string_view pos2) {
-    if (pos1 == "名詞")
-        return pos2 != "数" && pos2 != "非自立" && pos2 != "代名詞" && pos2 != "接尾";
-    if (pos1 == "動詞" || pos1 == "形容詞") return pos2 == "自立";
-    return pos1 == "感動詞";
-}
-
 // One hiragana or a symbol, as the header says.
 bool HiraganaOrSymbol(std::string_view text) {
     char32_t first = 0;
@@ -31,6 +24,13 @@ bool HiraganaOrSymbol(std::string_view text) {
 }
 
 }  // namespace
+
+bool KeptPartOfSpeech(std::string_view pos1, std::string_view pos2) {
+    if (pos1 == "名詞")
+        return pos2 != "数" && pos2 != "非自立" && pos2 != "代名詞" && pos2 != "接尾";
+    if (pos1 == "動詞" || pos1 == "形容詞") return pos2 == "自立";
+    return pos1 == "感動詞";
+}
 
 std::string_view KeptWord(const TToken& token) {
     if (!KeptPartOfSpeech(token.Pos1, token.Pos2)) return {};

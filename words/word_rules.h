@@ -15,6 +15,8 @@
 
 namespace words {
 
+// Whether a token of this part of speech may be a word.
+bool KeptPartOfSpeech(std::string_view pos1, std::string_view pos2);
 // The word of a kept token, or empty.
 std::string_view KeptWord(const TToken& token);
 

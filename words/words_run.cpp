@@ -26,7 +26,6 @@
 #include "words/expressions.h"
 #include "words/stop_list.h"
 #include "words/word_counts.h"
-#include "words/word_rules.h"
 
 namespace words {
 namespace {
@@ -69,14 +68,14 @@ int32_t MonthOf(engine::TDateTime posted) {
 }
 
 // One analysing thread: its queue, its analyser and its counts.
-class TAnalysingThread : public TTokenSink {
+class TAnalysingThread {
 public:
     TAnalysingThread(const TDictionary& dictionary, const TStopList& stops,
                      const std::atomic<bool>* cancel)
         : analyser_(dictionary.NewAnalyser()), counter_(stops), cancel_(cancel) {
         thread_ = std::thread([this] { Loop(); });
     }
-    ~TAnalysingThread() override { Stop(); }
+    ~TAnalysingThread() { Stop(); }
 
     // Waits while the queue is full; false when the thread has failed (Failure says why).
     // Raises ERunCancelled once the run's cancel flag is set.
@@ -117,11 +116,6 @@ public:
     }
     TWordCounter& Counter() { return counter_; }
 
-    void Token(const TToken& token) override {
-        const std::string_view word = KeptWord(token);
-        if (!word.empty()) counter_.Word(word);
-    }
-
 private:
     void Loop() {
         for (;;) {
@@ -156,14 +150,14 @@ private:
             switch (r.Kind) {
                 case TRecord::Line: {
                     if (cancel_ != nullptr && cancel_->load(std::memory_order_relaxed)) return;
-                    utf8_ = sjis::Cp932ToUtf8(
-                        std::string_view(batch.Text).substr(begin, r.End - begin));
+                    sjis::Cp932ToUtf8(std::string_view(batch.Text).substr(begin, r.End - begin),
+                                      utf8_);
                     begin = r.End;
                     DecodeText(utf8_, codes_);
                     TExpressions found;
                     CountExpressions(codes_, found);
                     counter_.Expressions(found);
-                    analyser_->Analyse(utf8_, *this);
+                    analyser_->Analyse(utf8_, counter_);
                     break;
                 }
                 case TRecord::Commit:
