@@ -187,7 +187,8 @@ std::string JsonExport(const engine::TTallyResult& result, const words::TWordsRe
         AppendWordsJson(result, *words, out, 1);
         out += "\n}";
     }
-    return out + "\n";
+    out += "\n";
+    return out;
 }
 
 nlohmann::ordered_json PostJsonOf(const engine::MesRecord& post) {
