@@ -10,13 +10,14 @@
 # blocks, a table of byte classes, every line's characters by the tally's rules), velk-tally,
 # velk-tally held to one core (taskset -c 0), wc -l and cat. Prints the median wall time of
 # each, the ratios against the reference and against wc -l and cat, and peak memory
-# (/usr/bin/time -v) and the CPU time (user and system) of the median run, with the goals: velk-tally at most 1.0 x the reference (aim 0.5 x), peak
-# memory at most 64 MiB. The machine's core count and load average are printed, since others
-# may be using the cores.
+# (/usr/bin/time -v) and the CPU time (user and system) of the median run, with the goals:
+# velk-tally at most 0.6 x the reference on two cores and 0.9 x on one, its CPU time at most
+# 1.1 x the reference's, peak memory at most 64 MiB. The machine's core count and load average
+# are printed, since others may be using the cores.
 #
 # The same log converted to UTF-8 and to EUC-JP (by iconv, kept beside it) is tallied in the same
 # rounds, recognised as velk-tally recognises it; its report must be the CP932 log's, and its
-# time is held against the CP932 run's: at most 1.5 x.
+# time is held against the CP932 run's: at most 1.2 x.
 #
 # With BASELINE=PATH in the environment, PATH (an earlier velk-tally) is timed too, on one core,
 # and its report must be the same.
@@ -158,14 +159,17 @@ EOF
         row("wc -l", ws, wk, wcc)
         row("cat", cs, ck, cc)
         r = ts / rs
-        printf "tally / reference:          %.2f  (goal <= 1.00, aim 0.50)  %s\n", r, r <= 1.0 ? "ok" : "OVER"
-        printf "tally on 1 core / reference: %.2f\n", t1s / rs
+        printf "tally / reference:          %.2f  (goal <= 0.60)  %s\n", r, r <= 0.6 ? "ok" : "OVER"
+        r1 = t1s / rs
+        printf "tally on 1 core / reference: %.2f  (goal <= 0.90)  %s\n", r1, r1 <= 0.9 ? "ok" : "OVER"
+        cr = tc / rc
+        printf "tally CPU / reference CPU:  %.2f  (goal <= 1.10)  %s\n", cr, cr <= 1.1 ? "ok" : "OVER"
         if (bs > 0) printf "tally on 1 core / baseline:  %.2f  (goal <= 1.00)  %s\n", t1s / bs, t1s <= bs ? "ok" : "OVER"
         if (bjs > 0) printf "JSON / baseline JSON:        %.2f  (goal <= 1.05)  %s; peak %.1f / %.1f MiB\n", js / bjs, js <= 1.05 * bjs ? "ok" : "OVER", jk / 1024, bjk / 1024
         printf "tally / wc -l:              %.2f\n", ts / ws
         printf "tally / cat:                %.2f\n", ts / cs
-        printf "UTF-8 / CP932:              %.2f  (goal <= 1.50)  %s\n", us / ts, us <= 1.5 * ts ? "ok" : "OVER"
-        printf "EUC-JP / CP932:             %.2f  (goal <= 1.50)  %s\n", es / ts, es <= 1.5 * ts ? "ok" : "OVER"
+        printf "UTF-8 / CP932:              %.2f  (goal <= 1.20)  %s\n", us / ts, us <= 1.2 * ts ? "ok" : "OVER"
+        printf "EUC-JP / CP932:             %.2f  (goal <= 1.20)  %s\n", es / ts, es <= 1.2 * ts ? "ok" : "OVER"
         m = (tk > t1k ? tk : t1k) / 1024
         if (uk / 1024 > m) m = uk / 1024
         if (ek / 1024 > m) m = ek / 1024
