@@ -122,13 +122,18 @@ HeaderTexts ParseShortHeader(std::string_view line) {
 }
 
 std::string DateLineStamp(std::string_view line) {
-    std::string stamp;
-    stamp.reserve(17);
-    stamp.append(line.substr(7, 8));
-    stamp += ' ';
-    stamp.append(line.substr(16, 5));
-    stamp += ":00";
-    return stamp;
+    std::array<char, 17> buf;
+    return std::string(DateLineStamp(line, buf));
+}
+
+std::string_view DateLineStamp(std::string_view line, std::array<char, 17>& buf) {
+    size_t n = 0;
+    const auto put = [&](std::string_view part) { n += part.copy(buf.data() + n, part.size()); };
+    put(line.substr(7, 8));
+    put(" ");
+    put(line.substr(16, 5));
+    put(":00");
+    return std::string_view(buf.data(), n);
 }
 
 int32_t DateLineRoom(std::string_view line) {

@@ -6,6 +6,7 @@
 // returned texts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,8 @@ HeaderTexts ParseShortHeader(std::string_view line);
 
 // "YY/MM/DD HH:MM:00" from a date line.
 std::string DateLineStamp(std::string_view line);
+// The same written into buf, for a caller that reads it at once (no allocation per post).
+std::string_view DateLineStamp(std::string_view line, std::array<char, 17>& buf);
 // The room number at positions 2-3 of a date line (a space at 2 is a leading blank).
 int32_t DateLineRoom(std::string_view line);
 

@@ -121,9 +121,11 @@ private:
 
     // end: the line after the post's last.
     void Emit(int64_t end) {
-        MesRecord post;
+        // One record for every post: its strings keep their room from post to post.
+        MesRecord& post = post_;
+        std::array<char, 17> stamp;
         try {
-            post.Posted = LogStampToDateTime(DateLineStamp(dateLine_));
+            post.Posted = LogStampToDateTime(DateLineStamp(dateLine_, stamp));
         } catch (const EConvertError& e) {
             throw TBadDate{e.Message(), dateLineNumber_};
         }
@@ -152,6 +154,7 @@ private:
     std::string id_, handle_, title_;
     std::string dateLine_;
     int64_t dateLineNumber_ = 0;  // 1-based
+    MesRecord post_;
     int64_t pure_ = 0;
     int64_t quoted_ = 0;
 };

@@ -89,21 +89,34 @@ std::string QuoteRatioText(int64_t quoted, int64_t total) {
 
 std::string MemberLine(int32_t tallyKind, const RankRecord& m) {
     const bool byChars = IsByChars(tallyKind);
-    std::string line = Int(byChars ? m.CharRank : m.MesRank, 4);
+    // Room for the whole line at once: thousands of lines, each grown piece by piece otherwise.
+    std::string line;
+    line.reserve(96);
+    line += Int(byChars ? m.CharRank : m.MesRank, 4);
     line += ' ';
     line += Right(m.ID, 8);
     line += ' ';
     line += Left(m.Handle, 16);
     line += ' ';
     const int64_t average = static_cast<int64_t>(m.Average);  // toward zero
+    // count(rank) and the like, appended piece by piece.
+    const auto counted = [&](int64_t count, size_t width, int32_t rank, std::string_view after) {
+        line += Comma(count, width);
+        line += '(';
+        line += Int(rank, 4);
+        line += ')';
+        line += after;
+    };
     if (byChars) {
-        line += Comma(m.TotalChars, 12) + ' ';
-        line += Comma(m.Posts, 7) + '(' + Int(m.MesRank, 4) + ") ";
-        line += Comma(average, 6) + '(' + Int(m.AveRank, 4) + ") ";
+        line += Comma(m.TotalChars, 12);
+        line += ' ';
+        counted(m.Posts, 7, m.MesRank, " ");
+        counted(average, 6, m.AveRank, " ");
     } else {
-        line += Comma(m.Posts, 7) + ' ';
-        line += Comma(m.TotalChars, 12) + '(' + Int(m.CharRank, 4) + ')';
-        line += Comma(average, 7) + '(' + Int(m.AveRank, 4) + ") ";
+        line += Comma(m.Posts, 7);
+        line += ' ';
+        counted(m.TotalChars, 12, m.CharRank, "");
+        counted(average, 7, m.AveRank, " ");
     }
     line += QuoteRatioText(m.QuotedChars, m.TotalChars);
     return line;
