@@ -70,11 +70,15 @@ private:
     int CompileCount_ = 0;
 };
 
-// Whether a line fails an anchored pattern at its first byte (TRE_DFA::LineRejects): most lines
-// fail a quote pattern so, and are answered without a search.
+// Whether a line fails an anchored pattern at its first character (TRE_DFA::LineRejects, and
+// LinePairRejects after a lead byte): most lines fail a quote pattern so, and are answered
+// without a search.
 inline bool LineRejected(const TRE_DFA& dfa, bool anchored, std::string_view line) {
     const bool* rejects = anchored && !line.empty() ? dfa.LineRejects() : nullptr;
-    return rejects != nullptr && rejects[static_cast<unsigned char>(line[0])];
+    if (rejects == nullptr) return false;
+    const unsigned char first = static_cast<unsigned char>(line[0]);
+    return rejects[first] || (line.size() >= 2 && line[1] != 0 &&
+                              dfa.LinePairRejects(first, static_cast<unsigned char>(line[1])));
 }
 
 enum TMatchCORE_LineSeparator : uint8_t { mcls_CRLF = 0, mcls_LF = 1 };

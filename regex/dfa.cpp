@@ -228,6 +228,7 @@ size_t TRE_DFA::MemoryBytes() const {
     n += guards_.capacity() * 256;
     n += (headNext_.capacity() + tailNext_.capacity() + table_.capacity()) * sizeof(int32_t);
     n += rows_.capacity() * sizeof(uint16_t);
+    n += pairRejects_.capacity() * sizeof(uint64_t);
     return n;
 }
 
@@ -405,6 +406,11 @@ void TRE_DFA::BuildLineRejects() {
             rejects = dead(singleClass_[b]);
         }
         lineRejects_[b] = rejects;
+        // A lead byte some second byte gets past: which second bytes do not.
+        if (!rejects && sjis::IsLeadByte(static_cast<unsigned char>(b)))
+            for (size_t t = 1; t < 256; ++t)
+                if (dead(rows_[size_t{rowOf_[b]} * 256 + t]))
+                    pairRejects_[static_cast<size_t>(b) * 4 + t / 64] |= uint64_t{1} << (t % 64);
     }
     hasLineRejects_ = true;
 }

@@ -108,6 +108,11 @@ public:
     // text without LF) cannot begin a match, so that its search fails at its first character;
     // null for other automata. NUL, CR and LF are never among them.
     const bool* LineRejects() const { return hasLineRejects_ ? lineRejects_ : nullptr; }
+    // With LineRejects: whether a line that begins with the lead byte lead and then the byte
+    // second (not NUL) fails at its first character, for the lead bytes LineRejects lets pass.
+    bool LinePairRejects(unsigned char lead, unsigned char second) const {
+        return (pairRejects_[size_t{lead} * 4 + (second >> 6)] >> (second & 63)) & 1;
+    }
 
 private:
     using StateSet = std::vector<int32_t>;  // NFA states, ascending
@@ -152,4 +157,5 @@ private:
     bool startsNowhere_ = false;
     bool lineRejects_[256] = {};
     bool hasLineRejects_ = false;
+    std::vector<uint64_t> pairRejects_ = std::vector<uint64_t>(256 * 4, 0);  // 256 bits a lead
 };

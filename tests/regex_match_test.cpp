@@ -283,4 +283,25 @@ TEST(LineRejects, BytesWithWhichALineFailsAtOnce) {
     }
 }
 
+// After a lead byte the first byte lets pass, the second: of the default pattern's lines that
+// begin with 0x81, those whose first character is not 　＞｜》〉≫ fail at once.
+TEST(LineRejects, SecondBytesAfterALeadByte) {
+    TAWKStr awk;
+    awk.SetRegExp(S("^[ 　]*[>|＞｜》〉≫].*$"));
+    const TRE_DFA& dfa = awk.CurrentDFA();
+    std::string kept;
+    for (int t = 1; t < 256; ++t) {
+        if (dfa.LinePairRejects(0x81, static_cast<unsigned char>(t))) continue;
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02x", t);
+        kept += (kept.empty() ? "" : " ") + std::string(hex);
+    }
+    // 　 40, ｜ 62, 〉 72, 》 74, ＞ 84, ≫ e2.
+    EXPECT_EQ(kept, "40 62 72 74 84 e2");
+    for (const std::string& line : {S("「引用」"), S("？")})
+        EXPECT_TRUE(LineRejected(dfa, true, line)) << line;
+    for (const std::string& line : {S("　＞引用"), S("≫1"), std::string("\x81")})
+        EXPECT_FALSE(LineRejected(dfa, true, line)) << line;
+}
+
 }  // namespace

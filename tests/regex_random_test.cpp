@@ -262,8 +262,9 @@ TEST(RandomMatch, MatchLineAgreesWithMatchOnLines) {
     static const char* const heads[] = {"^", "^", "^[ \x81\x40]*", "^(a|", "", "^\x81\x84"};
     static const char* const tails[] = {"", ".*$", "$", ".*", "b*$", ")"};
     const std::vector<std::string> textPieces = {
-        "a",    "b",   " ", ">", "\x81\x40", "\x81\x84", "\x82\xa0", "\r", std::string(1, '\0'),
-        "\x82", "\xfd"};
+        "a",        "b",    " ",        ">",  "\x81\x40",           "\x81\x84",
+        "\x81\x75", "\x81", "\x82\xa0", "\r", std::string(1, '\0'), "\x82",
+        "\xfd"};
     std::vector<std::string> patterns = {
         "^[ \x81\x40]*[>|\x81\x84\x81\x62].*$", "^$", "^", "$", "^.*", "^\x81"};
     for (int round = 0; round < 1500; ++round)
