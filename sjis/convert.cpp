@@ -94,7 +94,7 @@ public:
         // Eleven thousand codes, each converted on its own (a run of codes would not tell which
         // output is whose) but without allocating or resetting per code: a run builds the table
         // once, before its first log is recognised.
-        ForEachCode([&](Utf8Form& f, std::string_view cp, uint16_t) {
+        ForEach(*this, [&](Utf8Form& f, std::string_view cp, uint16_t) {
             char u[16];
             size_t ulen = 0;
             char32_t ch = 0;
@@ -112,7 +112,7 @@ public:
         std::call_once(reverseMade_, [this] {
             Iconv toCp932("CP932", "UTF-8");
             reverse_.fill(kNoCode);
-            ForEachCode([&](const Utf8Form& f, std::string_view cp, uint16_t code) {
+            ForEach(*this, [&](const Utf8Form& f, std::string_view cp, uint16_t code) {
                 char back[16];
                 size_t backLen = 0;
                 char32_t ch = 0;
@@ -146,7 +146,8 @@ public:
     uint16_t CodeOf(char32_t cp) const { return cp <= 0xFFFF ? Reverse()[cp] : kNoCode; }
 
 private:
-    // Calls visit(form, code's bytes, code) for every single byte and every lead/trail pair.
+    // Calls visit(table's form, code's bytes, code) for every single byte and every lead/trail
+    // pair; table is the table itself, const or not.
     template <class Table, class Visit>
     static void ForEach(Table& table, Visit visit) {
         for (int b = 0; b < 256; ++b) {
@@ -163,14 +164,6 @@ private:
                       static_cast<uint16_t>(lead << 8 | trail));
             }
         }
-    }
-    template <class Visit>
-    void ForEachCode(Visit visit) {
-        ForEach(*this, visit);
-    }
-    template <class Visit>
-    void ForEachCode(Visit visit) const {
-        ForEach(*this, visit);
     }
 
     static int LeadIndex(int lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 31; }

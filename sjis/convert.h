@@ -58,8 +58,8 @@ std::string Cp932(std::string_view utf8);
 
 // Defines `const std::string& name()`: a fixed text of the system, written in UTF-8 here and
 // converted to CP932 once, on first use.
-#define VELK_CP932_TEXT(name, utf8)                             \
-    const std::string& name() {                                 \
+#define VELK_CP932_TEXT(name, utf8)                               \
+    const std::string& name() {                                   \
         static const std::string cp932Text = ::sjis::Cp932(utf8); \
-        return cp932Text;                                       \
+        return cp932Text;                                         \
     }
