@@ -91,6 +91,14 @@ namespace avx2 {
 }  // namespace avx2
 VELK_TARGET_END
 
+VELK_TARGET_BEGIN("avx512f,avx512bw,popcnt,bmi")
+namespace avx512 {
+#define VELK_SCAN_WIDTH 64
+#include "engine/line_scan_chunks.inc"
+#undef VELK_SCAN_WIDTH
+}  // namespace avx512
+VELK_TARGET_END
+
 #endif
 
 bool ScanKindAvailable(TScanKind kind) {
@@ -103,6 +111,10 @@ bool ScanKindAvailable(TScanKind kind) {
         case TScanKind::Avx2:
             return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
                    __builtin_cpu_supports("bmi");
+        case TScanKind::Avx512:
+            // The check includes the system's saving of the wide registers.
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
 #endif
         default:
             return false;
@@ -110,7 +122,8 @@ bool ScanKindAvailable(TScanKind kind) {
 }
 
 TScanKind BestScanKind() {
-    static const TScanKind best = ScanKindAvailable(TScanKind::Avx2)   ? TScanKind::Avx2
+    static const TScanKind best = ScanKindAvailable(TScanKind::Avx512) ? TScanKind::Avx512
+                                  : ScanKindAvailable(TScanKind::Avx2) ? TScanKind::Avx2
                                   : ScanKindAvailable(TScanKind::Sse2) ? TScanKind::Sse2
                                                                        : TScanKind::Bytes;
     return best;
@@ -122,6 +135,8 @@ const char* ScanKindName(TScanKind kind) {
             return "sse2";
         case TScanKind::Avx2:
             return "avx2";
+        case TScanKind::Avx512:
+            return "avx512";
         default:
             return "bytes";
     }
@@ -132,6 +147,8 @@ size_t ScanLineEnds(TScanKind kind, const unsigned char* p, size_t n, bool last,
 #if VELK_SCAN_X86
     static const bool hasPopcnt = __builtin_cpu_supports("popcnt");
     switch (kind) {
+        case TScanKind::Avx512:
+            return avx512::Scan(p, n, last, state, ends, counts);
         case TScanKind::Avx2:
             return avx2::Scan(p, n, last, state, ends, counts);
         case TScanKind::Sse2:

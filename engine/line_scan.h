@@ -8,9 +8,9 @@
 // the running counts at its two ends. (A header's title starts inside its line, so it is counted
 // on its own.)
 //
-// Three variants do the same work: the byte walk, which is the reference, and two that classify
-// 16 or 32 bytes per instruction (SSE2, AVX2 with hardware popcount). The best the processor has
-// is chosen at run time, so the binary runs on any x86-64.
+// Four variants do the same work: the byte walk, which is the reference, and three that classify
+// 16, 32 or 64 bytes per instruction (SSE2, AVX2 with hardware popcount, AVX-512BW). The best the
+// processor has is chosen at run time, so the binary runs on any x86-64.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,10 @@
 
 namespace engine {
 
-enum class TScanKind { Bytes, Sse2, Avx2 };
+enum class TScanKind { Bytes, Sse2, Avx2, Avx512 };
+// Every variant, the reference first.
+inline constexpr TScanKind kScanKinds[] = {TScanKind::Bytes, TScanKind::Sse2, TScanKind::Avx2,
+                                           TScanKind::Avx512};
 
 // The best variant this processor runs.
 TScanKind BestScanKind();

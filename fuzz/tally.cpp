@@ -367,8 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             VELK_FUZZ_CHECK(visible - CountVisible(line.substr(0, titleAt)) == CountVisible(title));
         }
     }
-    for (engine::TScanKind kind :
-         {engine::TScanKind::Bytes, engine::TScanKind::Sse2, engine::TScanKind::Avx2}) {
+    for (engine::TScanKind kind : engine::kScanKinds) {
         if (!engine::ScanKindAvailable(kind)) continue;
         // One block size per input, chosen by its size: the corpus covers them all, and each
         // input stays cheap enough to replay in every test run.

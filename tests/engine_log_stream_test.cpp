@@ -24,7 +24,7 @@ using Lines = std::vector<std::string>;
 
 std::vector<TScanKind> Kinds() {
     std::vector<TScanKind> out;
-    for (TScanKind k : {TScanKind::Bytes, TScanKind::Sse2, TScanKind::Avx2})
+    for (TScanKind k : engine::kScanKinds)
         if (engine::ScanKindAvailable(k)) out.push_back(k);
     return out;
 }
