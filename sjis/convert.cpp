@@ -91,19 +91,18 @@ public:
         Iconv toUtf8("UTF-8", "CP932");
         single_.fill(kReplacement);
         pairs_.fill(kReplacement);
-        // Eleven thousand codes, each converted on its own (a run of codes would not tell which
-        // output is whose) but without allocating or resetting per code: a run builds the table
-        // once, before its first log is recognised.
-        ForEach(*this, [&](Utf8Form& f, std::string_view cp, uint16_t) {
+        for (int b = 0; b < 256; ++b) {
+            if (IsLeadByte(static_cast<unsigned char>(b))) continue;
+            const char c = static_cast<char>(b);
             char u[16];
             size_t ulen = 0;
-            char32_t ch = 0;
-            if (!toUtf8.ConvertPiece(cp, u, sizeof u, ulen) || ulen == 0 ||
-                DecodeUtf8(std::string_view(u, ulen), 0, ch) != ulen || ch > 0xFFFF)
-                return;
-            f.len = static_cast<unsigned char>(ulen);
-            std::copy(u, u + ulen, f.bytes);
-        });
+            if (toUtf8.ConvertPiece(std::string_view(&c, 1), u, sizeof u, ulen))
+                Keep(single_[b], std::string_view(u, ulen));
+        }
+        // Eleven thousand codes: a run builds the table once, before its first log is
+        // recognised, so each lead byte's pairs go through iconv together.
+        for (int lead = 0; lead < 256; ++lead)
+            if (IsLeadByte(static_cast<unsigned char>(lead))) ConvertLead(toUtf8, lead);
     }
 
     // The code of each character shown: the one it converts back to, when that code shows it.
@@ -146,6 +145,62 @@ public:
     uint16_t CodeOf(char32_t cp) const { return cp <= 0xFFFF ? Reverse()[cp] : kNoCode; }
 
 private:
+    // What a code converts to, when it is one character of the BMP; else it stays U+FFFD.
+    static void Keep(Utf8Form& f, std::string_view u) {
+        char32_t ch = 0;
+        if (u.empty() || DecodeUtf8(u, 0, ch) != u.size() || ch > 0xFFFF) return;
+        f.len = static_cast<unsigned char>(u.size());
+        std::copy(u.begin(), u.end(), f.bytes);
+    }
+
+    // The pairs of one lead byte in one run, a line feed after each (both sides are stateless, so
+    // each converts as it would alone); the run stops at a pair iconv refuses, which keeps
+    // U+FFFD, and goes on after it. Should the output not come out a line a pair, each pair is
+    // converted alone.
+    void ConvertLead(Iconv& toUtf8, int lead) {
+        std::string in;
+        std::vector<int> trails;
+        for (int trail = 0; trail < 256; ++trail) {
+            if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+            in += {static_cast<char>(lead), static_cast<char>(trail), '\n'};
+            trails.push_back(trail);
+        }
+        std::string out;
+        std::vector<int> converted;  // the trails whose lines out holds, in order
+        size_t at = 0;
+        while (at < in.size()) {
+            size_t stop = in.size();
+            const bool whole = toUtf8.Convert(std::string_view(in).substr(at), out, &stop);
+            const size_t end = whole ? in.size() : at + stop;
+            if (!whole && stop % 3 != 0) return ConvertLeadByPairs(toUtf8, lead);
+            for (size_t k = at / 3; k < end / 3; ++k) converted.push_back(trails[k]);
+            if (whole) break;
+            at = end + 3;  // past the refused pair and its line feed
+        }
+        if (static_cast<size_t>(std::count(out.begin(), out.end(), '\n')) != converted.size())
+            return ConvertLeadByPairs(toUtf8, lead);
+        size_t from = 0;
+        for (const int trail : converted) {
+            const size_t nl = out.find('\n', from);
+            Keep(pairs_[LeadIndex(lead) * 256 + trail],
+                 std::string_view(out).substr(from, nl - from));
+            from = nl + 1;
+        }
+    }
+
+    void ConvertLeadByPairs(Iconv& toUtf8, int lead) {
+        for (int trail = 0; trail < 256; ++trail) {
+            if (!IsTrailByte(static_cast<unsigned char>(trail))) continue;
+            const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+            Utf8Form& f = pairs_[LeadIndex(lead) * 256 + trail];
+            f = kReplacement;
+            char u[16];
+            size_t ulen = 0;
+            if (toUtf8.ConvertPiece(std::string_view(pair, 2), u, sizeof u, ulen))
+                Keep(f, std::string_view(u, ulen));
+        }
+    }
+
     // Calls visit(table's form, code's bytes, code) for every single byte and every lead/trail
     // pair; table is the table itself, const or not.
     template <class Table, class Visit>
