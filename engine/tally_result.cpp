@@ -203,6 +203,14 @@ TTallyResult TResultCollector::Finish() {
         result_.Times[placeOf[i]].First = members_[i].First;
         result_.Times[placeOf[i]].Last = members_[i].Last;
     }
+    // Each member's cells in one allocation: counted first.
+    std::vector<std::pair<uint32_t, uint32_t>> cells(seen.size());
+    for (const TMonthEntry& e : monthLog_.entries) ++cells[e.Member].first;
+    for (const TDayEntry& e : dayLog_.entries) ++cells[e.Member].second;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        result_.Times[placeOf[i]].Months.reserve(cells[i].first);
+        result_.Times[placeOf[i]].Days.reserve(cells[i].second);
+    }
     for (const TMonthEntry& e : monthLog_.entries)
         result_.Times[placeOf[e.Member]].Months.push_back({e.Month, e.Counts});
     for (const TDayEntry& e : dayLog_.entries)
