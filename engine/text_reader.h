@@ -59,7 +59,9 @@ inline constexpr size_t kLineKeep = size_t{256} << 10;
 // writer): such input is waited for while reading, where a cancel or the stream's end is heard.
 class TLogStream {
 public:
-    static constexpr size_t kBlockSize = size_t{1} << 20;
+    // A quarter MiB: a block is written by the read, scanned, cut and then read again on the
+    // other core, and the blocks in flight stay in the caches (1 MiB ones did not).
+    static constexpr size_t kBlockSize = size_t{1} << 18;
     enum class TThreads { Auto, One, Two };
     // Tags each line as it is cut (on the reader thread, if any): a pure function of the line.
     using TLineTagger = uint8_t (*)(std::string_view line);
