@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 #include "engine/texts.h"
 
@@ -193,15 +195,64 @@ void MakeOrderRankAve(RankList& list) {
         [](RankRecord& r, int32_t rank) { r.AveRank = rank; });
 }
 
-void SortRank(const TallyRequest& request, RankList& list) {
-    MakeOrderRankAve(list);
-    if (request.TallyKind == ByChars) {
-        MakeOrderRankMes(list);
-        MakeOrderRankChar(list);
-    } else {
-        MakeOrderRankChar(list);
-        MakeOrderRankMes(list);
+namespace {
+
+// One of SortRank's sorts over order (the records' places, in the order of the sorts before):
+// the quicksort walks the keys beside their places, so it makes the comparisons and swaps it
+// would make on the records, on a small array with the comparison inlined. Then numbers the
+// ranks as NumberRanks does.
+template <class Key, class KeyOf, class SetRank>
+void SortPlaces(RankList& list, std::vector<size_t>& order, KeyOf keyOf, SetRank setRank) {
+    std::vector<std::pair<Key, size_t>> keyed(order.size());
+    for (size_t k = 0; k < order.size(); ++k) keyed[k] = {keyOf(list[order[k]]), order[k]};
+    SortRecRange(keyed, 0, static_cast<std::ptrdiff_t>(keyed.size()) - 1,
+                 [](const std::pair<Key, size_t>& a, const std::pair<Key, size_t>& b) {
+                     return a.first > b.first ? -1 : a.first < b.first ? 1 : 0;
+                 });
+    Key previous{};
+    size_t runStart = 0;
+    for (size_t k = 0; k < keyed.size(); ++k) {
+        order[k] = keyed[k].second;
+        if (keyed[k].first != previous) {
+            previous = keyed[k].first;
+            runStart = k;
+        }
+        setRank(list[order[k]], static_cast<int32_t>(runStart + 1));
     }
+}
+
+}  // namespace
+
+void SortRank(const TallyRequest& request, RankList& list, std::vector<size_t>* from) {
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    for (RankRecord& r : list)
+        r.Average = static_cast<double>(r.TotalChars) / static_cast<double>(r.Posts);
+    const auto byChars = [&] {
+        SortPlaces<int64_t>(
+            list, order, [](const RankRecord& r) { return r.TotalChars; },
+            [](RankRecord& r, int32_t rank) { r.CharRank = rank; });
+    };
+    const auto byPosts = [&] {
+        SortPlaces<int64_t>(
+            list, order, [](const RankRecord& r) { return r.Posts; },
+            [](RankRecord& r, int32_t rank) { r.MesRank = rank; });
+    };
+    SortPlaces<double>(
+        list, order, [](const RankRecord& r) { return r.Average; },
+        [](RankRecord& r, int32_t rank) { r.AveRank = rank; });
+    if (request.TallyKind == ByChars) {
+        byPosts();
+        byChars();
+    } else {
+        byChars();
+        byPosts();
+    }
+    RankList sorted;
+    sorted.reserve(list.size());
+    for (const size_t i : order) sorted.push_back(std::move(list[i]));
+    list = std::move(sorted);
+    if (from != nullptr) *from = std::move(order);
 }
 
 }  // namespace engine

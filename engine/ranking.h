@@ -84,7 +84,10 @@ private:
 
 void MakeRank(const TallyRequest& request, const MesList& posts, RankList& list,
               MesRecord& topCharMes, MesRecord& topQuoteMes);
-void SortRank(const TallyRequest& request, RankList& list);
+// The three sorts in turn, as the MakeOrderRank functions do them (the same order, ties
+// included), with each record moved once. from, if given, receives for each place of the sorted
+// list the place its record had before.
+void SortRank(const TallyRequest& request, RankList& list, std::vector<size_t>* from = nullptr);
 
 void MakeOrderRankChar(RankList& list);
 void MakeOrderRankMes(RankList& list);

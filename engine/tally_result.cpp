@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 namespace engine {
@@ -171,15 +170,13 @@ void TResultCollector::DropMemberDays() {
 }
 
 TTallyResult TResultCollector::Finish() {
-    // The members' order of first counted post, before the sorts change it.
-    std::vector<std::string> seen;
-    seen.reserve(result_.Members.size());
-    for (const RankRecord& m : result_.Members) seen.push_back(m.ID);
-    SortRank(result_.Request, result_.Members);
-
-    std::unordered_map<std::string_view, size_t> place;
-    place.reserve(result_.Members.size());
-    for (size_t i = 0; i < result_.Members.size(); ++i) place.emplace(result_.Members[i].ID, i);
+    // The members are numbered in the order of their first counted post; the sorts tell where
+    // each number ends.
+    std::vector<size_t> from;
+    SortRank(result_.Request, result_.Members, &from);
+    std::vector<size_t>& placeOf = placeOf_;
+    placeOf.assign(from.size(), 0);
+    for (size_t k = 0; k < from.size(); ++k) placeOf[from[k]] = k;
     result_.Times.resize(result_.Members.size());
     // Each member's current cells join the logs; a log without repeats is ascending for each
     // member already, so handing its cells out in order is enough.
@@ -196,18 +193,15 @@ TTallyResult TResultCollector::Finish() {
     if (monthLog_.repeats)
         Merge(monthLog_.entries, &TMonthEntry::Month, AddMonth<TMonthEntry, TMonthEntry>);
     if (dayLog_.repeats) Merge(dayLog_.entries, &TDayEntry::Day, AddDay<TDayEntry, TDayEntry>);
-    std::vector<size_t>& placeOf = placeOf_;
-    placeOf.assign(seen.size(), 0);
-    for (size_t i = 0; i < seen.size(); ++i) {
-        placeOf[i] = place.at(seen[i]);
+    for (size_t i = 0; i < placeOf.size(); ++i) {
         result_.Times[placeOf[i]].First = members_[i].First;
         result_.Times[placeOf[i]].Last = members_[i].Last;
     }
     // Each member's cells in one allocation: counted first.
-    std::vector<std::pair<uint32_t, uint32_t>> cells(seen.size());
+    std::vector<std::pair<uint32_t, uint32_t>> cells(placeOf.size());
     for (const TMonthEntry& e : monthLog_.entries) ++cells[e.Member].first;
     for (const TDayEntry& e : dayLog_.entries) ++cells[e.Member].second;
-    for (size_t i = 0; i < seen.size(); ++i) {
+    for (size_t i = 0; i < placeOf.size(); ++i) {
         result_.Times[placeOf[i]].Months.reserve(cells[i].first);
         result_.Times[placeOf[i]].Days.reserve(cells[i].second);
     }

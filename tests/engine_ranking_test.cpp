@@ -287,6 +287,45 @@ TEST(SortRecList, SortsLargeListsLikeTheRecursiveWalk) {
     EXPECT_EQ(same.size(), 200000u);
 }
 
+TEST(SortRank, SameAsTheThreeSortsOnTheRecords) {
+    // SortRank sorts places beside their keys; the three sorts on the records themselves, in the
+    // same turn, are the reference: the same order (ties included), the same ranks. Few distinct
+    // values make many ties; averages tie across different sums.
+    std::srand(7);
+    for (int t = 0; t < 300; ++t) {
+        RankList list(static_cast<size_t>(1 + std::rand() % 200));
+        for (size_t k = 0; k < list.size(); ++k) {
+            RankRecord& r = list[k];
+            r.ID = "ID" + std::to_string(k);
+            r.Posts = 1 + std::rand() % 4;
+            r.TotalChars = r.Posts * (std::rand() % 5);
+        }
+        for (const int32_t kind : {ByChars, ByPosts}) {
+            TallyRequest req;
+            req.TallyKind = kind;
+            RankList want = list, got = list;
+            MakeOrderRankAve(want);
+            if (kind == ByChars) {
+                MakeOrderRankMes(want);
+                MakeOrderRankChar(want);
+            } else {
+                MakeOrderRankChar(want);
+                MakeOrderRankMes(want);
+            }
+            std::vector<size_t> from;
+            SortRank(req, got, &from);
+            ASSERT_EQ(IDs(got), IDs(want)) << t << " " << kind;
+            ASSERT_EQ(from.size(), got.size());
+            for (size_t k = 0; k < got.size(); ++k) {
+                ASSERT_EQ(got[k].ID, list[from[k]].ID) << t;
+                ASSERT_EQ(got[k].CharRank, want[k].CharRank) << t << " " << k;
+                ASSERT_EQ(got[k].MesRank, want[k].MesRank) << t << " " << k;
+                ASSERT_EQ(got[k].AveRank, want[k].AveRank) << t << " " << k;
+            }
+        }
+    }
+}
+
 TEST(SortRank, LastSortDecidesTheOrder) {
     // A: 3 posts, 300 chars; B: 1 post, 900 chars; C: 3 posts, 30 chars.
     const MesList posts = {Post(1, "AAA00001", 100), Post(2, "AAA00001", 100),
