@@ -60,9 +60,10 @@ const char* FindLineEnd(const char* p, const char* end) {
 constexpr size_t kStretch = 8192;
 // Lines handed over at a time, and how many batches and buffers the reader thread may run ahead.
 // When it needs a fresh buffer, the caller holds one, the batches waiting hold at most kMaxReady
-// (the newest being the reader's own), so kMaxReady + 2 always suffice; one more for slack.
+// (the newest being the reader's own), so kMaxReady + 2 always suffice; one more for slack. Eight
+// batches (two MiB of blocks) let either thread run on through the other's hiccups.
 constexpr size_t kBatchLines = 8192;
-constexpr size_t kMaxReady = 3;
+constexpr size_t kMaxReady = 8;
 constexpr size_t kMaxBuffers = kMaxReady + 3;
 
 // The processors this process may run on (taskset counts).
