@@ -1,7 +1,7 @@
 #!/bin/sh
 # velk-tally against the careful counting pass and the I/O ceiling, on a generated log.
 #
-# usage: bench/bench_tally.sh [BUILD_DIR] [MEGABYTES] [BIG_MEGABYTES]
+# usage: bench/bench_tally.sh [BUILD_DIR] [MEGABYTES] [REPEATS]
 #        (defaults: build, 120, 0)
 #
 # Builds velk-tally, velk-count-ref and velk-gen-log in BUILD_DIR, writes a realistic log of
@@ -27,13 +27,14 @@
 # BASELINE the earlier one's JSON beside it, for the cost of the thread figures (goal: within
 # 5 % of the earlier JSON's time).
 #
-# With BIG_MEGABYTES > 0 a second log of that size is written into ${TMPDIR:-/tmp} (check the
-# free space first: 3300 gives a little over 3 GiB), measured the same way, and deleted.
+# With REPEATS > 0 a second log, the first one REPEATS times over (31 times the 100 MB log: the
+# 3.1 GB log), is written into ${TMPDIR:-/tmp} with its UTF-8 and EUC-JP forms (check the free
+# space first: about 11 GB for that one), measured the same way, and deleted.
 set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 MB=${2:-120}
-BIG=${3:-0}
+REPEATS=${3:-0}
 RUNS=5
 cmake -S . -B "$BUILD" -G Ninja >/dev/null
 cmake --build "$BUILD" --target velk-tally velk-count-ref velk-gen-log >/dev/null
@@ -191,10 +192,15 @@ LOG=$BUILD/bench-data/tally-$MB.log
 forms "$LOG"
 measure "$LOG"
 
-if [ "$BIG" -gt 0 ]; then
-    BIGLOG=${TMPDIR:-/tmp}/velk-bench-$$-$BIG.log
+if [ "$REPEATS" -gt 0 ]; then
+    BIGLOG=${TMPDIR:-/tmp}/velk-bench-$$-x$REPEATS.log
     echo
-    "$BUILD/bench/velk-gen-log" "$BIGLOG" "$BIG"
-    forms "$BIGLOG"
+    for form in "" .utf8 .euc; do
+        i=0
+        while [ $i -lt "$REPEATS" ]; do
+            cat "$LOG$form"
+            i=$((i + 1))
+        done >"$BIGLOG$form"
+    done
     measure "$BIGLOG"
 fi

@@ -5,6 +5,7 @@
 #include <iconv.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -462,6 +463,50 @@ TEST(LogEncoding, EveryCharacterConvertsAsIconvAlone) {
             at = end + 1;
             wantAt = wantEnd + 1;
         }
+    }
+}
+
+// Runs of three-byte characters, which the reader converts two at a time, against each character
+// converted alone: kanji and kana, characters without a CP932 form and half-width kana
+// at any place in a run, invalid sequences of three bytes (an overlong form, a surrogate), and
+// now and then a character of one or two bytes that breaks the run.
+TEST(LogEncoding, RunsOfThreeByteCharactersConvertAsEachAlone) {
+    struct Token {
+        std::string utf8, want;
+        int noForm = 0, invalid = 0;
+    };
+    std::vector<Token> pool;
+    for (const char* c :
+         {"会", "議", "室", "発", "言", "で",           "す",           "。", "「", "」",  "ー",
+          "ア", "〓", "ｱ",  "ﾟ",  "丂", "\xEF\xBF\xBD", "\xE0\xA4\x85", "x",  "é",  "\r\n"}) {
+        Token t{c, IconvAloneOrGeta("UTF-8", c)};
+        if (t.want == kGeta && t.utf8 != "〓") t.noForm = 1;
+        if (t.utf8 == "\r\n") t.want = "\n";
+        pool.push_back(t);
+    }
+    pool.push_back({"\xE0\x80\x80", kGeta + kGeta + kGeta, 0, 3});  // overlong
+    pool.push_back({"\xED\xA0\x80", kGeta + kGeta + kGeta, 0, 3});  // a surrogate
+    std::mt19937 rng(11);
+    TempDir dir;
+    for (int t = 0; t < 40; ++t) {
+        std::string log, want;
+        int noForm = 0, invalid = 0;
+        // Mostly long runs of the first twelve; the rest rarely, more often in later texts.
+        const unsigned rare = 2 + static_cast<unsigned>(t) % 40;
+        for (int k = 0; k < 20000; ++k) {
+            const Token& c =
+                rng() % 400 < rare ? pool[12 + rng() % (pool.size() - 12)] : pool[rng() % 12];
+            log += c.utf8;
+            want += c.want;
+            noForm += c.noForm;
+            invalid += c.invalid;
+        }
+        // The last line ends with the log, unless a line end ends it.
+        if (log.size() < 2 || log.compare(log.size() - 2, 2, "\r\n") != 0) want += "\n";
+        const Streamed got = Stream(dir.Write("runs", log), TInputEncoding::Utf8, 4096);
+        ASSERT_EQ(got.bytes, want) << t;
+        EXPECT_EQ(got.reading.NoFormChars, noForm) << t;
+        EXPECT_EQ(got.reading.InvalidSequences, invalid) << t;
     }
 }
 
