@@ -566,14 +566,13 @@ TLogSource::TStop TLogSource::RunUtf8() {
                 }
                 i += 3;
             } else if ((w & 0x80) == 0) {
-                if ((w8 & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(out + o, in + i, 8);
-                    i += 8;
-                    o += 8;
-                } else {
-                    out[o++] = static_cast<char>(w & 0x7F);
-                    ++i;
-                }
+                // The bytes up to the first above 0x7F (all eight if none is) pass as they are;
+                // the eight are written, the rest overwritten next.
+                const uint64_t high = w8 & 0x8080808080808080ULL;
+                const size_t n = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                std::memcpy(out + o, in + i, 8);
+                i += n;
+                o += n;
             } else if ((w & 0xC0E0) == 0x80C0) {
                 // 110xxxxx 10xxxxxx
                 const uint16_t code = fast2[(w & 0x1F) << 6 | (w >> 8 & 0x3F)];
@@ -641,14 +640,12 @@ TLogSource::TStop TLogSource::RunEuc() {
             std::memcpy(&w8, in + i, 8);
             if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
             if ((w8 & 0x80) == 0) {
-                if ((w8 & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(out + o, in + i, 8);
-                    i += 8;
-                    o += 8;
-                } else {
-                    out[o++] = static_cast<char>(w8 & 0x7F);
-                    ++i;
-                }
+                // As in RunUtf8: the bytes up to the first above 0x7F pass as they are.
+                const uint64_t high = w8 & 0x8080808080808080ULL;
+                const size_t n = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                std::memcpy(out + o, in + i, 8);
+                i += n;
+                o += n;
                 continue;
             }
             const uint16_t code0 = pairs[w8 & 0xFFFF];
