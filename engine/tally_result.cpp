@@ -10,7 +10,7 @@ namespace {
 
 // Sorts a log of cells by member and key and adds up the cells of one member and key.
 template <class Entry, class Key, class Add>
-void Merge(std::vector<Entry>& log, Key Entry::*key, Add add) {
+void Merge(TPageLog<Entry>& log, Key Entry::*key, Add add) {
     std::sort(log.begin(), log.end(), [key](const Entry& a, const Entry& b) {
         return a.Member != b.Member ? a.Member < b.Member : a.*key < b.*key;
     });
@@ -35,6 +35,20 @@ void Append(Log& log, const Entry& entry, Key Entry::*key, Key& left, Add add) {
         log.merged = log.entries.size();
     }
     log.entries.push_back(entry);
+}
+
+// Visits the entries of log from the last to the first and empties it, the pages of what has
+// been visited going back to the system a quarter MiB at a time.
+template <class Entry, class Visit>
+void DrainFromEnd(TPageLog<Entry>& log, Visit visit) {
+    constexpr size_t kStep = (size_t{256} << 10) / sizeof(Entry);
+    while (!log.empty()) {
+        const size_t from = log.size() > kStep ? log.size() - kStep : 0;
+        for (size_t k = log.size(); k-- > from;) visit(log[k]);
+        log.resize(from);
+        log.ReleaseTail();
+    }
+    log = TPageLog<Entry>();
 }
 
 void AddMonth(auto& into, const auto& from) {
@@ -197,7 +211,10 @@ TTallyResult TResultCollector::Finish() {
         result_.Times[placeOf[i]].First = members_[i].First;
         result_.Times[placeOf[i]].Last = members_[i].Last;
     }
-    // Each member's cells in one allocation: counted first.
+    // Each member's cells in one allocation, counted first. They are handed over from the logs'
+    // ends as the logs give their memory back (on a log of many years and members the cells are
+    // most of the run's memory, and are so not held twice), each member's then in descending
+    // order, turned round at the end.
     std::vector<std::pair<uint32_t, uint32_t>> cells(placeOf.size());
     for (const TMonthEntry& e : monthLog_.entries) ++cells[e.Member].first;
     for (const TDayEntry& e : dayLog_.entries) ++cells[e.Member].second;
@@ -205,10 +222,16 @@ TTallyResult TResultCollector::Finish() {
         result_.Times[placeOf[i]].Months.reserve(cells[i].first);
         result_.Times[placeOf[i]].Days.reserve(cells[i].second);
     }
-    for (const TMonthEntry& e : monthLog_.entries)
+    DrainFromEnd(monthLog_.entries, [&](const TMonthEntry& e) {
         result_.Times[placeOf[e.Member]].Months.push_back({e.Month, e.Counts});
-    for (const TDayEntry& e : dayLog_.entries)
+    });
+    DrainFromEnd(dayLog_.entries, [&](const TDayEntry& e) {
         result_.Times[placeOf[e.Member]].Days.push_back({e.Day, e.Posts});
+    });
+    for (TMemberTimes& t : result_.Times) {
+        std::reverse(t.Months.begin(), t.Months.end());
+        std::reverse(t.Days.begin(), t.Days.end());
+    }
     if (result_.Request.Threads) FinishThreads();
     monthLog_ = {};
     dayLog_ = {};

@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/page_log.h"
 #include "engine/post_records.h"
 #include "engine/ranking.h"
 #include "engine/tally_request.h"
@@ -199,7 +200,7 @@ private:
     // has doubled, so it never holds more than twice the cells there are.
     template <class Entry>
     struct TCellLog {
-        std::vector<Entry> entries;
+        TPageLog<Entry> entries;
         size_t merged = 0;
         bool repeats = false;
     };

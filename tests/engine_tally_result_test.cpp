@@ -13,6 +13,7 @@
 #include "bench/log_generator.h"
 #include "engine/date_time.h"
 #include "engine/errors.h"
+#include "engine/page_log.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "engine/texts.h"
@@ -193,6 +194,31 @@ std::string Generate(const TempDir& dir, const std::string& name, unsigned long 
     std::string log;
     bench::GenerateLog(shape, [&](const std::string& block) { log += block; });
     return dir.Write(name, log);
+}
+
+// The collector's cell logs: growing by remapping keeps every entry; a tail given back and
+// written again holds what is written; a moved log takes the entries and leaves none behind.
+TEST(PageLog, GrowsGivesBackAndMoves) {
+    struct Cell {
+        uint32_t a;
+        int64_t b;
+    };
+    engine::TPageLog<Cell> log;
+    constexpr uint32_t kMany = 300000;  // several doublings past the first mapping
+    for (uint32_t i = 0; i < kMany; ++i) log.push_back({i, -static_cast<int64_t>(i)});
+    ASSERT_EQ(log.size(), kMany);
+    for (uint32_t i = 0; i < kMany; i += 997) ASSERT_EQ(log[i].a, i);
+    log.resize(1000);
+    log.ReleaseTail();
+    for (uint32_t i = 1000; i < 5000; ++i) log.push_back({i + 7, 0});
+    ASSERT_EQ(log.size(), 5000u);
+    for (uint32_t i = 0; i < 1000; ++i) ASSERT_EQ(log[i].b, -static_cast<int64_t>(i));
+    for (uint32_t i = 1000; i < 5000; ++i) ASSERT_EQ(log[i].a, i + 7);
+    engine::TPageLog<Cell> moved;
+    moved = std::move(log);
+    EXPECT_EQ(moved.size(), 5000u);
+    EXPECT_EQ(moved[4999].a, 4999u + 7);
+    EXPECT_TRUE(log.empty());
 }
 
 TEST(TallyResultCalendar, WeekdaysFromMonday) {
