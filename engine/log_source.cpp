@@ -86,6 +86,13 @@ inline unsigned Cp3(uint32_t w) {
     return (w & 0x0F) << 12 | (w >> 2 & 0x0FC0) | (w >> 16 & 0x3F);
 }
 
+// Of eight bytes in hand (the first in the lowest), how many up to 0x7F lead: those pass into
+// CP932 as they are.
+inline size_t AsciiBytes(uint64_t w8) {
+    const uint64_t high = w8 & 0x8080808080808080ULL;
+    return high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+}
+
 // A code of two bytes as it is written, in memory order, so that one store of 16 bits writes it.
 uint16_t InMemoryOrder(uint16_t code) {
     const unsigned char bytes[2] = {static_cast<unsigned char>(code >> 8),
@@ -566,10 +573,8 @@ TLogSource::TStop TLogSource::RunUtf8() {
                 }
                 i += 3;
             } else if ((w & 0x80) == 0) {
-                // The bytes up to the first above 0x7F (all eight if none is) pass as they are;
-                // the eight are written, the rest overwritten next.
-                const uint64_t high = w8 & 0x8080808080808080ULL;
-                const size_t n = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                // The eight are written, the bytes after the ASCII overwritten next.
+                const size_t n = AsciiBytes(w8);
                 std::memcpy(out + o, in + i, 8);
                 i += n;
                 o += n;
@@ -640,9 +645,7 @@ TLogSource::TStop TLogSource::RunEuc() {
             std::memcpy(&w8, in + i, 8);
             if constexpr (std::endian::native == std::endian::big) w8 = __builtin_bswap64(w8);
             if ((w8 & 0x80) == 0) {
-                // As in RunUtf8: the bytes up to the first above 0x7F pass as they are.
-                const uint64_t high = w8 & 0x8080808080808080ULL;
-                const size_t n = high == 0 ? 8 : static_cast<size_t>(std::countr_zero(high)) / 8;
+                const size_t n = AsciiBytes(w8);
                 std::memcpy(out + o, in + i, 8);
                 i += n;
                 o += n;

@@ -16,24 +16,6 @@ bool IsDeletedPost(const MesRecord& post) {
     return post.ID == text::kHiddenID || post.Title.compare(0, head.size(), head) == 0;
 }
 
-// Numbers the ranks of a sorted list: equal keys share the rank of the first of them, and the
-// next different key takes its own position (1, 2, 2, 4).
-template <class Key, class SetRank>
-void NumberRanks(RankList& list, Key key, SetRank setRank) {
-    decltype(key(list.front())) previous{};
-    size_t runStart = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const auto k = key(list[i]);
-        if (k == previous) {
-            setRank(list[i], static_cast<int32_t>(runStart + 1));
-        } else {
-            setRank(list[i], static_cast<int32_t>(i + 1));
-            previous = k;
-            runStart = i;
-        }
-    }
-}
-
 // IDs are 8 bytes in practice: a multiply of their bytes spreads them well enough. For IDs of up
 // to 8 bytes and one size, every step is one to one (an odd multiply, an xor, an xor-shift), so
 // equal hashes mean equal IDs.
@@ -172,35 +154,13 @@ int CompareAverage(const RankRecord& a, const RankRecord& b) {
     return 0;
 }
 
-void MakeOrderRankChar(RankList& list) {
-    SortRecList(list, CompareChars);
-    NumberRanks(
-        list, [](const RankRecord& r) { return r.TotalChars; },
-        [](RankRecord& r, int32_t rank) { r.CharRank = rank; });
-}
-
-void MakeOrderRankMes(RankList& list) {
-    SortRecList(list, ComparePosts);
-    NumberRanks(
-        list, [](const RankRecord& r) { return r.Posts; },
-        [](RankRecord& r, int32_t rank) { r.MesRank = rank; });
-}
-
-void MakeOrderRankAve(RankList& list) {
-    for (RankRecord& r : list)
-        r.Average = static_cast<double>(r.TotalChars) / static_cast<double>(r.Posts);
-    SortRecList(list, CompareAverage);
-    NumberRanks(
-        list, [](const RankRecord& r) { return r.Average; },
-        [](RankRecord& r, int32_t rank) { r.AveRank = rank; });
-}
-
 namespace {
 
-// One of SortRank's sorts over order (the records' places, in the order of the sorts before):
-// the quicksort walks the keys beside their places, so it makes the comparisons and swaps it
-// would make on the records, on a small array with the comparison inlined. Then numbers the
-// ranks as NumberRanks does.
+// One sort over order (the records' places, in the order of the sorts before), by a key, larger
+// first: the quicksort walks the keys beside their places, so it makes the comparisons and swaps
+// it would make on the records (as CompareChars, ComparePosts and CompareAverage compare them),
+// on a small array with the comparison inlined. Then numbers the key's ranks: equal keys share
+// the rank of the first of them, and the next different key takes its own position (1, 2, 2, 4).
 template <class Key, class KeyOf, class SetRank>
 void SortPlaces(RankList& list, std::vector<size_t>& order, KeyOf keyOf, SetRank setRank) {
     std::vector<std::pair<Key, size_t>> keyed(order.size());
@@ -221,37 +181,73 @@ void SortPlaces(RankList& list, std::vector<size_t>& order, KeyOf keyOf, SetRank
     }
 }
 
-}  // namespace
+void OrderByChars(RankList& list, std::vector<size_t>& order) {
+    SortPlaces<int64_t>(
+        list, order, [](const RankRecord& r) { return r.TotalChars; },
+        [](RankRecord& r, int32_t rank) { r.CharRank = rank; });
+}
 
-void SortRank(const TallyRequest& request, RankList& list, std::vector<size_t>* from) {
-    std::vector<size_t> order(list.size());
-    std::iota(order.begin(), order.end(), size_t{0});
+void OrderByPosts(RankList& list, std::vector<size_t>& order) {
+    SortPlaces<int64_t>(
+        list, order, [](const RankRecord& r) { return r.Posts; },
+        [](RankRecord& r, int32_t rank) { r.MesRank = rank; });
+}
+
+void OrderByAverage(RankList& list, std::vector<size_t>& order) {
     for (RankRecord& r : list)
         r.Average = static_cast<double>(r.TotalChars) / static_cast<double>(r.Posts);
-    const auto byChars = [&] {
-        SortPlaces<int64_t>(
-            list, order, [](const RankRecord& r) { return r.TotalChars; },
-            [](RankRecord& r, int32_t rank) { r.CharRank = rank; });
-    };
-    const auto byPosts = [&] {
-        SortPlaces<int64_t>(
-            list, order, [](const RankRecord& r) { return r.Posts; },
-            [](RankRecord& r, int32_t rank) { r.MesRank = rank; });
-    };
     SortPlaces<double>(
         list, order, [](const RankRecord& r) { return r.Average; },
         [](RankRecord& r, int32_t rank) { r.AveRank = rank; });
-    if (request.TallyKind == ByChars) {
-        byPosts();
-        byChars();
-    } else {
-        byChars();
-        byPosts();
-    }
+}
+
+std::vector<size_t> Unsorted(const RankList& list) {
+    std::vector<size_t> order(list.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    return order;
+}
+
+// Puts the records in order, each moved once.
+void Arrange(RankList& list, const std::vector<size_t>& order) {
     RankList sorted;
     sorted.reserve(list.size());
     for (const size_t i : order) sorted.push_back(std::move(list[i]));
     list = std::move(sorted);
+}
+
+// Sorts list by one key and numbers its ranks.
+void MakeOrderRank(RankList& list, void (*orderBy)(RankList&, std::vector<size_t>&)) {
+    std::vector<size_t> order = Unsorted(list);
+    orderBy(list, order);
+    Arrange(list, order);
+}
+
+}  // namespace
+
+void MakeOrderRankChar(RankList& list) {
+    MakeOrderRank(list, OrderByChars);
+}
+
+void MakeOrderRankMes(RankList& list) {
+    MakeOrderRank(list, OrderByPosts);
+}
+
+void MakeOrderRankAve(RankList& list) {
+    MakeOrderRank(list, OrderByAverage);
+}
+
+// The MakeOrderRank sorts in turn, on the places alone: the records move once, at the end.
+void SortRank(const TallyRequest& request, RankList& list, std::vector<size_t>* from) {
+    std::vector<size_t> order = Unsorted(list);
+    OrderByAverage(list, order);
+    if (request.TallyKind == ByChars) {
+        OrderByPosts(list, order);
+        OrderByChars(list, order);
+    } else {
+        OrderByChars(list, order);
+        OrderByPosts(list, order);
+    }
+    Arrange(list, order);
     if (from != nullptr) *from = std::move(order);
 }
 

@@ -287,10 +287,39 @@ TEST(SortRecList, SortsLargeListsLikeTheRecursiveWalk) {
     EXPECT_EQ(same.size(), 200000u);
 }
 
+// The sort as written for records: SortRecList with the comparison, then the ranks numbered
+// along the sorted list (equal keys share the first one's rank).
+template <class Key, class SetRank>
+void SortRecordsAndNumber(RankList& list, int (*compare)(const RankRecord&, const RankRecord&),
+                          Key key, SetRank setRank) {
+    SortRecList(list, compare);
+    for (size_t i = 0, runStart = 0; i < list.size(); ++i) {
+        if (i > 0 && key(list[i]) != key(list[i - 1])) runStart = i;
+        setRank(list[i], static_cast<int32_t>(runStart + 1));
+    }
+}
+
 TEST(SortRank, SameAsTheThreeSortsOnTheRecords) {
     // SortRank sorts places beside their keys; the three sorts on the records themselves, in the
     // same turn, are the reference: the same order (ties included), the same ranks. Few distinct
     // values make many ties; averages tie across different sums.
+    const auto byAverage = [](RankList& l) {
+        for (RankRecord& r : l)
+            r.Average = static_cast<double>(r.TotalChars) / static_cast<double>(r.Posts);
+        SortRecordsAndNumber(
+            l, CompareAverage, [](const RankRecord& r) { return r.Average; },
+            [](RankRecord& r, int32_t rank) { r.AveRank = rank; });
+    };
+    const auto byChars = [](RankList& l) {
+        SortRecordsAndNumber(
+            l, CompareChars, [](const RankRecord& r) { return r.TotalChars; },
+            [](RankRecord& r, int32_t rank) { r.CharRank = rank; });
+    };
+    const auto byPosts = [](RankList& l) {
+        SortRecordsAndNumber(
+            l, ComparePosts, [](const RankRecord& r) { return r.Posts; },
+            [](RankRecord& r, int32_t rank) { r.MesRank = rank; });
+    };
     std::srand(7);
     for (int t = 0; t < 300; ++t) {
         RankList list(static_cast<size_t>(1 + std::rand() % 200));
@@ -303,24 +332,32 @@ TEST(SortRank, SameAsTheThreeSortsOnTheRecords) {
         for (const int32_t kind : {ByChars, ByPosts}) {
             TallyRequest req;
             req.TallyKind = kind;
-            RankList want = list, got = list;
-            MakeOrderRankAve(want);
+            RankList want = list, got = list, each = list;
+            byAverage(want);
+            MakeOrderRankAve(each);
             if (kind == ByChars) {
-                MakeOrderRankMes(want);
-                MakeOrderRankChar(want);
+                byPosts(want);
+                byChars(want);
+                MakeOrderRankMes(each);
+                MakeOrderRankChar(each);
             } else {
-                MakeOrderRankChar(want);
-                MakeOrderRankMes(want);
+                byChars(want);
+                byPosts(want);
+                MakeOrderRankChar(each);
+                MakeOrderRankMes(each);
             }
             std::vector<size_t> from;
             SortRank(req, got, &from);
             ASSERT_EQ(IDs(got), IDs(want)) << t << " " << kind;
+            ASSERT_EQ(IDs(each), IDs(want)) << t << " " << kind;
             ASSERT_EQ(from.size(), got.size());
             for (size_t k = 0; k < got.size(); ++k) {
                 ASSERT_EQ(got[k].ID, list[from[k]].ID) << t;
-                ASSERT_EQ(got[k].CharRank, want[k].CharRank) << t << " " << k;
-                ASSERT_EQ(got[k].MesRank, want[k].MesRank) << t << " " << k;
-                ASSERT_EQ(got[k].AveRank, want[k].AveRank) << t << " " << k;
+                for (const RankList* l : {&got, &each}) {
+                    ASSERT_EQ((*l)[k].CharRank, want[k].CharRank) << t << " " << k;
+                    ASSERT_EQ((*l)[k].MesRank, want[k].MesRank) << t << " " << k;
+                    ASSERT_EQ((*l)[k].AveRank, want[k].AveRank) << t << " " << k;
+                }
             }
         }
     }
