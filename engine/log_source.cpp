@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/convert_steps.h"
 #include "engine/errors.h"
 #include "engine/texts.h"
 #include "sjis/convert.h"
@@ -112,7 +113,20 @@ struct TUtf8Table {
     std::vector<uint16_t> code = std::vector<uint16_t>(0x10000, kNoCode);
     std::vector<uint16_t> fast2 = std::vector<uint16_t>(0x800, kNoCode);
     std::vector<uint16_t> fast3 = std::vector<uint16_t>(1 << 18, kNoCode);
+    // The same codes for ConvertUtf8Steps, where the processor runs it.
+    std::vector<uint16_t> steps;
     TUtf8Table() {
+        Fill();
+        if (!ConvertStepsAvailable() || std::endian::native != std::endian::little) return;
+        steps.assign(kStepTableSize, kStepLeaves);
+        for (char32_t cp = 0; cp < 0x80; ++cp) steps[cp] = static_cast<uint16_t>(cp);
+        for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+            if (code[cp] == kNoCode) continue;
+            steps[cp] = code[cp] < 0x100 ? code[cp] : InMemoryOrder(code[cp]);
+        }
+    }
+
+    void Fill() {
         // Each code point's UTF-8 bytes: two below U+0800, three from there.
         auto bytesOf = [](char32_t cp, char* in) {
             size_t n = 0;
@@ -204,7 +218,23 @@ struct TEucTable {
     std::vector<uint16_t> pair = std::vector<uint16_t>(94 * 94, kNotAChar);
     std::vector<uint16_t> pairFast = std::vector<uint16_t>(0x10000, 0);
     std::vector<uint16_t> triple = std::vector<uint16_t>(94 * 94, kNotAChar);
+    // The pairs' codes for ConvertEucSteps (half-width kana too), where the processor runs it.
+    std::vector<uint16_t> steps;
     TEucTable() {
+        Fill();
+        if (!ConvertStepsAvailable() || std::endian::native != std::endian::little) return;
+        steps.assign(kStepTableSize, kStepLeaves);
+        for (int hi = 0; hi < 94; ++hi) {
+            for (int lo = 0; lo < 94; ++lo) {
+                const uint16_t code = pair[hi * 94 + lo];
+                if (code == kNoCode || code == kNotAChar) continue;
+                steps[(0xA1 + hi) | (0xA1 + lo) << 8] = code < 0x100 ? code : InMemoryOrder(code);
+            }
+        }
+        for (int kana = 0xA1; kana <= 0xDF; ++kana) steps[0x8E | kana << 8] = kana;
+    }
+
+    void Fill() {
         TIconv toCp932("CP932", kEucJp), toUtf8("UTF-8", kEucJp);
         for (int hi = 0; hi < 94; ++hi) {
             for (int lo = 0; lo < 94; ++lo) {
@@ -366,10 +396,12 @@ void TLogSource::Decide(TLogEncoding encoding, bool given) {
         utf8Table_ = Utf8Table().code.data();
         utf8Fast2_ = Utf8Table().fast2.data();
         utf8Fast3_ = Utf8Table().fast3.data();
+        if (!Utf8Table().steps.empty()) utf8Steps_ = Utf8Table().steps.data();
     } else {
         eucPairs_ = EucTable().pair.data();
         eucPairsFast_ = EucTable().pairFast.data();
         eucTriples_ = EucTable().triple.data();
+        if (!EucTable().steps.empty()) eucSteps_ = EucTable().steps.data();
     }
 }
 
@@ -532,16 +564,26 @@ TLogSource::TStop TLogSource::RunUtf8() {
     const uint16_t* const table = utf8Table_;
     const uint16_t* const fast2 = utf8Fast2_;
     const uint16_t* const fast3 = utf8Fast3_;
+    const uint16_t* const steps = useSteps_ ? utf8Steps_ : nullptr;
     size_t i = inAt_;
     const size_t end = inEnd_;
     char* const out = to_;
     size_t o = toEnd_;
     const size_t outLimit = toCap_ - 8;
     for (;;) {
+        // The steps first; what they leave, one step's worth, before they are tried again.
+        size_t stepEnd = SIZE_MAX;
+        if (steps != nullptr) {
+            const TConvertSteps done =
+                ConvertUtf8Steps(in + i, end - i, out + o, toCap_ - o, steps);
+            i += done.read;
+            o += done.written;
+            stepEnd = i + 64;
+        }
         // The common characters, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in UTF-8.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
-        const size_t stop = std::min(inRoom, i + (o <= outLimit ? outLimit - o : 0));
+        const size_t stop = std::min({stepEnd, inRoom, i + (o <= outLimit ? outLimit - o : 0)});
         while (i < stop) {
             // Eight bytes in hand, the first in the lowest.
             uint64_t w8;
@@ -633,12 +675,21 @@ TLogSource::TStop TLogSource::RunEuc() {
     size_t o = toEnd_;
     const size_t outLimit = toCap_ - 8;
     const uint16_t* const pairs = eucPairsFast_;
+    const uint16_t* const steps = useSteps_ ? eucSteps_ : nullptr;
     const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
     for (;;) {
+        // The steps first; what they leave, one step's worth, before they are tried again.
+        size_t stepEnd = SIZE_MAX;
+        if (steps != nullptr) {
+            const TConvertSteps done = ConvertEucSteps(in + i, end - i, out + o, toCap_ - o, steps);
+            i += done.read;
+            o += done.written;
+            stepEnd = i + 64;
+        }
         // ASCII and pairs, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in EUC-JP.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
-        const size_t stop = std::min(inRoom, i + (o <= outLimit ? outLimit - o : 0));
+        const size_t stop = std::min({stepEnd, inRoom, i + (o <= outLimit ? outLimit - o : 0)});
         while (i < stop) {
             // Eight bytes in hand, the first in the lowest.
             uint64_t w8;

@@ -4,7 +4,9 @@
 // converted as it streams, before any line is cut, so that every rule of the tally meets the same
 // bytes as in the CP932 original; a UTF-8 byte order mark at the start is left out. Conversion is
 // a table lookup per character, the tables holding what glibc's iconv gives for each character
-// (UTF-8 to CP932, and glibc's EUC-JP-MS to CP932), asked once per process. A character without a
+// (UTF-8 to CP932, and glibc's EUC-JP-MS to CP932), asked once per process; where the processor
+// has the vector instructions for it, 64 bytes at a time (engine/convert_steps.h), one character
+// at a time where those steps leave off. A character without a
 // CP932 form and an invalid sequence (the largest part of one that could have been valid) each
 // become one 〓 (81AC), which counts as one visible character; they are counted, with the line of
 // the first of each kind. A sequence split between two reads is converted whole.
@@ -75,6 +77,9 @@ public:
     uint64_t BytesRead() const { return shown_.bytesRead; }
     // Blocks converted ahead at most.
     static constexpr size_t kAhead = 4;
+    // Whether UTF-8 and EUC-JP convert in steps of 64 bytes where the processor runs them (as by
+    // default), or one character at a time only: the steps' reference. Before the first Read.
+    void UseSteps(bool use) { useSteps_ = use; }
 
 private:
     enum class TMode { Undecided, Raw, Convert };
@@ -140,7 +145,10 @@ private:
     const uint16_t* utf8Table_ = nullptr;
     const uint16_t* utf8Fast2_ = nullptr;  // by the code point of two bytes
     const uint16_t* utf8Fast3_ = nullptr;  // of three
-    const uint16_t* eucPairs_ = nullptr;   // A1-FE A1-FE
+    const uint16_t* utf8Steps_ = nullptr;  // for ConvertUtf8Steps, where it runs
+    const uint16_t* eucSteps_ = nullptr;   // for ConvertEucSteps
+    bool useSteps_ = true;
+    const uint16_t* eucPairs_ = nullptr;  // A1-FE A1-FE
     const uint16_t* eucPairsFast_ = nullptr;
     const uint16_t* eucTriples_ = nullptr;  // 8F A1-FE A1-FE
     struct {

@@ -1,8 +1,10 @@
 // Logs stored in UTF-8 or EUC-JP: which encoding a log is recognised as, how it is converted to
 // CP932 as it streams (characters without a CP932 form, invalid sequences, block boundaries,
 // the line keep), and that the tally of a converted log is the tally of its CP932 original.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "bench/log_generator.h"
+#include "engine/convert_steps.h"
 #include "engine/log_encoding.h"
 #include "engine/log_source.h"
 #include "engine/report.h"
@@ -507,6 +510,145 @@ TEST(LogEncoding, RunsOfThreeByteCharactersConvertAsEachAlone) {
         ASSERT_EQ(got.bytes, want) << t;
         EXPECT_EQ(got.reading.NoFormChars, noForm) << t;
         EXPECT_EQ(got.reading.InvalidSequences, invalid) << t;
+    }
+}
+
+// A log converted by TLogSource alone, in steps of 64 bytes where the processor runs them or one
+// character at a time, read room bytes at a time.
+struct Converted {
+    std::string bytes;
+    TLogReading reading;
+    uint64_t firstNoFormAt = 0, firstInvalidAt = 0;
+    bool operator==(const Converted& o) const {
+        return bytes == o.bytes && reading.NoFormChars == o.reading.NoFormChars &&
+               reading.InvalidSequences == o.reading.InvalidSequences &&
+               firstNoFormAt == o.firstNoFormAt && firstInvalidAt == o.firstInvalidAt;
+    }
+};
+
+Converted ConvertAlone(const std::string& path, TInputEncoding encoding, bool steps, size_t block,
+                       size_t room) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    Converted c;
+    {
+        engine::TLogSource source(fd, path, encoding, block);
+        source.UseSteps(steps);
+        std::vector<char> buffer(room);
+        while (const size_t n = source.Read(buffer.data(), buffer.size()))
+            c.bytes.append(buffer.data(), n);
+        c.reading = source.Reading();
+        c.firstNoFormAt = source.FirstNoFormAt();
+        c.firstInvalidAt = source.FirstInvalidAt();
+    }
+    ::close(fd);
+    return c;
+}
+
+// Each text converted in steps and one character at a time, in reads of several sizes: the same
+// bytes, the same 〓 of each kind and the same first places of them.
+void ExpectStepsConvertAsOneByOne(const std::string& path, TInputEncoding encoding,
+                                  const std::string& name) {
+    for (const auto& [block, room] : std::vector<std::pair<size_t, size_t>>{
+             {1 << 16, 1 << 16}, {4096, 300}, {1000, 1 << 20}, {200, 4096}}) {
+        const Converted one = ConvertAlone(path, encoding, false, block, room);
+        const Converted steps = ConvertAlone(path, encoding, true, block, room);
+        ASSERT_TRUE(steps == one) << name << " block " << block << " room " << room << ": bytes "
+                                  << steps.bytes.size() << " vs " << one.bytes.size()
+                                  << ", first difference at "
+                                  << std::mismatch(steps.bytes.begin(), steps.bytes.end(),
+                                                   one.bytes.begin(), one.bytes.end())
+                                             .first -
+                                         steps.bytes.begin();
+    }
+}
+
+struct Forms {
+    TInputEncoding encoding;
+    const char* name;
+    // Mostly the first common ones, now and then one of the rest.
+    std::vector<std::string> common, rare;
+};
+
+// What a converted log holds: characters of every length the steps take, and now and then
+// something they leave (a character without a CP932 form, an invalid or cut sequence, a form of
+// more bytes).
+std::vector<Forms> StepForms() {
+    Forms utf8{TInputEncoding::Utf8, "UTF-8", {}, {}};
+    for (const char* c : {"会", "議", "室", "発", "言",   "で", "す", "。", "「", "」", "ー", "ア",
+                          "x",  "yz", "12", " ",  "\r\n", "ｱ",  "ﾟ",  "±",  "§",  "¥",  "‾",  "〜"})
+        utf8.common.push_back(c);
+    for (const char* c : {"é",
+                          "丂",
+                          "\xEF\xBF\xBD",
+                          "😀",
+                          "\x80",
+                          "\xE3\x81z",
+                          "\xC3",
+                          "\xC0\xAF",
+                          "\xC1\x81",
+                          "\xC2\x80",
+                          "\xE0\x80\x80",
+                          "\xE0\x82\xB1",
+                          "\xE0\x9F\xBF",
+                          "\xED\x9F\xBF",
+                          "\xED\xBF\xBF",
+                          "\xEE\x80\x80",
+                          "\xED\xA0\x80",
+                          "\xF8",
+                          "\xFF",
+                          std::string_view("\0", 1).data()})
+        utf8.rare.push_back(c);
+    utf8.rare.back() = std::string(1, '\0');
+    Forms euc{TInputEncoding::EucJp, "EUC-JP", {}, {}};
+    for (const char* c : {"会", "議", "室", "発", "言", "で", "す", "。", "「", "」", "ー", "ア"})
+        euc.common.push_back(ToEucJp(J(c)));
+    for (const char* c : {"x", "yz", "12", " ", "\r\n", "\x8E\xB1", "\x8E\xDF", "\xAD\xA1"})
+        euc.common.push_back(c);
+    for (const char* c : {"\x8F\xF3\xF3", "\x8F\xB0\xA1", "\xA9\xA1", "\xA4", "\x8E", "\x8E\xE0",
+                          "\x80", "\xFF", "\x8F", "\xA1\x8E"})
+        euc.rare.push_back(c);
+    euc.rare.push_back(std::string(1, '\0'));
+    return {utf8, euc};
+}
+
+TEST(LogEncoding, StepsConvertAsOneByOne) {
+    if (!engine::ConvertStepsAvailable()) GTEST_SKIP() << "no steps on this processor";
+    TempDir dir;
+    std::mt19937 rng(29);
+    for (const Forms& form : StepForms()) {
+        for (int t = 0; t < 24; ++t) {
+            // From texts the steps take almost whole to ones they leave every few characters.
+            const unsigned rare = t == 0 ? 0 : 1u << (t % 8);
+            std::string text;
+            while (text.size() < 30000) {
+                const auto& pool = rng() % 512 < rare ? form.rare : form.common;
+                text += pool[rng() % pool.size()];
+            }
+            ExpectStepsConvertAsOneByOne(dir.Write("steps", text), form.encoding,
+                                         std::string(form.name) + " text " + std::to_string(t));
+        }
+    }
+}
+
+// Each thing a step leaves, and a character of every length, at every place of a step and across
+// its end, after ASCII and between long runs of kanji.
+TEST(LogEncoding, StepsTakeAndLeaveAtEveryPlace) {
+    if (!engine::ConvertStepsAvailable()) GTEST_SKIP() << "no steps on this processor";
+    TempDir dir;
+    for (const Forms& form : StepForms()) {
+        std::string kanji;
+        while (kanji.size() < 200) kanji += form.common[kanji.size() % 4];
+        std::vector<std::string> probes = form.rare;
+        probes.insert(probes.end(), form.common.begin(), form.common.end());
+        for (const std::string& probe : probes) {
+            std::string text;
+            for (size_t before = 0; before < 140; ++before)
+                text += std::string(before, 'a') + probe + kanji + probe + probe + kanji;
+            ExpectStepsConvertAsOneByOne(
+                dir.Write("places", text), form.encoding,
+                std::string(form.name) + " probe " + ::testing::PrintToString(probe));
+        }
     }
 }
 

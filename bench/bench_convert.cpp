@@ -1,0 +1,115 @@
+// Converting a log kept in UTF-8 or EUC-JP to CP932 as the reader takes it (TLogSource, reads of
+// 256 KiB from a file in the page cache, no thread ahead): 16 MB of a generated log, bytes of
+// the stored log a second. Each both ways: in steps of 64 bytes where the processor runs them, and
+// one character at a time; and the UTF-8 log passed on unconverted, what its reads cost.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/log_generator.h"
+#include "engine/convert_steps.h"
+#include "engine/log_source.h"
+#include "sjis/convert.h"
+
+namespace {
+
+std::string ToEucJp(const std::string& cp932) {
+    const iconv_t cd = iconv_open("EUC-JP-MS", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no EUC-JP-MS");
+    std::string out(cp932.size() * 2 + 16, '\0');
+    char* src = const_cast<char*>(cp932.data());
+    size_t srcLeft = cp932.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) throw std::runtime_error("not convertible to EUC-JP");
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+// The generated log in the given form, as a file removed at exit.
+struct TLogFile {
+    std::string path;
+    size_t size = 0;
+    explicit TLogFile(bool utf8) {
+        std::string log;
+        bench::TLogShape shape;
+        shape.Bytes = 16ull << 20;
+        bench::GenerateLog(shape, [&](const std::string& block) { log += block; });
+        const std::string text = utf8 ? sjis::Cp932ToUtf8(log) : ToEucJp(log);
+        char name[] = "/tmp/velk-bench-convert-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            throw std::runtime_error("cannot write the log");
+        close(fd);
+        path = name;
+        size = text.size();
+    }
+    ~TLogFile() { unlink(path.c_str()); }
+};
+
+const TLogFile& Log(bool utf8) {
+    static const TLogFile u(true), e(false);
+    return utf8 ? u : e;
+}
+
+// asIs: the UTF-8 log read as CP932, passed on unconverted: what the reads alone cost.
+void Convert(benchmark::State& state, bool utf8, bool steps, bool asIs = false) {
+    if (steps && !engine::ConvertStepsAvailable()) {
+        state.SkipWithError("not on this processor");
+        return;
+    }
+    const TLogFile& log = Log(utf8);
+    constexpr size_t kBlock = 256 << 10;
+    std::vector<char> buffer(kBlock);
+    const int fd = open(log.path.c_str(), O_RDONLY);
+    for (auto _ : state) {
+        lseek(fd, 0, SEEK_SET);
+        engine::TLogSource source(fd, log.path,
+                                  asIs   ? engine::TInputEncoding::Cp932
+                                  : utf8 ? engine::TInputEncoding::Utf8
+                                         : engine::TInputEncoding::EucJp,
+                                  kBlock);
+        source.UseSteps(steps);
+        size_t out = 0;
+        while (const size_t n = source.Read(buffer.data(), buffer.size())) out += n;
+        benchmark::DoNotOptimize(out);
+    }
+    close(fd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size));
+}
+
+void BM_Utf8Steps(benchmark::State& state) {
+    Convert(state, true, true);
+}
+void BM_Utf8OneByOne(benchmark::State& state) {
+    Convert(state, true, false);
+}
+void BM_EucJpSteps(benchmark::State& state) {
+    Convert(state, false, true);
+}
+void BM_EucJpOneByOne(benchmark::State& state) {
+    Convert(state, false, false);
+}
+void BM_Utf8ReadOnly(benchmark::State& state) {
+    Convert(state, true, false, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Utf8Steps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8OneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EucJpSteps)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EucJpOneByOne)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Utf8ReadOnly)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
