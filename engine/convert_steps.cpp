@@ -105,8 +105,6 @@ VELK_STEP_TARGET TConvertSteps ConvertUtf8Steps(const unsigned char* in, size_t 
     size_t i = 0, o = 0;
     uint64_t carried = 0;
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
-    const __m512i top3 = _mm512_set1_epi8(static_cast<char>(0xE0));
-    const __m512i top4 = _mm512_set1_epi8(static_cast<char>(0xF0));
     const __m512i contBits = _mm512_set1_epi8(static_cast<char>(0x80));
     while (len - i >= kStepReads && room - o >= kStepWrites) {
         const __m512i v = _mm512_loadu_si512(in + i);
@@ -117,24 +115,30 @@ VELK_STEP_TARGET TConvertSteps ConvertUtf8Steps(const unsigned char* in, size_t 
             o += 64;
             continue;
         }
-        const __mmask64 cont = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, top2), contBits);
-        const __mmask64 lead2 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, top3), top2);
-        const __mmask64 lead3 = _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, top4), top3);
+        // 80-BF continue a character, C0-DF lead two bytes, E0-EF three.
+        const __mmask64 belowC0 = _mm512_cmplt_epu8_mask(v, top2);
+        const __mmask64 belowE0 =
+            _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+        const __mmask64 belowF0 =
+            _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
+        const __mmask64 cont = high & belowC0;
+        const __mmask64 lead2 = belowE0 & ~belowC0, lead3 = belowF0 & ~belowE0;
         const __mmask64 leads = lead2 | lead3;
+        const __m512i v1 = _mm512_loadu_si512(in + i + 1), v2 = _mm512_loadu_si512(in + i + 2);
+        // Leads of four bytes and F8-FF; leads without their continuation bytes (beyond the 64
+        // too); continuation bytes where no lead wants them.
+        const __mmask64 unfollowed =
+            _mm512_mask_cmpneq_epi8_mask(leads, _mm512_and_si512(v1, top2), contBits) |
+            _mm512_mask_cmpneq_epi8_mask(lead3, _mm512_and_si512(v2, top2), contBits);
+        if ((~belowF0 | unfollowed) != 0 || cont != ((leads << 1) | (lead3 << 2) | carried)) break;
         // The bytes after the 64 that characters starting here take.
         const uint64_t carries = (lead2 >> 63) | (lead3 >> 62 & 1) | (lead3 >> 63) * 3;
-        // Leads of four bytes and F8-FF; continuation bytes where no lead wants them, or leads
-        // without theirs (beyond the 64 too).
-        const unsigned after = static_cast<unsigned>(in[i + 64] | in[i + 65] << 8);
-        if ((high & ~(cont | leads)) != 0 || cont != ((leads << 1) | (lead3 << 2) | carried) ||
-            (((after & 0xC0C0) ^ 0x8080) & ((carries & 1) * 0xFF | (carries >> 1) * 0xFF00)) != 0)
-            break;
         const __mmask64 starts = ~cont;
         const unsigned n = static_cast<unsigned>(_mm_popcnt_u64(starts));
         // Each character's bytes a lane.
         const __m512i b0 = _mm512_maskz_compress_epi8(starts, v);
-        const __m512i b1 = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in + i + 1));
-        const __m512i b2 = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in + i + 2));
+        const __m512i b1 = _mm512_maskz_compress_epi8(starts, v1);
+        const __m512i b2 = _mm512_maskz_compress_epi8(starts, v2);
         const uint64_t two = _pext_u64(lead2, starts), three = _pext_u64(lead3, starts);
         const int w0 = Characters(b0, b1, b2, 0, static_cast<uint32_t>(two),
                                   static_cast<uint32_t>(three), std::min(n, 32u), table, out + o);
