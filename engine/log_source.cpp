@@ -545,6 +545,7 @@ size_t TLogSource::ReadUndecided(char* dst, size_t room) {
 }
 
 void TLogSource::Mark(size_t len, bool invalid) {
+    stepsHeld_ -= std::min(stepsHeld_, len);
     const uint64_t at = produced_ + toEnd_;
     if (invalid) {
         if (reading_.InvalidSequences++ == 0) firstInvalidAt_ = at;
@@ -569,17 +570,19 @@ TLogSource::TStop TLogSource::RunUtf8() {
     const size_t end = inEnd_;
     char* const out = to_;
     size_t o = toEnd_;
+    size_t stepsAt = i + stepsHeld_;
     const size_t outLimit = toCap_ - 8;
     for (;;) {
-        // The steps first; what they leave, one step's worth, before they are tried again.
-        size_t stepEnd = SIZE_MAX;
-        if (steps != nullptr) {
+        // The steps first; where they refuse, one step's worth one at a time before they are
+        // tried again.
+        if (steps != nullptr && i >= stepsAt) {
             const TConvertSteps done =
                 ConvertUtf8Steps(in + i, end - i, out + o, toCap_ - o, steps);
             i += done.read;
             o += done.written;
-            stepEnd = i + 64;
+            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) stepsAt = i + 64;
         }
+        const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
         // The common characters, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in UTF-8.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
@@ -633,6 +636,7 @@ TLogSource::TStop TLogSource::RunUtf8() {
         }
         if (o > outLimit) {
             inAt_ = i;
+            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             return TStop::kOut;
         }
@@ -644,6 +648,7 @@ TLogSource::TStop TLogSource::RunUtf8() {
         if (len == 0) {
             const size_t bad = Utf8InvalidLength(held, 0);
             inAt_ = i;
+            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             if (i + bad == end && !eof_) return TStop::kCut;
             mark_ = {bad, true};
@@ -654,6 +659,7 @@ TLogSource::TStop TLogSource::RunUtf8() {
                                              : kNoCode;
         if (cp >= 0x80 && code == kNoCode) {
             inAt_ = i;
+            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             mark_ = {len, false};
             return TStop::kMark;
@@ -663,6 +669,7 @@ TLogSource::TStop TLogSource::RunUtf8() {
         i += len;
     }
     inAt_ = i;
+    stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
     toEnd_ = o;
     return TStop::kInput;
 }
@@ -673,19 +680,21 @@ TLogSource::TStop TLogSource::RunEuc() {
     const size_t end = inEnd_;
     char* const out = to_;
     size_t o = toEnd_;
+    size_t stepsAt = i + stepsHeld_;
     const size_t outLimit = toCap_ - 8;
     const uint16_t* const pairs = eucPairsFast_;
     const uint16_t* const steps = useSteps_ ? eucSteps_ : nullptr;
     const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
     for (;;) {
-        // The steps first; what they leave, one step's worth, before they are tried again.
-        size_t stepEnd = SIZE_MAX;
-        if (steps != nullptr) {
+        // The steps first; where they refuse, one step's worth one at a time before they are
+        // tried again.
+        if (steps != nullptr && i >= stepsAt) {
             const TConvertSteps done = ConvertEucSteps(in + i, end - i, out + o, toCap_ - o, steps);
             i += done.read;
             o += done.written;
-            stepEnd = i + 64;
+            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) stepsAt = i + 64;
         }
+        const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
         // ASCII and pairs, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in EUC-JP.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
@@ -717,6 +726,7 @@ TLogSource::TStop TLogSource::RunEuc() {
         }
         if (o > outLimit) {
             inAt_ = i;
+            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             return TStop::kOut;
         }
@@ -732,6 +742,7 @@ TLogSource::TStop TLogSource::RunEuc() {
         size_t prefix = 1;
         const size_t len = EucSequenceLength(held, 0, &prefix);
         inAt_ = i;
+        stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
         toEnd_ = o;
         if (len == 0) {
             if (i + prefix == end && !eof_ && (c == 0x8E || c == 0x8F || inRange(c)))
@@ -756,6 +767,7 @@ TLogSource::TStop TLogSource::RunEuc() {
         i += len;
     }
     inAt_ = i;
+    stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
     toEnd_ = o;
     return TStop::kInput;
 }

@@ -148,6 +148,9 @@ private:
     const uint16_t* utf8Steps_ = nullptr;  // for ConvertUtf8Steps, where it runs
     const uint16_t* eucSteps_ = nullptr;   // for ConvertEucSteps
     bool useSteps_ = true;
+    // Input to convert one character at a time before the steps are tried again, after they
+    // refused.
+    size_t stepsHeld_ = 0;
     const uint16_t* eucPairs_ = nullptr;  // A1-FE A1-FE
     const uint16_t* eucPairsFast_ = nullptr;
     const uint16_t* eucTriples_ = nullptr;  // 8F A1-FE A1-FE
