@@ -26,6 +26,8 @@ namespace {
 // Converted text goes straight into the reader's buffer when it has this much room, else through
 // a buffer of this size.
 constexpr size_t kDirect = 4096;
+// How far conversion goes one character at a time at most before the steps are tried again.
+constexpr size_t kMaxStepsBackOff = 4096;
 // glibc's EUC-JP with Microsoft's extensions (NEC row 13, the IBM extensions in JIS X 0212's
 // rows, the user-defined area): every CP932 character has its code there.
 constexpr const char* kEucJp = "EUC-JP-MS";
@@ -573,14 +575,18 @@ TLogSource::TStop TLogSource::RunUtf8() {
     size_t stepsAt = i + stepsHeld_;
     const size_t outLimit = toCap_ - 8;
     for (;;) {
-        // The steps first; where they refuse, one step's worth one at a time before they are
-        // tried again.
+        // The steps first; where they refuse, what follows goes one character at a time before
+        // they are tried again: one step's worth, twice that after each refusal in a row.
         if (steps != nullptr && i >= stepsAt) {
             const TConvertSteps done =
                 ConvertUtf8Steps(in + i, end - i, out + o, toCap_ - o, steps);
             i += done.read;
             o += done.written;
-            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) stepsAt = i + 64;
+            if (done.read > 0) stepsBackOff_ = 64;
+            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) {
+                stepsAt = i + stepsBackOff_;
+                stepsBackOff_ = std::min<size_t>(stepsBackOff_ * 2, kMaxStepsBackOff);
+            }
         }
         const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
         // The common characters, with room to read and write without a test of either end: no
@@ -686,13 +692,17 @@ TLogSource::TStop TLogSource::RunEuc() {
     const uint16_t* const steps = useSteps_ ? eucSteps_ : nullptr;
     const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
     for (;;) {
-        // The steps first; where they refuse, one step's worth one at a time before they are
-        // tried again.
+        // The steps first; where they refuse, what follows goes one character at a time before
+        // they are tried again: one step's worth, twice that after each refusal in a row.
         if (steps != nullptr && i >= stepsAt) {
             const TConvertSteps done = ConvertEucSteps(in + i, end - i, out + o, toCap_ - o, steps);
             i += done.read;
             o += done.written;
-            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) stepsAt = i + 64;
+            if (done.read > 0) stepsBackOff_ = 64;
+            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) {
+                stepsAt = i + stepsBackOff_;
+                stepsBackOff_ = std::min<size_t>(stepsBackOff_ * 2, kMaxStepsBackOff);
+            }
         }
         const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
         // ASCII and pairs, with room to read and write without a test of either end: no

@@ -149,8 +149,9 @@ private:
     const uint16_t* eucSteps_ = nullptr;   // for ConvertEucSteps
     bool useSteps_ = true;
     // Input to convert one character at a time before the steps are tried again, after they
-    // refused.
+    // refused; how much the next refusal holds back.
     size_t stepsHeld_ = 0;
+    size_t stepsBackOff_ = 64;
     const uint16_t* eucPairs_ = nullptr;  // A1-FE A1-FE
     const uint16_t* eucPairsFast_ = nullptr;
     const uint16_t* eucTriples_ = nullptr;  // 8F A1-FE A1-FE
