@@ -5,7 +5,6 @@
 // ways, logs whose characters mostly have no CP932 form, which the steps mostly leave.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,21 +21,6 @@
 #include "sjis/convert.h"
 
 namespace {
-
-std::string ToEucJp(const std::string& cp932) {
-    const iconv_t cd = iconv_open("EUC-JP-MS", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no EUC-JP-MS");
-    std::string out(cp932.size() * 2 + 16, '\0');
-    char* src = const_cast<char*>(cp932.data());
-    size_t srcLeft = cp932.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) throw std::runtime_error("not convertible to EUC-JP");
-    out.resize(out.size() - dstLeft);
-    return out;
-}
 
 // Lines of which most characters have no CP932 form (Hangul in UTF-8, JIS X 0212 kanji in EUC-JP)
 // and become 〓, about 16 MB: a log the steps mostly leave.
@@ -73,7 +57,7 @@ struct TLogFile {
         if (!foreign) bench::GenerateLog(shape, [&](const std::string& block) { log += block; });
         const std::string text = foreign ? Foreign(utf8)
                                  : utf8  ? sjis::Cp932ToUtf8(log)
-                                         : ToEucJp(log);
+                                         : bench::ToEucJp(log);
         char name[] = "/tmp/velk-bench-convert-XXXXXX";
         const int fd = mkstemp(name);
         if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))

@@ -1,8 +1,11 @@
 // The log generator; see log_generator.h.
 #include "bench/log_generator.h"
 
+#include <iconv.h>
+
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,21 @@ void GenerateLog(const TLogShape& shape, const std::function<void(const std::str
         if (buf.size() > shape.FlushBytes) flush();
     }
     flush();
+}
+
+std::string ToEucJp(const std::string& cp932) {
+    const iconv_t cd = iconv_open("EUC-JP-MS", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no EUC-JP-MS");
+    std::string out(cp932.size() * 2 + 16, '\0');
+    char* src = const_cast<char*>(cp932.data());
+    size_t srcLeft = cp932.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1)) throw std::runtime_error("not convertible to EUC-JP");
+    out.resize(out.size() - dstLeft);
+    return out;
 }
 
 }  // namespace bench

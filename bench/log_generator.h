@@ -21,4 +21,8 @@ struct TLogShape {
 
 void GenerateLog(const TLogShape& shape, const std::function<void(const std::string&)>& write);
 
+// CP932 text as EUC-JP, the way a Unix machine would have kept it (glibc's EUC-JP-MS, which holds
+// every CP932 character); throws std::runtime_error when iconv cannot.
+std::string ToEucJp(const std::string& cp932);
+
 }  // namespace bench

@@ -95,118 +95,127 @@ VELK_STEP_TARGET inline int Characters(__m512i b0x, __m512i b1x, __m512i b2x, ch
     return Pack(cp, _bzhi_u32(~0u, n), n, table, out);
 }
 
+// Steps while there is input and room: 64 bytes of ASCII with nothing carried into them are
+// copied as they are, any others taken by step(p, v, high, carried, to, written, carries), which
+// converts the characters that start in p[0, 64) (v, high: the bytes and those above 0x7F) into
+// to, taking the bytes of the one before carried (a mask of p's first bytes), and tells the bytes
+// after the 64 its characters take (carries, likewise); false when it does not take them. Up to
+// the character after the last step taken.
+template <typename TStep>
+VELK_STEP_TARGET inline TConvertSteps Steps(const unsigned char* in, size_t len, char* out,
+                                            size_t room, TStep step) {
+    size_t i = 0, o = 0;
+    uint64_t carried = 0;
+    while (len - i >= kStepReads && room - o >= kStepWrites) {
+        const __m512i v = _mm512_loadu_si512(in + i);
+        const __mmask64 high = _mm512_movepi8_mask(v);
+        if ((high | carried) == 0) {
+            _mm512_storeu_si512(out + o, v);
+            i += 64;
+            o += 64;
+            continue;
+        }
+        size_t written = 0;
+        uint64_t carries = 0;
+        if (!step(in + i, v, high, carried, out + o, written, carries)) break;
+        i += 64;
+        o += written;
+        carried = carries;
+    }
+    return {i + static_cast<size_t>(std::bit_width(carried)), o};
+}
+
 }  // namespace
 
 VELK_STEP_TARGET TConvertSteps ConvertUtf8Steps(const unsigned char* in, size_t len, char* out,
                                                 size_t room, const uint16_t* table) {
-    // Steps go 64 bytes at a time whatever the characters, so that where the next step reads
-    // never waits for this one's work; a character that starts in one step's last bytes is taken
-    // by that step, its last bytes (carried, as continuation bytes the next step expects) with it.
-    size_t i = 0, o = 0;
-    uint64_t carried = 0;
+    // The bytes of a character that starts in a step's last bytes are carried: continuation
+    // bytes the next step expects.
     const __m512i top2 = _mm512_set1_epi8(static_cast<char>(0xC0));
     const __m512i contBits = _mm512_set1_epi8(static_cast<char>(0x80));
-    while (len - i >= kStepReads && room - o >= kStepWrites) {
-        const __m512i v = _mm512_loadu_si512(in + i);
-        const __mmask64 high = _mm512_movepi8_mask(v);
-        if ((high | carried) == 0) {
-            _mm512_storeu_si512(out + o, v);
-            i += 64;
-            o += 64;
-            continue;
-        }
-        // 80-BF continue a character, C0-DF lead two bytes, E0-EF three.
-        const __mmask64 belowC0 = _mm512_cmplt_epu8_mask(v, top2);
-        const __mmask64 belowE0 =
-            _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
-        const __mmask64 belowF0 =
-            _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
-        const __mmask64 cont = high & belowC0;
-        const __mmask64 lead2 = belowE0 & ~belowC0, lead3 = belowF0 & ~belowE0;
-        const __mmask64 leads = lead2 | lead3;
-        const __m512i v1 = _mm512_loadu_si512(in + i + 1), v2 = _mm512_loadu_si512(in + i + 2);
-        // Leads of four bytes and F8-FF; leads without their continuation bytes (beyond the 64
-        // too); continuation bytes where no lead wants them.
-        const __mmask64 unfollowed =
-            _mm512_mask_cmpneq_epi8_mask(leads, _mm512_and_si512(v1, top2), contBits) |
-            _mm512_mask_cmpneq_epi8_mask(lead3, _mm512_and_si512(v2, top2), contBits);
-        if ((~belowF0 | unfollowed) != 0 || cont != ((leads << 1) | (lead3 << 2) | carried)) break;
-        // The bytes after the 64 that characters starting here take.
-        const uint64_t carries = (lead2 >> 63) | (lead3 >> 62 & 1) | (lead3 >> 63) * 3;
-        const __mmask64 starts = ~cont;
-        const unsigned n = static_cast<unsigned>(_mm_popcnt_u64(starts));
-        // Each character's bytes a lane.
-        const __m512i b0 = _mm512_maskz_compress_epi8(starts, v);
-        const __m512i b1 = _mm512_maskz_compress_epi8(starts, v1);
-        const __m512i b2 = _mm512_maskz_compress_epi8(starts, v2);
-        const uint64_t two = _pext_u64(lead2, starts), three = _pext_u64(lead3, starts);
-        const int w0 = Characters(b0, b1, b2, 0, static_cast<uint32_t>(two),
-                                  static_cast<uint32_t>(three), std::min(n, 32u), table, out + o);
-        if (w0 < 0) break;
-        int w1 = 0;
-        if (n > 32) {
-            w1 = Characters(b0, b1, b2, 32, static_cast<uint32_t>(two >> 32),
-                            static_cast<uint32_t>(three >> 32), n - 32, table, out + o + w0);
-            if (w1 < 0) break;
-        }
-        i += 64;
-        o += static_cast<size_t>(w0 + w1);
-        carried = carries;
-    }
-    // Up to the character after the last one taken.
-    return {i + static_cast<size_t>(std::bit_width(carried)), o};
+    return Steps(
+        in, len, out, room,
+        [&](const unsigned char* p, __m512i v, __mmask64 high, uint64_t carried, char* to,
+            size_t& written, uint64_t& carries) VELK_STEP_TARGET {
+            // 80-BF continue a character, C0-DF lead two bytes, E0-EF three.
+            const __mmask64 belowC0 = _mm512_cmplt_epu8_mask(v, top2);
+            const __mmask64 belowE0 =
+                _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xE0)));
+            const __mmask64 belowF0 =
+                _mm512_cmplt_epu8_mask(v, _mm512_set1_epi8(static_cast<char>(0xF0)));
+            const __mmask64 cont = high & belowC0;
+            const __mmask64 lead2 = belowE0 & ~belowC0, lead3 = belowF0 & ~belowE0;
+            const __mmask64 leads = lead2 | lead3;
+            const __m512i v1 = _mm512_loadu_si512(p + 1), v2 = _mm512_loadu_si512(p + 2);
+            // Leads of four bytes and F8-FF; leads without their continuation bytes (beyond the 64
+            // too); continuation bytes where no lead wants them.
+            const __mmask64 unfollowed =
+                _mm512_mask_cmpneq_epi8_mask(leads, _mm512_and_si512(v1, top2), contBits) |
+                _mm512_mask_cmpneq_epi8_mask(lead3, _mm512_and_si512(v2, top2), contBits);
+            if ((~belowF0 | unfollowed) != 0 || cont != ((leads << 1) | (lead3 << 2) | carried))
+                return false;
+            // The bytes after the 64 that characters starting here take.
+            carries = (lead2 >> 63) | (lead3 >> 62 & 1) | (lead3 >> 63) * 3;
+            const __mmask64 starts = ~cont;
+            const unsigned n = static_cast<unsigned>(_mm_popcnt_u64(starts));
+            // Each character's bytes a lane.
+            const __m512i b0 = _mm512_maskz_compress_epi8(starts, v);
+            const __m512i b1 = _mm512_maskz_compress_epi8(starts, v1);
+            const __m512i b2 = _mm512_maskz_compress_epi8(starts, v2);
+            const uint64_t two = _pext_u64(lead2, starts), three = _pext_u64(lead3, starts);
+            const int w0 = Characters(b0, b1, b2, 0, static_cast<uint32_t>(two),
+                                      static_cast<uint32_t>(three), std::min(n, 32u), table, to);
+            if (w0 < 0) return false;
+            int w1 = 0;
+            if (n > 32) {
+                w1 = Characters(b0, b1, b2, 32, static_cast<uint32_t>(two >> 32),
+                                static_cast<uint32_t>(three >> 32), n - 32, table, to + w0);
+                if (w1 < 0) return false;
+            }
+            written = static_cast<size_t>(w0 + w1);
+            return true;
+        });
 }
 
 VELK_STEP_TARGET TConvertSteps ConvertEucSteps(const unsigned char* in, size_t len, char* out,
                                                size_t room, const uint16_t* table) {
-    size_t i = 0, o = 0;
-    // Whether the first byte is the second of a pair that began in the step before.
-    uint64_t carried = 0;
-    while (len - i >= kStepReads && room - o >= kStepWrites) {
-        const __m512i v = _mm512_loadu_si512(in + i);
-        const __mmask64 high = _mm512_movepi8_mask(v);
-        if ((high | carried) == 0) {
-            _mm512_storeu_si512(out + o, v);
-            i += 64;
-            o += 64;
-            continue;
-        }
-        // Bytes above 0x7F pair from the start of each run of them: the first bytes lie at the
-        // even places of a run that starts at an even place, at the odd ones of one that starts
-        // at an odd place. Adding a run's start to the run clears it: so the runs that start at
-        // odd places are found together.
-        const uint64_t h = high & ~carried;
-        const uint64_t oddStarts = h & ~(h << 1) & 0xAAAAAAAAAAAAAAAAULL;
-        const uint64_t oddRuns = ((h + oddStarts) ^ h) & h;
-        const uint64_t firsts = h & (0x5555555555555555ULL ^ oddRuns);
-        // A run of odd length ends with a first byte followed by one up to 0x7F: the table has no
-        // such pair.
-        const __mmask64 starts = ~high | firsts;
-        const unsigned n = static_cast<unsigned>(_mm_popcnt_u64(starts));
-        const __m512i b0 = _mm512_maskz_compress_epi8(starts, v);
-        const __m512i b1 = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in + i + 1));
-        const uint64_t pairs = _pext_u64(firsts, starts);
-        int written = 0;
-        for (unsigned first = 0; first < n; first += 32) {
-            // A pair's key, first + second * 256; a byte up to 0x7F is its own code.
-            const __m512i lo = Widen8(b0, static_cast<char>(first));
-            const __mmask32 look = static_cast<__mmask32>(pairs >> first);
-            const __m512i key = _mm512_mask_mov_epi16(
-                lo, look,
-                _mm512_or_si512(lo, _mm512_slli_epi16(Widen8(b1, static_cast<char>(first)), 8)));
-            const int w = Pack(key, look, std::min(n - first, 32u), table, out + o + written);
-            if (w < 0) {
-                written = -1;
-                break;
+    // A pair that starts in a step's last byte carries its second byte into the next step.
+    return Steps(
+        in, len, out, room,
+        [&](const unsigned char* p, __m512i v, __mmask64 high, uint64_t carried, char* to,
+            size_t& written, uint64_t& carries) VELK_STEP_TARGET {
+            // Bytes above 0x7F pair from the start of each run of them: the first bytes lie at the
+            // even places of a run that starts at an even place, at the odd ones of one that starts
+            // at an odd place. Adding a run's start to the run clears it: so the runs that start at
+            // odd places are found together.
+            const uint64_t h = high & ~carried;
+            const uint64_t oddStarts = h & ~(h << 1) & 0xAAAAAAAAAAAAAAAAULL;
+            const uint64_t oddRuns = ((h + oddStarts) ^ h) & h;
+            const uint64_t firsts = h & (0x5555555555555555ULL ^ oddRuns);
+            // A run of odd length ends with a first byte followed by one up to 0x7F: the table has
+            // no such pair.
+            const __mmask64 starts = ~high | firsts;
+            const unsigned n = static_cast<unsigned>(_mm_popcnt_u64(starts));
+            const __m512i b0 = _mm512_maskz_compress_epi8(starts, v);
+            const __m512i b1 = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(p + 1));
+            const uint64_t pairs = _pext_u64(firsts, starts);
+            size_t packed = 0;
+            for (unsigned first = 0; first < n; first += 32) {
+                // A pair's key, first + second * 256; a byte up to 0x7F is its own code.
+                const __m512i lo = Widen8(b0, static_cast<char>(first));
+                const __mmask32 look = static_cast<__mmask32>(pairs >> first);
+                const __m512i key = _mm512_mask_mov_epi16(
+                    lo, look,
+                    _mm512_or_si512(lo,
+                                    _mm512_slli_epi16(Widen8(b1, static_cast<char>(first)), 8)));
+                const int w = Pack(key, look, std::min(n - first, 32u), table, to + packed);
+                if (w < 0) return false;
+                packed += static_cast<size_t>(w);
             }
-            written += w;
-        }
-        if (written < 0) break;
-        i += 64;
-        o += static_cast<size_t>(written);
-        carried = firsts >> 63;
-    }
-    return {i + static_cast<size_t>(carried), o};
+            written = packed;
+            carries = firsts >> 63;
+            return true;
+        });
 }
 
 #else

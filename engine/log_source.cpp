@@ -559,6 +559,21 @@ void TLogSource::Mark(size_t len, bool invalid) {
     toEnd_ += kGetaMark.size();
 }
 
+// The steps first; where they refuse, what follows goes one character at a time before they are
+// tried again: one step's worth, twice that after each refusal in a row.
+void TLogSource::TakeSteps(TStepsFn convert, const uint16_t* table, size_t& i, size_t& o,
+                           size_t& stepsAt) {
+    const auto* const in = reinterpret_cast<const unsigned char*>(in_.get());
+    const TConvertSteps done = convert(in + i, inEnd_ - i, to_ + o, toCap_ - o, table);
+    i += done.read;
+    o += done.written;
+    if (done.read > 0) stepsBackOff_ = 64;
+    if (inEnd_ - i >= kStepReads && toCap_ - o >= kStepWrites) {
+        stepsAt = i + stepsBackOff_;
+        stepsBackOff_ = std::min<size_t>(stepsBackOff_ * 2, kMaxStepsBackOff);
+    }
+}
+
 // Converts from inAt_ into to_ while it can; stops at the end of the held input, with to_
 // nearly full, at a sequence that the held input cuts (kCut), or at one to mark (kMark, with
 // mark_ set).
@@ -575,19 +590,8 @@ TLogSource::TStop TLogSource::RunUtf8() {
     size_t stepsAt = i + stepsHeld_;
     const size_t outLimit = toCap_ - 8;
     for (;;) {
-        // The steps first; where they refuse, what follows goes one character at a time before
-        // they are tried again: one step's worth, twice that after each refusal in a row.
-        if (steps != nullptr && i >= stepsAt) {
-            const TConvertSteps done =
-                ConvertUtf8Steps(in + i, end - i, out + o, toCap_ - o, steps);
-            i += done.read;
-            o += done.written;
-            if (done.read > 0) stepsBackOff_ = 64;
-            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) {
-                stepsAt = i + stepsBackOff_;
-                stepsBackOff_ = std::min<size_t>(stepsBackOff_ * 2, kMaxStepsBackOff);
-            }
-        }
+        // The steps first, where they may run.
+        if (steps != nullptr && i >= stepsAt) TakeSteps(ConvertUtf8Steps, steps, i, o, stepsAt);
         const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
         // The common characters, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in UTF-8.
@@ -692,18 +696,8 @@ TLogSource::TStop TLogSource::RunEuc() {
     const uint16_t* const steps = useSteps_ ? eucSteps_ : nullptr;
     const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
     for (;;) {
-        // The steps first; where they refuse, what follows goes one character at a time before
-        // they are tried again: one step's worth, twice that after each refusal in a row.
-        if (steps != nullptr && i >= stepsAt) {
-            const TConvertSteps done = ConvertEucSteps(in + i, end - i, out + o, toCap_ - o, steps);
-            i += done.read;
-            o += done.written;
-            if (done.read > 0) stepsBackOff_ = 64;
-            if (end - i >= kStepReads && toCap_ - o >= kStepWrites) {
-                stepsAt = i + stepsBackOff_;
-                stepsBackOff_ = std::min<size_t>(stepsBackOff_ * 2, kMaxStepsBackOff);
-            }
-        }
+        // The steps first, where they may run.
+        if (steps != nullptr && i >= stepsAt) TakeSteps(ConvertEucSteps, steps, i, o, stepsAt);
         const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
         // ASCII and pairs, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in EUC-JP.

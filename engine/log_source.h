@@ -40,6 +40,8 @@
 
 namespace engine {
 
+struct TConvertSteps;
+
 // What ends a wait for input that does not come (a FIFO without a writer, a silent pipe or
 // terminal): input other than a regular file is waited for in slices of kWaitSliceMs, and once
 // either flag is true the wait ends with ERunCancelled. A regular file is read straight.
@@ -118,6 +120,12 @@ private:
     size_t Convert(char* to, size_t cap);
     TStop RunUtf8();
     TStop RunEuc();
+    // Converts in steps (convert, ConvertUtf8Steps or ConvertEucSteps, with its table) from
+    // in_[i] into to_[o], advancing both; where they refuse, sets stepsAt, before which one
+    // character at a time goes.
+    using TStepsFn = TConvertSteps (*)(const unsigned char*, size_t, char*, size_t,
+                                       const uint16_t*);
+    void TakeSteps(TStepsFn convert, const uint16_t* table, size_t& i, size_t& o, size_t& stepsAt);
     // One 〓 for the len bytes held first: invalid, or a character without a CP932 form.
     void Mark(size_t len, bool invalid);
     // Hands over held bytes as they are.

@@ -26,22 +26,7 @@ using engine::TInputEncoding;
 using engine::TLogEncoding;
 using engine::TLogReading;
 using namespace engine_test;
-
-// CP932 bytes as EUC-JP, the way a Unix machine would have kept them (glibc's eucJP-ms).
-std::string ToEucJp(const std::string& cp932) {
-    iconv_t cd = iconv_open("EUC-JP-MS", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no EUC-JP-MS");
-    std::string out(cp932.size() * 2 + 16, '\0');
-    char* src = const_cast<char*>(cp932.data());
-    size_t srcLeft = cp932.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-    iconv_close(cd);
-    if (r == static_cast<size_t>(-1)) throw std::runtime_error("not convertible to EUC-JP");
-    out.resize(out.size() - dstLeft);
-    return out;
-}
+using bench::ToEucJp;
 
 std::string Utf8(const std::string& cp932) {
     return sjis::Cp932ToUtf8(cp932);
