@@ -547,7 +547,6 @@ size_t TLogSource::ReadUndecided(char* dst, size_t room) {
 }
 
 void TLogSource::Mark(size_t len, bool invalid) {
-    stepsHeld_ -= std::min(stepsHeld_, len);
     const uint64_t at = produced_ + toEnd_;
     if (invalid) {
         if (reading_.InvalidSequences++ == 0) firstInvalidAt_ = at;
@@ -561,15 +560,14 @@ void TLogSource::Mark(size_t len, bool invalid) {
 
 // The steps first; where they refuse, what follows goes one character at a time before they are
 // tried again: one step's worth, twice that after each refusal in a row.
-void TLogSource::TakeSteps(TStepsFn convert, const uint16_t* table, size_t& i, size_t& o,
-                           size_t& stepsAt) {
+void TLogSource::TakeSteps(TStepsFn convert, const uint16_t* table, size_t& i, size_t& o) {
     const auto* const in = reinterpret_cast<const unsigned char*>(in_.get());
     const TConvertSteps done = convert(in + i, inEnd_ - i, to_ + o, toCap_ - o, table);
     i += done.read;
     o += done.written;
     if (done.read > 0) stepsBackOff_ = 64;
     if (inEnd_ - i >= kStepReads && toCap_ - o >= kStepWrites) {
-        stepsAt = i + stepsBackOff_;
+        stepsFrom_ = bytesRead_ - inEnd_ + i + stepsBackOff_;
         stepsBackOff_ = std::min<size_t>(stepsBackOff_ * 2, kMaxStepsBackOff);
     }
 }
@@ -587,12 +585,13 @@ TLogSource::TStop TLogSource::RunUtf8() {
     const size_t end = inEnd_;
     char* const out = to_;
     size_t o = toEnd_;
-    size_t stepsAt = i + stepsHeld_;
+    // Where in_[0] lies in the log.
+    const uint64_t base = bytesRead_ - inEnd_;
     const size_t outLimit = toCap_ - 8;
     for (;;) {
         // The steps first, where they may run.
-        if (steps != nullptr && i >= stepsAt) TakeSteps(ConvertUtf8Steps, steps, i, o, stepsAt);
-        const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
+        if (steps != nullptr && base + i >= stepsFrom_) TakeSteps(ConvertUtf8Steps, steps, i, o);
+        const size_t stepEnd = stepsFrom_ > base + i ? stepsFrom_ - base : SIZE_MAX;
         // The common characters, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in UTF-8.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
@@ -646,7 +645,6 @@ TLogSource::TStop TLogSource::RunUtf8() {
         }
         if (o > outLimit) {
             inAt_ = i;
-            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             return TStop::kOut;
         }
@@ -658,7 +656,6 @@ TLogSource::TStop TLogSource::RunUtf8() {
         if (len == 0) {
             const size_t bad = Utf8InvalidLength(held, 0);
             inAt_ = i;
-            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             if (i + bad == end && !eof_) return TStop::kCut;
             mark_ = {bad, true};
@@ -669,7 +666,6 @@ TLogSource::TStop TLogSource::RunUtf8() {
                                              : kNoCode;
         if (cp >= 0x80 && code == kNoCode) {
             inAt_ = i;
-            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             mark_ = {len, false};
             return TStop::kMark;
@@ -679,7 +675,6 @@ TLogSource::TStop TLogSource::RunUtf8() {
         i += len;
     }
     inAt_ = i;
-    stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
     toEnd_ = o;
     return TStop::kInput;
 }
@@ -690,15 +685,16 @@ TLogSource::TStop TLogSource::RunEuc() {
     const size_t end = inEnd_;
     char* const out = to_;
     size_t o = toEnd_;
-    size_t stepsAt = i + stepsHeld_;
+    // Where in_[0] lies in the log.
+    const uint64_t base = bytesRead_ - inEnd_;
     const size_t outLimit = toCap_ - 8;
     const uint16_t* const pairs = eucPairsFast_;
     const uint16_t* const steps = useSteps_ ? eucSteps_ : nullptr;
     const auto inRange = [](unsigned char b) { return b >= 0xA1 && b <= 0xFE; };
     for (;;) {
         // The steps first, where they may run.
-        if (steps != nullptr && i >= stepsAt) TakeSteps(ConvertEucSteps, steps, i, o, stepsAt);
-        const size_t stepEnd = stepsAt > i ? stepsAt : SIZE_MAX;
+        if (steps != nullptr && base + i >= stepsFrom_) TakeSteps(ConvertEucSteps, steps, i, o);
+        const size_t stepEnd = stepsFrom_ > base + i ? stepsFrom_ - base : SIZE_MAX;
         // ASCII and pairs, with room to read and write without a test of either end: no
         // character takes more bytes in CP932 than in EUC-JP.
         const size_t inRoom = end - i >= 8 ? end - 8 : i;
@@ -730,7 +726,6 @@ TLogSource::TStop TLogSource::RunEuc() {
         }
         if (o > outLimit) {
             inAt_ = i;
-            stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
             toEnd_ = o;
             return TStop::kOut;
         }
@@ -746,7 +741,6 @@ TLogSource::TStop TLogSource::RunEuc() {
         size_t prefix = 1;
         const size_t len = EucSequenceLength(held, 0, &prefix);
         inAt_ = i;
-        stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
         toEnd_ = o;
         if (len == 0) {
             if (i + prefix == end && !eof_ && (c == 0x8E || c == 0x8F || inRange(c)))
@@ -771,7 +765,6 @@ TLogSource::TStop TLogSource::RunEuc() {
         i += len;
     }
     inAt_ = i;
-    stepsHeld_ = stepsAt > i ? stepsAt - i : 0;
     toEnd_ = o;
     return TStop::kInput;
 }

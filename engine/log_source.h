@@ -121,11 +121,10 @@ private:
     TStop RunUtf8();
     TStop RunEuc();
     // Converts in steps (convert, ConvertUtf8Steps or ConvertEucSteps, with its table) from
-    // in_[i] into to_[o], advancing both; where they refuse, sets stepsAt, before which one
-    // character at a time goes.
+    // in_[i] into to_[o], advancing both; where they refuse, sets stepsFrom_.
     using TStepsFn = TConvertSteps (*)(const unsigned char*, size_t, char*, size_t,
                                        const uint16_t*);
-    void TakeSteps(TStepsFn convert, const uint16_t* table, size_t& i, size_t& o, size_t& stepsAt);
+    void TakeSteps(TStepsFn convert, const uint16_t* table, size_t& i, size_t& o);
     // One 〓 for the len bytes held first: invalid, or a character without a CP932 form.
     void Mark(size_t len, bool invalid);
     // Hands over held bytes as they are.
@@ -156,9 +155,9 @@ private:
     const uint16_t* utf8Steps_ = nullptr;  // for ConvertUtf8Steps, where it runs
     const uint16_t* eucSteps_ = nullptr;   // for ConvertEucSteps
     bool useSteps_ = true;
-    // Input to convert one character at a time before the steps are tried again, after they
-    // refused; how much the next refusal holds back.
-    size_t stepsHeld_ = 0;
+    // Where in the log (as read, before conversion) the steps may run again after they refused;
+    // how much the next refusal holds back.
+    uint64_t stepsFrom_ = 0;
     size_t stepsBackOff_ = 64;
     const uint16_t* eucPairs_ = nullptr;  // A1-FE A1-FE
     const uint16_t* eucPairsFast_ = nullptr;

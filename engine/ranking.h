@@ -7,9 +7,9 @@
 // for a post not below it), so an unreadable bound raises EConvertError exactly when a post needs
 // it. Members are found by hash; IDs are unique in the list, so this is the first-match search.
 //
-// SortRank numbers the three ranks with SortRecList, a quicksort that is not stable: the order of
-// members with equal keys is whatever the previous sort and this quicksort leave, and the report
-// shows it. Sums are 64-bit.
+// SortRank numbers the three ranks with SortRecList's quicksort (SortRecRange), which is not
+// stable: the order of members with equal keys is whatever the previous sort and this quicksort
+// leave, and the report shows it. Sums are 64-bit.
 #pragma once
 
 #include <cstdint>
