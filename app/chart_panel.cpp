@@ -43,6 +43,7 @@
 #include <set>
 
 #include "app/fonts.h"
+#include "app/shown_text.h"
 #include "exports/texts.h"
 
 namespace app {
@@ -128,7 +129,7 @@ QChart* NewChart(const QString& title, bool forFile) {
     chart->legend()->setFont(ChartFont(12));
     chart->legend()->setLabelColor(kTextColour);
     if (forFile) {
-        chart->setTitle(title);
+        chart->setTitle(ChartLabel(title));
         chart->setTitleFont(ChartFont(16, true));
         chart->setTitleBrush(kTextColour);
         chart->setMargins(QMargins(12, 8, 16, 8));
@@ -144,7 +145,7 @@ QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip
     bars->setBarWidth(0.8);
     for (size_t s = 0; s < a.Posts.size(); ++s) {
         const exports::TSeries& series = a.Posts[s];
-        auto* set = new QBarSet(U(series.Name));
+        auto* set = new QBarSet(ChartLabel(U(series.Name)));
         const QColor colour(U(series.Colour));
         set->setColor(colour);
         set->setBorderColor(colour);
@@ -365,6 +366,7 @@ QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip
 void AddRowNames(QChart* chart, QAbstractSeries* series, QStringList rows) {
     auto* names = new QBarCategoryAxis;
     std::reverse(rows.begin(), rows.end());
+    for (QString& row : rows) row = ChartLabel(row);
     names->append(rows);
     StyleAxis(names, false);
     names->setLabelsFont(ChartFont(12));
@@ -821,7 +823,7 @@ void TChartPanel::ShowTip(const QString& tip) {
         return;
     }
     lastTip_ = tip;
-    QToolTip::showText(QCursor::pos(), tip, view);
+    QToolTip::showText(QCursor::pos(), PlainTip(tip), view);
 }
 
 }  // namespace app

@@ -123,12 +123,15 @@ bool TQtDesktop::ChooseFolder(QWidget* parent, const QString& title, QString& fo
 void TQtDesktop::ShowMessage(QWidget* parent, const QString& text, Icon icon) {
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, Caption(),
                     text, QMessageBox::Ok, parent);
+    // Messages name files and logs, whose names may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool TQtDesktop::Ask(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
+    box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

@@ -18,6 +18,7 @@
 #include "app/desktop.h"
 #include "app/fonts.h"
 #include "app/path_display.h"
+#include "app/shown_text.h"
 
 namespace app {
 
@@ -41,6 +42,8 @@ QLabel* Sunken(QWidget* parent, const QRect& geometry) {
     label->setGeometry(geometry);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // It shows paths, which may hold anything a name may.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -211,12 +214,12 @@ void LogFolderDialog::ShowFields() {
     // hint).
     const QString folder = ShownPath(browser_.MainFolder());
     ShowPath(mainFolderLabel, folder);
-    mainFolderLabel->setToolTip(folder.isEmpty()
-                                    ? Text(t::HintMainFolder())
-                                    : Text(t::HintMainFolder()) + QLatin1Char('\n') + folder);
+    mainFolderLabel->setToolTip(
+        folder.isEmpty() ? Text(t::HintMainFolder())
+                         : PlainTip(Text(t::HintMainFolder()) + QLatin1Char('\n') + folder));
     const QString chosen = ShownPath(browser_.ChosenFile());
     ShowPath(chosenFileLabel, chosen);
-    chosenFileLabel->setToolTip(chosen);
+    chosenFileLabel->setToolTip(PlainTip(chosen));
 }
 
 void LogFolderDialog::OnShown() {

@@ -382,6 +382,8 @@ void MainWindow::BuildMenu() {
 
     // One line under the client area for notes on the logs read, apart from the report.
     readingNoteLabel = new QLabel(this);
+    // It names logs, whose names may look like markup.
+    readingNoteLabel->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(readingNoteLabel, 1);
 
     // The client area between the menu bar and the note line: 632 x 367 at first and at least;

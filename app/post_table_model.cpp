@@ -107,7 +107,16 @@ QVariant TPostTableModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
-    switch (index.column()) {
+    const QVariant shown = Shown(index.column(), row, e);
+    // Titles and handles are written by others; a tooltip would read "<img src=...>" as markup.
+    if (role == Qt::ToolTipRole && shown.typeId() == QMetaType::QString)
+        return PlainTip(shown.toString());
+    return shown;
+}
+
+QVariant TPostTableModel::Shown(int column, const TPostRow& row,
+                                const engine::TIndexedPost& e) const {
+    switch (column) {
         case kNumber:
             return QStringLiteral("%1").arg(e.Number, 5, 10, QLatin1Char('0'));
         case kRoom:
@@ -130,7 +139,7 @@ QVariant TPostTableModel::data(const QModelIndex& index, int role) const {
         case kTitle: {
             const THeadTexts* head = HeadOf(row.Post);
             if (head == nullptr) return QString();
-            return index.column() == kHandle ? head->Handle : head->Title;
+            return column == kHandle ? head->Handle : head->Title;
         }
         case kChars:
             return row.OwnChars;

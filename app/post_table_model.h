@@ -72,6 +72,8 @@ private:
         QString Handle, Title;
     };
     const THeadTexts* HeadOf(uint32_t post) const;
+    // A cell's value as the table shows it.
+    QVariant Shown(int column, const TPostRow& row, const engine::TIndexedPost& e) const;
 
     const engine::TTallyResult* result_ = nullptr;
     std::shared_ptr<const TRunPosts> posts_;

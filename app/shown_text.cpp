@@ -1,6 +1,7 @@
 #include "app/shown_text.h"
 
 #include <QFile>
+#include <QTextDocument>
 
 #include "app/path_display.h"
 #include "sjis/convert.h"
@@ -23,6 +24,17 @@ QString ShowWithPath(const std::string& cp932Format, const std::string& path) {
 
 std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+QString PlainTip(const QString& text) {
+    // Text that would be shown plain is left as it is: tooltips wrap rich text.
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
+QString ChartLabel(const QString& text) {
+    return text.toHtmlEscaped();
 }
 
 }  // namespace app

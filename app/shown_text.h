@@ -15,4 +15,11 @@ QString ShowWithPath(const std::string& cp932Format, const std::string& path);
 // A path chosen in a dialog as the file system's bytes.
 std::string PathBytes(const QString& path);
 
+// Text from outside (a log's names, titles and words, a file's path) as a tooltip shows it as
+// written. A tooltip reads text that looks like markup as rich text: "<b>" would be drawn bold,
+// and <img src=/dev/zero> read until memory runs out.
+QString PlainTip(const QString& text);
+// The same for a chart's names and labels, which the charts always read as rich text.
+QString ChartLabel(const QString& text);
+
 }  // namespace app

@@ -58,7 +58,7 @@ QChart* NewChart(const QString& title) {
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(2, 2, 6, 2));
-    chart->setTitle(title);
+    chart->setTitle(ChartLabel(title));
     chart->setTitleFont(ChartFont(13));
     chart->legend()->hide();
     return chart;
@@ -99,6 +99,7 @@ TWordsPage::TWordsPage(TWorkRunner& runner, std::function<void(const std::functi
         QStringLiteral("月ごとの使用回数を見ることば (空にするとよく使われたことば)"));
     wordEdit->setClearButtonEnabled(true);
     statusLabel = new QLabel(this);
+    statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusLabel->setWordWrap(true);
     view = new QChartView(this);
@@ -281,12 +282,13 @@ void TWordsPage::DrawTop() {
     for (size_t row = 0; row < n; ++row) {
         counts->append(static_cast<qreal>(bars_.Counts[n - 1 - row]));
         max = std::max(max, bars_.Counts[n - 1 - row]);
-        rows << U(bars_.Words[n - 1 - row]);
+        rows << ChartLabel(U(bars_.Words[n - 1 - row]));
     }
     connect(counts, &QBarSet::hovered, chart, [this, n](bool on, int row) {
         if (!on || row < 0 || static_cast<size_t>(row) >= n || n != bars_.Tips.size())
             return QToolTip::hideText();
-        QToolTip::showText(QCursor::pos(), U(bars_.Tips[n - 1 - static_cast<size_t>(row)]));
+        QToolTip::showText(QCursor::pos(),
+                           PlainTip(U(bars_.Tips[n - 1 - static_cast<size_t>(row)])));
     });
     // A bar leads to its word's months.
     connect(counts, &QBarSet::clicked, this, [this, n](int row) {
@@ -335,7 +337,7 @@ void TWordsPage::ShowWord(const QString& word) {
         if (!on || m < 0 || static_cast<size_t>(m) >= months_.Months.size())
             return QToolTip::hideText();
         QToolTip::showText(QCursor::pos(),
-                           U(exports::WordMonthTip(months_, 0, static_cast<size_t>(m))));
+                           PlainTip(U(exports::WordMonthTip(months_, 0, static_cast<size_t>(m)))));
     });
     chart->addSeries(line);
     // Months by their labels, about a dozen at most; the rest between them unlabelled.

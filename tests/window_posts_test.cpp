@@ -2,7 +2,10 @@
 // reader (quoted lines, matches, a cut line, Up and Down, Ctrl+C), sorting by every column, a
 // changed or vanished log, the saves (velk-posts' bytes), and the search on the worker thread.
 // The search functions run under Xvfb (window_posts_xvfb.sh), the rest offscreen.
+#include <QAbstractBarSeries>
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -21,8 +24,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolTip>
 #include <QtTest>
 #include <chrono>
 #include <filesystem>
@@ -501,6 +506,84 @@ private slots:
 
     // A line longer than the reader keeps shows cut, with the mark; a log kept in UTF-8 shows
     // the same text as its Shift-JIS original.
+    // Handles, titles and file names are written by others and may look like markup: every
+    // place that shows them shows them as written. A tooltip or a chart would otherwise draw
+    // "<b>" bold, drop "<C", and read <img src=...> as a file to load (/dev/zero: for ever).
+    void markupInLogTextShownAsWritten() {
+        const QString log = dir_->filePath(QStringLiteral("<b>x&amp;.log"));
+        WriteAll(log,
+                 Sjis("00001/00002 MRB20001  <b>鷹</b>        <h1>大</h1> & <img src=\"no\">\r\n"
+                      "( 1)   98/04/01 09:15  （1行）\r\n"
+                      "本文\r\n"
+                      "00002/00002 KTA01234  A&B<C            題名\r\n"
+                      "( 1)   98/04/01 10:00  （1行）\r\n"
+                      "本文\r\n"));
+        auto w = RunWindow({log});
+        QVERIFY(w);
+        // What a tooltip shows of a text (rich text when it looks like markup), and what a
+        // chart shows of a name (always rich text).
+        const auto tipShows = [](const QString& tip) {
+            QTextDocument doc;
+            if (Qt::mightBeRichText(tip))
+                doc.setHtml(tip);
+            else
+                doc.setPlainText(tip);
+            return doc.toPlainText();
+        };
+        const auto chartShows = [](const QString& label) {
+            QTextDocument doc;
+            doc.setHtml(label);
+            return doc.toPlainText();
+        };
+        QCOMPARE(tipShows(w->logList->item(0)->toolTip()).section(QLatin1Char('\n'), 0, 0), log);
+        QCOMPARE(w->readingNoteLabel->textFormat(), Qt::PlainText);
+
+        app::TChartPanel* panel = w->chartPanel;
+        w->lowerTabs->setCurrentWidget(panel);
+        using app::TChartKind;
+        const auto shownNames = [&](TChartKind kind) {
+            panel->chooser->setCurrentIndex(static_cast<int>(kind));
+            QStringList shown;
+            for (QAbstractAxis* axis : panel->view->chart()->axes(Qt::Vertical))
+                if (auto* names = qobject_cast<QBarCategoryAxis*>(axis))
+                    for (const QString& name : names->categories()) shown << chartShows(name);
+            return shown;
+        };
+        QCOMPARE(shownNames(TChartKind::Members), (QStringList{"A&B<C", "<b>鷹</b>"}));
+        QCOMPARE(shownNames(TChartKind::Files), (QStringList{QStringLiteral("<b>x&amp;.log")}));
+        auto* files = qobject_cast<QAbstractBarSeries*>(panel->view->chart()->series().value(0));
+        QVERIFY(files != nullptr);
+        emit files->barSets()[0]->hovered(true, 0);
+        QVERIFY(panel->LastTip().startsWith(log));
+        QCOMPARE(tipShows(QToolTip::text()), panel->LastTip());
+        // The activity chart's legend names its members.
+        panel->chooser->setCurrentIndex(static_cast<int>(TChartKind::Activity));
+        auto* activity = qobject_cast<QAbstractBarSeries*>(panel->view->chart()->series().value(0));
+        QVERIFY(activity != nullptr);
+        QStringList legend;
+        for (QBarSet* set : activity->barSets()) legend << chartShows(set->label());
+        QStringList names;
+        for (const exports::TSeries& series : panel->Data().Activity.Posts)
+            names << QString::fromStdString(series.Name);
+        QCOMPARE(legend, names);
+        QVERIFY(names.join(QLatin1Char(' ')).contains(QStringLiteral("<b>鷹</b>")));
+
+        // The posts' titles and handles in the table's tooltips.
+        w->OpenPeriodPosts(0);
+        QVERIFY(WaitForListing(w.get()));
+        const app::TPostTableModel& model = w->postsPage->Model();
+        QCOMPARE(model.rowCount(), 2);
+        QStringList titles;
+        for (int row = 0; row < 2; ++row) {
+            for (const int column : {app::TPostTableModel::kHandle, app::TPostTableModel::kTitle}) {
+                const QModelIndex cell = model.index(row, column);
+                QCOMPARE(tipShows(cell.data(Qt::ToolTipRole).toString()), cell.data().toString());
+            }
+            titles << model.index(row, app::TPostTableModel::kTitle).data().toString();
+        }
+        QVERIFY(titles.contains(QStringLiteral("<h1>大</h1> & <img src=\"no\">")));
+    }
+
     void cutLinesAndConvertedLogs() {
         QByteArray bytes = SmallLog();
         bytes += Sjis(
