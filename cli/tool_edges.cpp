@@ -86,10 +86,7 @@ void PrintReading(const char* tool, const std::string& log, const engine::TLogRe
 }
 
 std::string TerminalText(std::string_view utf8) {
-    std::string out(utf8);
-    for (char& c : out)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
-    return out;
+    return VisibleUtf8(utf8, true);
 }
 
 size_t TerminalWidth(std::string_view utf8) {

@@ -239,6 +239,15 @@ with tempfile.TemporaryDirectory() as tmp:
     code, text, err = run(POSTS, odd)
     check(b"\x1b" not in text and b"\x07" not in text and b"esc?]0;owned? title" in text,
           "text: control bytes shown as '?'")
+    # A log named by another user with C1 controls in UTF-8 (OSC, ST, CSI): no control character
+    # of its name reaches the terminal, in the listing or in a message.
+    c1_name = os.path.join(tmp, "x\u009d0;owned\u009c\u009b2J.log")
+    open(c1_name, "wb").write(open(odd, "rb").read())
+    code, text, err = run(POSTS, "--verbose", c1_name)
+    shown = "x?0;owned??2J.log".encode()
+    check(code == 0 and all(b"\xc2" + bytes([c]) not in text + err for c in range(0x80, 0xA0)) and
+          text.startswith(shown) and b"/" + shown + b": read as sjis" in err,
+          "text and messages: a name's C1 controls shown as '?'")
     doc = posts_json("--full", odd)
     valid(doc, "odd")
     check(doc["posts"][1]["answers"] == {"file": 0, "number": 1, "line": 1},
