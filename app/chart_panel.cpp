@@ -34,6 +34,7 @@
 #include <QStackedBarSeries>
 #include <QStackedWidget>
 #include <QSvgGenerator>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -43,6 +44,7 @@
 #include <set>
 
 #include "app/fonts.h"
+#include "exports/svg_charts.h"
 #include "exports/texts.h"
 
 namespace app {
@@ -64,6 +66,13 @@ QString U(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+// A name from a log or a path as a chart's label: the labels are rich text, so its markup is
+// escaped to show as written, and its control characters show as U+FFFD, as the page's charts
+// show them (a saved SVG holds the labels' text, and XML has no place for most of them).
+QString Label(const std::string& utf8) {
+    return U(exports::XmlEscape(utf8));
+}
+
 QFont ChartFont(int px, bool bold = false) {
     QFont font = ProportionalFont();
     font.setPixelSize(px);
@@ -78,9 +87,9 @@ QStringList Distinct(const std::vector<std::string>& names,
     QStringList out;
     std::set<QString> taken;
     for (size_t i = 0; i < names.size(); ++i) {
-        QString name = U(names[i]);
+        QString name = Label(names[i]);
         if (count.count(names[i]) > 1 && i < details.size() && !details[i].empty())
-            name += QStringLiteral(" (") + U(details[i]) + QStringLiteral(")");
+            name += QStringLiteral(" (") + Label(details[i]) + QStringLiteral(")");
         const QString base = name;
         for (int n = 2; taken.count(name) > 0; ++n) name = base + QStringLiteral(" #%1").arg(n);
         taken.insert(name);
@@ -144,7 +153,7 @@ QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip
     bars->setBarWidth(0.8);
     for (size_t s = 0; s < a.Posts.size(); ++s) {
         const exports::TSeries& series = a.Posts[s];
-        auto* set = new QBarSet(U(series.Name));
+        auto* set = new QBarSet(Label(series.Name));
         const QColor colour(U(series.Colour));
         set->setColor(colour);
         set->setBorderColor(colour);
@@ -821,7 +830,9 @@ void TChartPanel::ShowTip(const QString& tip) {
         return;
     }
     lastTip_ = tip;
-    QToolTip::showText(QCursor::pos(), tip, view);
+    // A tip holds names from the logs: never taken for rich text, whatever they hold.
+    QToolTip::showText(QCursor::pos(),
+                       Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip, view);
 }
 
 }  // namespace app

@@ -44,8 +44,10 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
@@ -479,6 +481,55 @@ private slots:
         desktop_.Answers.push_back(true);  // replace the file
         QTest::mouseClick(w->saveButton, Qt::LeftButton);
         QCOMPARE(ReadAll(saved), expected);
+    }
+
+    // Handles holding control bytes and markup: every chart saved as SVG is well-formed XML
+    // (XML 1.0 has no place for most control characters), the markup kept as text.
+    void chartsOfHostileHandlesSaveAsWellFormedSvg() {
+        const QString log = dir_->filePath("hostile.log");
+        // Handles of 16 bytes: "a ESC [31m<b>& BEL" and "NUL VT FF </svg>", padded.
+        static const char kLog[] =
+            "00001/00002 ESC00001  a\x1b[31m<b>&\x07      title\x01\r\n"
+            "( 1)   98/04/01 09:15\r\n"
+            "one two three\r\n"
+            "00002/00002 NUL00002  \x00\x0b\x0c</svg>        second\r\n"
+            "( 1)   98/04/02 10:00\r\n"
+            "four five\r\n";
+        WriteAll(log, QByteArray(kLog, sizeof kLog - 1));
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QString texts;
+        for (int k = 0; k < app::kChartKinds; ++k) {
+            const QByteArray svg = app::ChartPicture(
+                w->chartPanel->Data(), static_cast<app::TChartKind>(k), app::TPictureFormat::Svg);
+            QXmlStreamReader xml(svg);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::Characters) texts += xml.text();
+            QVERIFY2(!xml.hasError(), qPrintable(QStringLiteral("chart %1: %2 (line %3)")
+                                                     .arg(k)
+                                                     .arg(xml.errorString())
+                                                     .arg(xml.lineNumber())));
+        }
+        QVERIFY(texts.contains(QStringLiteral("[31m<b>&")));
+        QVERIFY(texts.contains(QStringLiteral("</svg>")));
+        // Pointing at the member's bar: the tip shows the name as written too.
+        w->lowerTabs->setCurrentWidget(w->chartPanel);
+        w->chartPanel->chooser->setCurrentIndex(2);
+        auto* members = qobject_cast<QHorizontalStackedBarSeries*>(
+            w->chartPanel->view->chart()->series().value(0));
+        QVERIFY(members != nullptr);
+        emit members->barSets()[0]->hovered(true, 1);  // the first member, at the top
+        QVERIFY(w->chartPanel->LastTip().contains(QStringLiteral("<b>&")));
+        const QString tip = QToolTip::text();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))  // as the tip's label decides
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QVERIFY2(shown.toPlainText().contains(QStringLiteral("[31m<b>&")), qPrintable(tip));
     }
 
     void runWithNothingCheckedKeepsThePreviousReport() {
