@@ -44,6 +44,7 @@
 #include <set>
 
 #include "app/fonts.h"
+#include "app/shown_text.h"
 #include "exports/svg_charts.h"
 #include "exports/texts.h"
 
@@ -830,9 +831,7 @@ void TChartPanel::ShowTip(const QString& tip) {
         return;
     }
     lastTip_ = tip;
-    // A tip holds names from the logs: never taken for rich text, whatever they hold.
-    QToolTip::showText(QCursor::pos(),
-                       Qt::mightBeRichText(tip) ? Qt::convertFromPlainText(tip) : tip, view);
+    QToolTip::showText(QCursor::pos(), PlainTip(tip), view);  // it names members and logs
 }
 
 }  // namespace app

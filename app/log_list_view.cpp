@@ -152,8 +152,10 @@ void TLogListView::ShowReadings(const std::vector<std::string>& paths,
             notes << ShowPath(paths[i]).section(QLatin1Char('/'), -1) + QStringLiteral(": ") +
                          Show(said);
     }
+    // The logs' names, shown as written.
+    note->setTextFormat(Qt::PlainText);
     note->setText(notes.join(QStringLiteral("  ")));
-    note->setToolTip(notes.join(QLatin1Char('\n')));
+    note->setToolTip(PlainTip(notes.join(QLatin1Char('\n'))));
     const std::vector<LogFileEntry>& entries = list_.Entries();
     for (int row = 0; row < widget_->count() && row < static_cast<int>(entries.size()); ++row)
         ShowReadingTip(widget_->item(row), entries[static_cast<size_t>(row)].Path);
@@ -161,8 +163,9 @@ void TLogListView::ShowReadings(const std::vector<std::string>& paths,
 
 void TLogListView::ShowReadingTip(QListWidgetItem* item, const std::string& path) const {
     const auto tip = readingTips_.find(path);
-    item->setToolTip(tip != readingTips_.end() ? ShowPath(path) + QLatin1Char('\n') + tip->second
-                                               : ShowPath(path));
+    item->setToolTip(PlainTip(tip != readingTips_.end()
+                                  ? ShowPath(path) + QLatin1Char('\n') + tip->second
+                                  : ShowPath(path)));
 }
 
 }  // namespace app

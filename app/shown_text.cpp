@@ -1,6 +1,7 @@
 #include "app/shown_text.h"
 
 #include <QFile>
+#include <QTextDocument>
 
 #include "app/path_display.h"
 #include "sjis/convert.h"
@@ -23,6 +24,10 @@ QString ShowWithPath(const std::string& cp932Format, const std::string& path) {
 
 std::string PathBytes(const QString& path) {
     return QFile::encodeName(path).toStdString();
+}
+
+QString PlainTip(const QString& text) {
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
 }
 
 }  // namespace app

@@ -14,5 +14,9 @@ QString ShowPath(const std::string& path);
 QString ShowWithPath(const std::string& cp932Format, const std::string& path);
 // A path chosen in a dialog as the file system's bytes.
 std::string PathBytes(const QString& path);
+// A tip that names paths or texts from the logs, for QToolTip or setToolTip, which take a text
+// for rich text when it looks like markup: such a text is given as rich text that shows it as
+// written (markup would load the pictures it names). Any other text is returned as it is.
+QString PlainTip(const QString& text);
 
 }  // namespace app

@@ -150,6 +150,15 @@ void WriteManyMembersLog(const QString& path, int n) {
     WriteAll(path, log);
 }
 
+// What a label or a tip shows of text in format: AutoText as Qt decides it (a tip always does).
+QString Rendered(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 // Waits for the window's run to end: it goes on a thread of its own.
 bool WaitForRun(app::MainWindow* w) {
     if (!w->Running()) return true;
@@ -1527,6 +1536,26 @@ private slots:
         QVERIFY(WaitForRun(w.get()));
         QVERIFY(desktop_.Messages.empty());
         QVERIFY(w->readingNoteLabel->text().isEmpty());
+    }
+
+    // A log named with markup (names in a shared folder are anyone's): the list's tips and the
+    // line under the report show its name as written.
+    void logNamesWithMarkupShowAsWritten() {
+        const QString log = dir_->filePath(QStringLiteral("<b>x.log"));
+        WriteAll(log, QStringLiteral("00001/00999 ABC00001  かもめ           題\r\n"
+                                     "( 1)   98/04/01 21:40\r\n本文\U0001F600\r\n")
+                          .toUtf8());
+        auto w = NewWindow();
+        DropFiles(w->logList, {log});
+        QCOMPARE(Rendered(w->logList->item(0)->toolTip()), log);
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(Rendered(w->logList->item(0)->toolTip()).startsWith(log));
+        const QString said = QStringLiteral("<b>x.log: Shift-JISにない文字 1 個");
+        QVERIFY(Rendered(w->readingNoteLabel->text(), w->readingNoteLabel->textFormat())
+                    .startsWith(said));
+        QVERIFY(Rendered(w->readingNoteLabel->toolTip()).startsWith(said));
     }
 
     // The log folder dialog shows a stored folder whose name is CP932 converted, not as U+FFFD.
