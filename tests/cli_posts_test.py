@@ -248,6 +248,15 @@ with tempfile.TemporaryDirectory() as tmp:
     check(code == 0 and all(b"\xc2" + bytes([c]) not in text + err for c in range(0x80, 0xA0)) and
           text.startswith(shown) and b"/" + shown + b": read as sjis" in err,
           "text and messages: a name's C1 controls shown as '?'")
+    # In JSON they are escaped as JSON escapes the other control characters: the same strings
+    # for a reader, nothing raw for a terminal.
+    for tool, args in ((POSTS, ["--format", "json"]), (TALLY, ["--format", "json"])):
+        code, out, err = run(tool, *args, c1_name)
+        doc = json.loads(out)
+        check(code == 0 and all(b"\xc2" + bytes([c]) not in out for c in range(0x80, 0xA0)) and
+              b"x\\u009d0;owned\\u009c\\u009b2J.log" in out and
+              doc["files"][0]["name"] == os.path.basename(c1_name),
+              "%s JSON: a name's C1 controls escaped" % os.path.basename(tool))
     doc = posts_json("--full", odd)
     valid(doc, "odd")
     check(doc["posts"][1]["answers"] == {"file": 0, "number": 1, "line": 1},
