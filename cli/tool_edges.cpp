@@ -89,6 +89,20 @@ std::string TerminalText(std::string_view utf8) {
     return VisibleUtf8(utf8, true);
 }
 
+std::string TerminalCsv(std::string_view csv) {
+    std::string out;
+    out.reserve(csv.size());
+    size_t from = 0;
+    while (from < csv.size()) {
+        size_t end = csv.find("\r\n", from);
+        if (end == std::string_view::npos) end = csv.size();
+        out += VisibleUtf8(csv.substr(from, end - from));
+        if (end < csv.size()) out += "\r\n";
+        from = end + 2;
+    }
+    return out;
+}
+
 size_t TerminalWidth(std::string_view utf8) {
     size_t width = 0;
     for (size_t i = 0; i < utf8.size();) {

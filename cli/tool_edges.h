@@ -32,6 +32,10 @@ void PrintReading(const char* tool, const std::string& log, const engine::TLogRe
 // bytes or a log's name cannot move the cursor or retitle the window.
 std::string TerminalText(std::string_view utf8);
 
+// UTF-8 CSV for a terminal: control characters as '?' within its lines (VisibleUtf8, TAB too),
+// the CR LF line ends kept.
+std::string TerminalCsv(std::string_view csv);
+
 // The columns a terminal gives UTF-8 text: two for wide and full-width characters, one for
 // every other.
 size_t TerminalWidth(std::string_view utf8);
