@@ -79,9 +79,9 @@ QStringList Distinct(const std::vector<std::string>& names,
     QStringList out;
     std::set<QString> taken;
     for (size_t i = 0; i < names.size(); ++i) {
-        QString name = U(names[i]);
+        QString name = ChartLabel(names[i]);
         if (count.count(names[i]) > 1 && i < details.size() && !details[i].empty())
-            name += QStringLiteral(" (") + U(details[i]) + QStringLiteral(")");
+            name += QStringLiteral(" (") + ChartLabel(details[i]) + QStringLiteral(")");
         const QString base = name;
         for (int n = 2; taken.count(name) > 0; ++n) name = base + QStringLiteral(" #%1").arg(n);
         taken.insert(name);
@@ -145,7 +145,7 @@ QChart* ActivityChart(const exports::TActivityChart& a, bool forFile, const TTip
     bars->setBarWidth(0.8);
     for (size_t s = 0; s < a.Posts.size(); ++s) {
         const exports::TSeries& series = a.Posts[s];
-        auto* set = new QBarSet(ChartLabel(U(series.Name)));
+        auto* set = new QBarSet(ChartLabel(series.Name));
         const QColor colour(U(series.Colour));
         set->setColor(colour);
         set->setBorderColor(colour);
@@ -366,7 +366,6 @@ QChart* HeatmapChart(const exports::THeatmap& map, bool forFile, const TTip& tip
 void AddRowNames(QChart* chart, QAbstractSeries* series, QStringList rows) {
     auto* names = new QBarCategoryAxis;
     std::reverse(rows.begin(), rows.end());
-    for (QString& row : rows) row = ChartLabel(row);
     names->append(rows);
     StyleAxis(names, false);
     names->setLabelsFont(ChartFont(12));
@@ -823,7 +822,7 @@ void TChartPanel::ShowTip(const QString& tip) {
         return;
     }
     lastTip_ = tip;
-    QToolTip::showText(QCursor::pos(), PlainTip(tip), view);
+    QToolTip::showText(QCursor::pos(), PlainTip(tip), view);  // it names members and logs
 }
 
 }  // namespace app

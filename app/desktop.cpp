@@ -123,7 +123,8 @@ bool TQtDesktop::ChooseFolder(QWidget* parent, const QString& title, QString& fo
 void TQtDesktop::ShowMessage(QWidget* parent, const QString& text, Icon icon) {
     QMessageBox box(icon == Icon::Error ? QMessageBox::Critical : QMessageBox::NoIcon, Caption(),
                     text, QMessageBox::Ok, parent);
-    // Messages name files and logs, whose names may look like markup.
+    // Messages name paths and quote logs: never taken for rich text, which loads the pictures
+    // it names (a name holding <img src=...> would have the box read that file).
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -131,7 +132,7 @@ void TQtDesktop::ShowMessage(QWidget* parent, const QString& text, Icon icon) {
 bool TQtDesktop::Ask(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, Caption(), text, QMessageBox::Yes | QMessageBox::No,
                     parent);
-    box.setTextFormat(Qt::PlainText);
+    box.setTextFormat(Qt::PlainText);  // as ShowMessage's
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

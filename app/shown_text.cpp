@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "app/path_display.h"
+#include "exports/svg_charts.h"
 #include "sjis/convert.h"
 
 namespace app {
@@ -33,8 +34,12 @@ QString PlainTip(const QString& text) {
            QStringLiteral("</p>");
 }
 
+QString ChartLabel(std::string_view utf8) {
+    return QString::fromStdString(exports::XmlEscape(utf8));
+}
+
 QString ChartLabel(const QString& text) {
-    return text.toHtmlEscaped();
+    return ChartLabel(text.toStdString());
 }
 
 }  // namespace app

@@ -19,7 +19,10 @@ std::string PathBytes(const QString& path);
 // written. A tooltip reads text that looks like markup as rich text: "<b>" would be drawn bold,
 // and <img src=/dev/zero> read until memory runs out.
 QString PlainTip(const QString& text);
-// The same for a chart's names and labels, which the charts always read as rich text.
+// The same for a chart's names, titles and labels (UTF-8), which the charts always read as rich
+// text: markup escaped, and control characters as U+FFFD, as the exports' charts show them (a
+// saved SVG holds the labels' text, and XML has no place for most of them).
+QString ChartLabel(std::string_view utf8);
 QString ChartLabel(const QString& text);
 
 }  // namespace app

@@ -282,7 +282,7 @@ void TWordsPage::DrawTop() {
     for (size_t row = 0; row < n; ++row) {
         counts->append(static_cast<qreal>(bars_.Counts[n - 1 - row]));
         max = std::max(max, bars_.Counts[n - 1 - row]);
-        rows << ChartLabel(U(bars_.Words[n - 1 - row]));
+        rows << ChartLabel(bars_.Words[n - 1 - row]);
     }
     connect(counts, &QBarSet::hovered, chart, [this, n](bool on, int row) {
         if (!on || row < 0 || static_cast<size_t>(row) >= n || n != bars_.Tips.size())

@@ -25,12 +25,30 @@ bool ParseHex(std::string_view hex, std::string& bytes) {
     return true;
 }
 
+std::string VisibleUtf8(std::string_view text, bool keepTab) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += '?';
+            ++i;
+        } else if ((b < 0x20 && !(keepTab && b == '\t')) || b == 0x7F) {
+            out += '?';
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 void PrintError(const std::string& cp932Message) {
     PrintMessage(sjis::Cp932ToUtf8(cp932Message));
 }
 
 void PrintMessage(const std::string& message) {
-    const std::string text = sjis::Visible(message) + '\n';
+    const std::string text = VisibleUtf8(message) + '\n';
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 

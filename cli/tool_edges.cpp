@@ -86,9 +86,20 @@ void PrintReading(const char* tool, const std::string& log, const engine::TLogRe
 }
 
 std::string TerminalText(std::string_view utf8) {
-    std::string out(utf8);
-    for (char& c : out)
-        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7F) c = '?';
+    return VisibleUtf8(utf8, true);
+}
+
+std::string TerminalCsv(std::string_view csv) {
+    std::string out;
+    out.reserve(csv.size());
+    size_t from = 0;
+    while (from < csv.size()) {
+        size_t end = csv.find("\r\n", from);
+        if (end == std::string_view::npos) end = csv.size();
+        out += VisibleUtf8(csv.substr(from, end - from));
+        if (end < csv.size()) out += "\r\n";
+        from = end + 2;
+    }
     return out;
 }
 

@@ -28,9 +28,13 @@ std::optional<int> AnswerBeforeRun(const RunOptions& opt, const char* tool, cons
 void PrintReading(const char* tool, const std::string& log, const engine::TLogReading& reading,
                   bool verbose);
 
-// UTF-8 for a terminal: control bytes (but TAB) as '?', so that a log's bytes cannot move the
-// cursor or retitle the window.
+// UTF-8 for a terminal: control characters (but TAB) as '?' (VisibleUtf8), so that a log's
+// bytes or a log's name cannot move the cursor or retitle the window.
 std::string TerminalText(std::string_view utf8);
+
+// UTF-8 CSV for a terminal: control characters as '?' within its lines (VisibleUtf8, TAB too),
+// the CR LF line ends kept.
+std::string TerminalCsv(std::string_view csv);
 
 // The columns a terminal gives UTF-8 text: two for wide and full-width characters, one for
 // every other.

@@ -1,4 +1,6 @@
 // velk-posts: the posts behind the tally's figures, listed as they are read; see kPostsUsage.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -79,10 +81,13 @@ public:
             width_ = std::max(width_, sjis_ ? label.size() : cli::TerminalWidth(label));
         }
         csv_ = sjis_ ? exports::TCsvEncoding::Cp932 : exports::TCsvEncoding::Utf8Bom;
+        // As velk-tally's CSV: on a terminal, a log cannot drive it.
+        csvOnTerminal_ = opt.format == cli::PostsOptions::Format::Csv && !sjis_ && !out.ToFile() &&
+                         ::isatty(STDOUT_FILENO) == 1;
         if (opt.format == cli::PostsOptions::Format::Json)
             Write(exports::PostsJsonHead(request));
         else if (opt.format == cli::PostsOptions::Format::Csv)
-            Write(exports::PostsCsvHead(request, csv_));
+            Csv(exports::PostsCsvHead(request, csv_));
     }
 
     void LogBegins(size_t file) override {
@@ -106,7 +111,7 @@ public:
                 Write(exports::PostJson(request_, post, listed_ == 0, shown));
                 break;
             case cli::PostsOptions::Format::Csv:
-                Write(exports::PostCsvRow(request_, post, csvLabels_[post.File], csv_, shown));
+                Csv(exports::PostCsvRow(request_, post, csvLabels_[post.File], csv_, shown));
                 break;
             case cli::PostsOptions::Format::Text:
                 Text(post, shown);
@@ -177,11 +182,14 @@ private:
     void Write(std::string_view bytes) {
         if (!out_.Write(bytes)) throw EOutputFailed{};
     }
+    // Whole CSV rows.
+    void Csv(const std::string& rows) { Write(csvOnTerminal_ ? cli::TerminalCsv(rows) : rows); }
 
     const cli::PostsOptions& opt_;
     const exports::TPostsRequest& request_;
     TOutput& out_;
     bool sjis_ = false;
+    bool csvOnTerminal_ = false;
     exports::TCsvEncoding csv_ = exports::TCsvEncoding::Utf8Bom;
     // The logs' names as the listing shows them, and as the CSV takes them (UTF-8).
     std::vector<std::string> labels_, csvLabels_;

@@ -40,21 +40,6 @@ exports::TExportFormat ExportFormat(cli::TallyOptions::Format format) {
     return exports::TExportFormat::Text;
 }
 
-// CSV for a terminal: control bytes as `?` within its lines, the CR LF line ends kept.
-std::string VisibleCsv(const std::string& csv) {
-    std::string out;
-    out.reserve(csv.size());
-    size_t from = 0;
-    while (from < csv.size()) {
-        size_t end = csv.find("\r\n", from);
-        if (end == std::string::npos) end = csv.size();
-        out += sjis::Visible(csv.substr(from, end - from));
-        if (end < csv.size()) out += "\r\n";
-        from = end + 2;
-    }
-    return out;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,7 +144,7 @@ int main(int argc, char** argv) {
     std::string out;
     if (format != exports::TExportFormat::Text && opt.output.empty()) {
         out = exports::ExportBytes(result, format, csvEncoding, logPaths, shownWords);
-        if (terminal && format == exports::TExportFormat::Csv) out = VisibleCsv(out);
+        if (terminal && format == exports::TExportFormat::Csv) out = cli::TerminalCsv(out);
     } else {
         engine::WriteReport(result, [&](const std::string& line) {
             if (!utf8) {

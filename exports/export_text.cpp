@@ -17,6 +17,22 @@ std::string PathText(std::string_view bytes) {
     return sjis::PathToUtf8(bytes);
 }
 
+void EscapeC1Controls(std::string& json) {
+    // Only a C1 control's UTF-8 starts with C2 and goes on with 80-9F.
+    size_t at = 0;
+    while ((at = json.find('\xC2', at)) != std::string::npos) {
+        const unsigned char next = at + 1 < json.size() ? json[at + 1] : 0;
+        if (next < 0x80 || next > 0x9F) {
+            ++at;
+            continue;
+        }
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", next);
+        json.replace(at, 2, escape);
+        at += 6;
+    }
+}
+
 std::string CleanPath(std::string_view path) {
     const bool rooted = !path.empty() && path[0] == '/';
     std::vector<std::string_view> parts;

@@ -17,6 +17,10 @@ std::string LogText(std::string_view cp932);
 // A path as the window shows it (sjis::PathToUtf8): each name as it is where it is UTF-8, else
 // read as CP932.
 std::string PathText(std::string_view bytes);
+// JSON as the documents are dumped, with the C1 controls U+0080-U+009F escaped (\u0080) as
+// those below U+0020 are: the same strings to a reader, and none that a terminal showing the
+// document takes for CSI, OSC or ST (a log's name may hold them, as no log text does).
+void EscapeC1Controls(std::string& json);
 // A path cleaned by its names alone, no link followed: empty and "." names dropped, ".." takes
 // the name before it away (at the root it stays there); "." for nothing left.
 std::string CleanPath(std::string_view path);

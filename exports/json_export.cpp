@@ -188,6 +188,7 @@ std::string JsonExport(const engine::TTallyResult& result, const words::TWordsRe
         out += "\n}";
     }
     out += "\n";
+    EscapeC1Controls(out);
     return out;
 }
 

@@ -14,7 +14,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string Dump(const Json& j) {
-    return j.dump(2, ' ', false, Json::error_handler_t::replace);
+    std::string out = j.dump(2, ' ', false, Json::error_handler_t::replace);
+    EscapeC1Controls(out);
+    return out;
 }
 
 // A value dumped as it stands nested `spaces` deep in the document.

@@ -123,7 +123,8 @@ WalkOutcome WalkTrusted(const std::string& path, TrustedName& out, Blocker* bloc
             if (!trusted && !last) {
                 struct stat holder;
                 if (fstat(folder.Get(), &holder) != 0) return WalkOutcome::Failed;
-                trusted = st.st_uid == holder.st_uid || !OthersMayWrite(holder);
+                // Never for being the folder owner's: a folder of theirs is theirs to fill.
+                trusted = !OthersMayWrite(holder);
             }
             if (!trusted) {
                 if (blocker != nullptr)

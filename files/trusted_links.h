@@ -6,9 +6,10 @@
 // path is walked here one part at a time, each through a descriptor of the folder holding it,
 // and the rule is ours:
 // - the last part, when a link, is followed only when it belongs to the effective user or root;
-// - a folder part that is a link is followed when it belongs to the effective user, root or the
-//   owner of the folder holding it, or when nobody else may write that folder: the kernel's rule
-//   for sticky folders, taken to every folder others can write.
+// - a folder part that is a link is followed when it belongs to the effective user or root, or
+//   when nobody else may write that folder. The kernel's rule also trusts the link of the
+//   folder's owner; here that owner is another user, who would own the link and the folder
+//   alike, so a folder of theirs in a shared one would lead the walk anywhere.
 // The walk ends in a descriptor of the folder that holds the last part and that part's name;
 // whoever uses them works relative to the descriptor, so a folder swapped after the walk is
 // never followed.

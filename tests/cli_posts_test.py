@@ -17,9 +17,11 @@ import csv
 import io
 import json
 import os
+import pty
 import subprocess
 import sys
 import tempfile
+import tty
 import xml.etree.ElementTree as ET
 from collections import Counter
 
@@ -44,6 +46,26 @@ def run(tool, *args, stdin=None):
     done = subprocess.run([tool, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           stdin=stdin)
     return done.returncode, done.stdout, done.stderr
+
+
+def run_on_terminal(tool, *args):
+    """The tool's standard output on a terminal (a pty in raw mode: its bytes as written)."""
+    master, slave = pty.openpty()
+    tty.setraw(slave)
+    done = subprocess.Popen([tool, *args], stdout=slave, stderr=subprocess.DEVNULL,
+                            stdin=subprocess.DEVNULL)
+    os.close(slave)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the terminal's other end closed
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(master)
+    return done.wait(), out
 
 
 def posts_json(*args):
@@ -239,6 +261,32 @@ with tempfile.TemporaryDirectory() as tmp:
     code, text, err = run(POSTS, odd)
     check(b"\x1b" not in text and b"\x07" not in text and b"esc?]0;owned? title" in text,
           "text: control bytes shown as '?'")
+    # A log named by another user with C1 controls in UTF-8 (OSC, ST, CSI): no control character
+    # of its name reaches the terminal, in the listing or in a message.
+    c1_name = os.path.join(tmp, "x\u009d0;owned\u009c\u009b2J.log")
+    open(c1_name, "wb").write(open(odd, "rb").read())
+    code, text, err = run(POSTS, "--verbose", c1_name)
+    shown = "x?0;owned??2J.log".encode()
+    check(code == 0 and all(b"\xc2" + bytes([c]) not in text + err for c in range(0x80, 0xA0)) and
+          text.startswith(shown) and b"/" + shown + b": read as sjis" in err,
+          "text and messages: a name's C1 controls shown as '?'")
+    # In JSON they are escaped as JSON escapes the other control characters: the same strings
+    # for a reader, nothing raw for a terminal.
+    for tool, args in ((POSTS, ["--format", "json"]), (TALLY, ["--format", "json"])):
+        code, out, err = run(tool, *args, c1_name)
+        doc = json.loads(out)
+        check(code == 0 and all(b"\xc2" + bytes([c]) not in out for c in range(0x80, 0xA0)) and
+              b"x\\u009d0;owned\\u009c\\u009b2J.log" in out and
+              doc["files"][0]["name"] == os.path.basename(c1_name),
+              "%s JSON: a name's C1 controls escaped" % os.path.basename(tool))
+    # CSV on a terminal, as velk-tally's: control characters as '?', the rows and their CR LF
+    # kept; piped, the log's bytes.
+    code, shown = run_on_terminal(POSTS, "--format", "csv", "--full", odd, c1_name)
+    piped = run(POSTS, "--format", "csv", "--full", odd, c1_name)[1]
+    check(code == 0 and b"\x1b" not in shown and b"\x07" not in shown and b"\xc2\x9b" not in shown and
+          b"esc?]0;owned? title" in shown and b"x?0;owned??2J.log," in shown and
+          shown.count(b"\r\n") == piped.count(b"\r\n") and b"\x1b" in piped,
+          "CSV on a terminal: control characters shown as '?'")
     doc = posts_json("--full", odd)
     valid(doc, "odd")
     check(doc["posts"][1]["answers"] == {"file": 0, "number": 1, "line": 1},

@@ -274,6 +274,14 @@ TEST(WriteFileReplacing, WhatAnotherUserPlantsNeverLeadsTheWrite) {
     // A folder part: their link in the shared folder to our private folder.
     const std::string out = shared / "out";
     ASSERT_TRUE(app_test::AsNobody([&] { return symlink(home.Path().c_str(), out.c_str()) == 0; }));
+    // The same link one folder down, in a folder of theirs: owning the folder makes it no more
+    // ours.
+    const std::string theirs = shared / "theirs";
+    const std::string deeper = theirs + "/out";
+    ASSERT_TRUE(app_test::AsNobody([&] {
+        return mkdir(theirs.c_str(), 0755) == 0 &&
+               symlink(home.Path().c_str(), deeper.c_str()) == 0;
+    }));
     // Their link in a folder only we may write is as good as ours (only root could put it there).
     TempFolder mine;
     std::filesystem::create_directory(mine / "reports");
@@ -297,6 +305,8 @@ TEST(WriteFileReplacing, WhatAnotherUserPlantsNeverLeadsTheWrite) {
          files::Blocker::Kind::OthersLink, out},
         {"a new file through their folder link", out + "/new.txt", false,
          files::Blocker::Kind::OthersLink, out},
+        {"through their link in their own folder", deeper + "/private.txt", false,
+         files::Blocker::Kind::OthersLink, deeper},
         {"through their link where only we write", mine / "alias/r.txt", true,
          files::Blocker::Kind::None, ""},
         {"our own set-user-ID file", ownSetuid, true, files::Blocker::Kind::None, ""},
@@ -319,7 +329,7 @@ TEST(WriteFileReplacing, WhatAnotherUserPlantsNeverLeadsTheWrite) {
     EXPECT_EQ(ReadFile(mine / "reports/r.txt"), "new");
     EXPECT_EQ(ReadFile(ownSetuid), "new");
     EXPECT_EQ(ModeOf(ownSetuid), 0755u) << "set-user-ID and set-group-ID stay behind";
-    EXPECT_EQ(Names(shared.Path()), (std::set<std::string>{"Velk.INI", "out"}));
+    EXPECT_EQ(Names(shared.Path()), (std::set<std::string>{"Velk.INI", "out", "theirs"}));
 }
 
 // The names a counter and the clock would give are all taken by another user beforehand; a

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -381,6 +383,32 @@ private slots:
     }
 
     // xdg-open's exit status tells whether the help text could be shown.
+    // A message or a question names a path, which another user may have named: it shows as
+    // written, never as markup (a picture the name points at is not loaded into the box).
+    void messagesShowPathsAsWritten() {
+        const QString picture = dir_->filePath(QStringLiteral("big.png"));
+        QImage image(400, 400, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture, "PNG"));
+        const QString text = dir_->path() + QStringLiteral("/<img src=") + picture +
+                             QStringLiteral(">.csv は既にあります。\n置き換えますか?");
+        for (const bool ask : {true, false}) {
+            std::optional<int> height;
+            WhenModal<QMessageBox>([&height](QMessageBox* box) {
+                if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                    height = label->sizeHint().height();
+                box->reject();
+            });
+            QWidget parent;
+            if (ask)
+                QVERIFY(!desktop_.Ask(&parent, text));
+            else
+                desktop_.ShowMessage(&parent, text, app::TDesktop::Icon::Error);
+            QVERIFY(height.has_value());
+            QVERIFY2(*height < 200, qPrintable(QStringLiteral("%1 pixels high").arg(*height)));
+        }
+    }
+
     void helpViewerOutcomeIsHeard() {
         const QByteArray path = qgetenv("PATH");
         struct Case {

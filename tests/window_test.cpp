@@ -44,8 +44,10 @@
 #include <QTextDocument>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <algorithm>
 #include <chrono>
@@ -146,6 +148,15 @@ void WriteManyMembersLog(const QString& path, int n) {
         log += Sjis("( 1)   98/04/01 09:15  （1行）\r\n本文です\r\n");
     }
     WriteAll(path, log);
+}
+
+// What a label or a tip shows of text in format: AutoText as Qt decides it (a tip always does).
+QString Rendered(const QString& text, Qt::TextFormat format = Qt::AutoText) {
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
 }
 
 // Waits for the window's run to end: it goes on a thread of its own.
@@ -479,6 +490,55 @@ private slots:
         desktop_.Answers.push_back(true);  // replace the file
         QTest::mouseClick(w->saveButton, Qt::LeftButton);
         QCOMPARE(ReadAll(saved), expected);
+    }
+
+    // Handles holding control bytes and markup: every chart saved as SVG is well-formed XML
+    // (XML 1.0 has no place for most control characters), the markup kept as text.
+    void chartsOfHostileHandlesSaveAsWellFormedSvg() {
+        const QString log = dir_->filePath("hostile.log");
+        // Handles of 16 bytes: "a ESC [31m<b>& BEL" and "NUL VT FF </svg>", padded.
+        static const char kLog[] =
+            "00001/00002 ESC00001  a\x1b[31m<b>&\x07      title\x01\r\n"
+            "( 1)   98/04/01 09:15\r\n"
+            "one two three\r\n"
+            "00002/00002 NUL00002  \x00\x0b\x0c</svg>        second\r\n"
+            "( 1)   98/04/02 10:00\r\n"
+            "four five\r\n";
+        WriteAll(log, QByteArray(kLog, sizeof kLog - 1));
+        auto w = NewWindow();
+        w->OnFilesDropped({QFile::encodeName(log)});
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QString texts;
+        for (int k = 0; k < app::kChartKinds; ++k) {
+            const QByteArray svg = app::ChartPicture(
+                w->chartPanel->Data(), static_cast<app::TChartKind>(k), app::TPictureFormat::Svg);
+            QXmlStreamReader xml(svg);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::Characters) texts += xml.text();
+            QVERIFY2(!xml.hasError(), qPrintable(QStringLiteral("chart %1: %2 (line %3)")
+                                                     .arg(k)
+                                                     .arg(xml.errorString())
+                                                     .arg(xml.lineNumber())));
+        }
+        QVERIFY(texts.contains(QStringLiteral("[31m<b>&")));
+        QVERIFY(texts.contains(QStringLiteral("</svg>")));
+        // Pointing at the member's bar: the tip shows the name as written too.
+        w->lowerTabs->setCurrentWidget(w->chartPanel);
+        w->chartPanel->chooser->setCurrentIndex(2);
+        auto* members = qobject_cast<QHorizontalStackedBarSeries*>(
+            w->chartPanel->view->chart()->series().value(0));
+        QVERIFY(members != nullptr);
+        emit members->barSets()[0]->hovered(true, 1);  // the first member, at the top
+        QVERIFY(w->chartPanel->LastTip().contains(QStringLiteral("<b>&")));
+        const QString tip = QToolTip::text();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))  // as the tip's label decides
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QVERIFY2(shown.toPlainText().contains(QStringLiteral("[31m<b>&")), qPrintable(tip));
     }
 
     void runWithNothingCheckedKeepsThePreviousReport() {
@@ -1476,6 +1536,26 @@ private slots:
         QVERIFY(WaitForRun(w.get()));
         QVERIFY(desktop_.Messages.empty());
         QVERIFY(w->readingNoteLabel->text().isEmpty());
+    }
+
+    // A log named with markup (names in a shared folder are anyone's): the list's tips and the
+    // line under the report show its name as written.
+    void logNamesWithMarkupShowAsWritten() {
+        const QString log = dir_->filePath(QStringLiteral("<b>x.log"));
+        WriteAll(log, QStringLiteral("00001/00999 ABC00001  かもめ           題\r\n"
+                                     "( 1)   98/04/01 21:40\r\n本文\U0001F600\r\n")
+                          .toUtf8());
+        auto w = NewWindow();
+        DropFiles(w->logList, {log});
+        QCOMPARE(Rendered(w->logList->item(0)->toolTip()), log);
+        w->logList->item(0)->setCheckState(Qt::Checked);
+        w->OnRunClicked();
+        QVERIFY(WaitForRun(w.get()));
+        QVERIFY(Rendered(w->logList->item(0)->toolTip()).startsWith(log));
+        const QString said = QStringLiteral("<b>x.log: Shift-JISにない文字 1 個");
+        QVERIFY(Rendered(w->readingNoteLabel->text(), w->readingNoteLabel->textFormat())
+                    .startsWith(said));
+        QVERIFY(Rendered(w->readingNoteLabel->toolTip()).startsWith(said));
     }
 
     // The log folder dialog shows a stored folder whose name is CP932 converted, not as U+FFFD.
