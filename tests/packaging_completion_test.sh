@@ -169,6 +169,8 @@ velk-rooms|--main-folder "odd/it's $(touch ran)" rooms ft|
 velk-rooms|--main-folder 'odd/`touch ran`*' rooms ft|FTEST
 velk-rooms|--main-folder "odd/\`touch ran\`*" rooms ft|FTEST
 velk-rooms|--main-folder "odd/`touch ran`*" rooms ft|
+velk-rooms|--main-folder ac rooms 'pat|PATIO/星空の部屋
+velk-rooms|--main-folder ac rooms "f|FHOBBY FTEST
 LINES
 [ -e ran ] && fail "a folder's name typed on the line was run as a command"
 echo "$passed passed, $failed failed"
