@@ -85,7 +85,9 @@ struct GlobalDatResult {
 GlobalDatResult ReadGlobalDat(const std::string& mainFolder);
 
 // The forum list of the log folder (local, ending in `/`), named and sorted by the FLIST.DAT of
-// mainFolder (empty: not read). `forums` is emptied first.
+// mainFolder (empty: not read). `forums` is emptied first. Raises EFileOpenError, the list
+// built as far as it goes, when FLIST.DAT cannot be read, or the log folder or its PATIO cannot
+// be listed.
 void SetForum(const std::string& mainFolder, const std::string& logFolder,
               std::vector<ForumEntry>& forums);
 
