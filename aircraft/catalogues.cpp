@@ -184,8 +184,13 @@ void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order) {
 GlobalDatResult ReadGlobalDat(const std::string& mainFolder) {
     GlobalDatResult result;
     DiskName found;
-    if (mainFolder.empty() || !FindFixedName(mainFolder, "Global.Dat", NodeKind::File, found))
-        return result;
+    if (mainFolder.empty()) return result;
+    // A main folder that is there but cannot be listed would otherwise be said to lack
+    // Global.Dat.
+    bool opened = true;
+    const std::vector<DiskName> files = ListFolder(mainFolder, NodeKind::File, &opened);
+    if (!opened && IsKind(mainFolder, NodeKind::Folder)) ThrowCannotOpenFolder(mainFolder);
+    if (!FindFixedNameIn(files, "Global.Dat", found)) return result;
     result.Present = true;
     std::string bytes;
     const std::string path = mainFolder + found.Raw;

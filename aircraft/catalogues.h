@@ -77,7 +77,7 @@ int CompareRoomFiles(const RoomEntry& a, const RoomEntry& b, RoomOrder order);
 void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order);
 
 // What Global.Dat in mainFolder (local, ending in `/`) says. Throws EFileOpenError when it
-// exists but cannot be read.
+// exists but cannot be read, or the main folder cannot be listed.
 struct GlobalDatResult {
     bool Present = false;   // a regular file named Global.Dat is there
     std::string LogFolder;  // CP932 Windows path ending in `\`, or empty

@@ -269,6 +269,18 @@ TEST(Catalogues, FilesThatCannotBeOpenedKeepWhatWasGathered) {
         }
     }));
 
+    // A main folder that cannot be listed is said so, not said to lack Global.Dat.
+    ::chmod(main.c_str(), 0);
+    EXPECT_TRUE(aircraft_test::AsUnprivileged([&] {
+        try {
+            aircraft::ReadGlobalDat(main);
+            return false;
+        } catch (const aircraft::EFileOpenError& e) {
+            return e.DisplayPath == main &&
+                   e.Message() == J("ﾌｫﾙﾀﾞ ") + main + J(" は開けません");
+        }
+    }));
+    ::chmod(main.c_str(), 0755);
     const std::string dat = t.File("main/Global.Dat", aircraft_test::GlobalDat("C:\\L"));
     ::chmod(dat.c_str(), 0);
     EXPECT_TRUE(aircraft_test::AsUnprivileged([&] {

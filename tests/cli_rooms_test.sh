@@ -328,6 +328,10 @@ if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null 2>&1; then
     as_user "$ROOMS" --main-folder "$U" forums >"$TMP/out" 2>"$TMP/err"
     compare "the log folder cannot be listed" 1 "" "ﾌｫﾙﾀﾞ $U/LOG/ は開けません" $?
     chmod 755 "$U/LOG"
+    chmod 0 "$U"
+    as_user "$ROOMS" --main-folder "$U" folder >"$TMP/out" 2>"$TMP/err"
+    compare "the main folder cannot be listed" 1 "" "ﾌｫﾙﾀﾞ $U/ は開けません" $?
+    chmod 755 "$U"
 else
     echo "skipped: unreadable catalogues (root without setpriv)"
 fi
