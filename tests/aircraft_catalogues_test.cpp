@@ -276,8 +276,7 @@ TEST(Catalogues, FilesThatCannotBeOpenedKeepWhatWasGathered) {
             aircraft::ReadGlobalDat(main);
             return false;
         } catch (const aircraft::EFileOpenError& e) {
-            return e.DisplayPath == main &&
-                   e.Message() == J("ﾌｫﾙﾀﾞ ") + main + J(" は開けません");
+            return e.DisplayPath == main && e.Message() == J("ﾌｫﾙﾀﾞ ") + main + J(" は開けません");
         }
     }));
     ::chmod(main.c_str(), 0755);
