@@ -19,7 +19,7 @@ public:
 };
 
 // A file that exists but cannot be opened or read ("ﾌｧｲﾙ %s は開けません"), or a folder of the
-// log folder that cannot be listed ("ﾌｫﾙﾀﾞ %s は開けません").
+// installation that cannot be listed ("ﾌｫﾙﾀﾞ %s は開けません").
 class EFileOpenError : public EPathMessage {
 public:
     using EPathMessage::EPathMessage;
