@@ -394,8 +394,10 @@ private slots:
     void noDictionaryIsSaid() {
         auto w = RunWindow(Samples());
         QVERIFY(w);
-        const QByteArray old = qgetenv("MECABRC");
+        // MeCab reads a ~/.mecabrc before $MECABRC: the home has none.
+        const QByteArray old = qgetenv("MECABRC"), oldHome = qgetenv("HOME");
         qputenv("MECABRC", QFile::encodeName(dir_->filePath("none")));
+        qputenv("HOME", QFile::encodeName(dir_->path()));
         w->Guard([&] { w->wordsPage->Count(); });
         QVERIFY(WaitForCount(w.get()));
         QProcess tally;
@@ -405,6 +407,10 @@ private slots:
             qunsetenv("MECABRC");
         else
             qputenv("MECABRC", old);
+        if (oldHome.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", oldHome);
         QCOMPARE(tally.exitCode(), 1);
         const QString said = w->wordsPage->statusLabel->text();
         QVERIFY(said.contains(QStringLiteral("mecab-ipadic-utf8")));
