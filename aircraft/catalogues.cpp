@@ -19,9 +19,9 @@ constexpr std::array<std::string_view, 9> kReservedFolders = {
 constexpr std::string_view kMesPattern = "Mes_??.LOG";
 
 // Sub-folders that may be forums or PATIO rooms: no dot anywhere in the name.
-std::vector<DiskName> ScanFolders(const std::string& folder) {
+std::vector<DiskName> ScanFolders(const std::string& folder, bool* opened = nullptr) {
     std::vector<DiskName> out;
-    for (DiskName& n : ListFolder(folder, NodeKind::Folder)) {
+    for (DiskName& n : ListFolder(folder, NodeKind::Folder, opened)) {
         if (n.Raw.find('.') == std::string::npos) out.push_back(std::move(n));
     }
     return out;
@@ -57,6 +57,10 @@ ENoDriveError::ENoDriveError(const std::string& localPrefix, char drive)
 
 void ThrowCannotOpenLocal(const std::string& localPath) {
     throw EFileOpenError(text::FileCannotOpen(), localPath, DiskNameToCp932(localPath));
+}
+
+void ThrowCannotOpenFolder(const std::string& localFolder) {
+    throw EFileOpenError(text::FolderCannotOpen(), localFolder, DiskNameToCp932(localFolder));
 }
 
 std::string ParseGlobalDat(std::string_view bytes) {
@@ -180,8 +184,13 @@ void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order) {
 GlobalDatResult ReadGlobalDat(const std::string& mainFolder) {
     GlobalDatResult result;
     DiskName found;
-    if (mainFolder.empty() || !FindFixedName(mainFolder, "Global.Dat", NodeKind::File, found))
-        return result;
+    if (mainFolder.empty()) return result;
+    // A main folder that is there but cannot be listed would otherwise be said to lack
+    // Global.Dat.
+    bool opened = true;
+    const std::vector<DiskName> files = ListFolder(mainFolder, NodeKind::File, &opened);
+    if (!opened && IsKind(mainFolder, NodeKind::Folder)) ThrowCannotOpenFolder(mainFolder);
+    if (!FindFixedNameIn(files, "Global.Dat", found)) return result;
     result.Present = true;
     std::string bytes;
     const std::string path = mainFolder + found.Raw;
@@ -194,7 +203,11 @@ GlobalDatResult ReadGlobalDat(const std::string& mainFolder) {
 void SetForum(const std::string& mainFolder, const std::string& logFolder,
               std::vector<ForumEntry>& forums) {
     forums.clear();
-    for (const DiskName& folder : ScanFolders(logFolder)) {
+    // The log folder or PATIO that cannot be read is said once the list stands as far as it
+    // goes: an empty list, or one without PATIO's rooms, would not say why.
+    std::string unreadable;
+    bool opened = true;
+    for (const DiskName& folder : ScanFolders(logFolder, &opened)) {
         const std::string upper = UpperAscii(folder.Text);
         if (std::find(kReservedFolders.begin(), kReservedFolders.end(), upper) !=
             kReservedFolders.end())
@@ -202,17 +215,22 @@ void SetForum(const std::string& mainFolder, const std::string& logFolder,
         if (HasMatchingFile(logFolder + folder.Raw + "/", kMesPattern))
             forums.push_back({upper, "", folder.Raw});
     }
+    if (!opened) unreadable = logFolder;
     DiskName patio;
     if (FindFixedName(logFolder, "PATIO", NodeKind::Folder, patio)) {
         const std::string patioPath = logFolder + patio.Raw + "/";
-        for (const DiskName& room : ScanFolders(patioPath)) {
+        for (const DiskName& room : ScanFolders(patioPath, &opened)) {
             if (HasMatchingFile(patioPath + room.Raw + "/", kMesPattern))
                 forums.push_back({"PATIO", room.Text, patio.Raw + "/" + room.Raw});
         }
+        if (!opened) unreadable = patioPath;
     }
-    if (mainFolder.empty()) return;
+    const auto sayUnreadable = [&unreadable] {
+        if (!unreadable.empty()) ThrowCannotOpenFolder(unreadable);
+    };
+    if (mainFolder.empty()) return sayUnreadable();
     DiskName flist;
-    if (!FindFixedName(mainFolder, "FLIST.DAT", NodeKind::File, flist)) return;
+    if (!FindFixedName(mainFolder, "FLIST.DAT", NodeKind::File, flist)) return sayUnreadable();
     // lstrcmpA is an ordinal byte comparison; the sort keeps equal commands in scan order.
     auto sortForums = [&] {
         std::stable_sort(
@@ -239,6 +257,7 @@ void SetForum(const std::string& mainFolder, const std::string& logFolder,
     });
     sortForums();
     if (read != ReadResult::Ok) ThrowCannotOpenLocal(path);
+    sayUnreadable();
 }
 
 std::string ForumFolderPath(const std::string& logFolder, const ForumEntry& forum) {

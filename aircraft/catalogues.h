@@ -77,7 +77,7 @@ int CompareRoomFiles(const RoomEntry& a, const RoomEntry& b, RoomOrder order);
 void SortRooms(std::vector<RoomEntry>& rooms, RoomOrder order);
 
 // What Global.Dat in mainFolder (local, ending in `/`) says. Throws EFileOpenError when it
-// exists but cannot be read.
+// exists but cannot be read, or the main folder cannot be listed.
 struct GlobalDatResult {
     bool Present = false;   // a regular file named Global.Dat is there
     std::string LogFolder;  // CP932 Windows path ending in `\`, or empty
@@ -85,7 +85,9 @@ struct GlobalDatResult {
 GlobalDatResult ReadGlobalDat(const std::string& mainFolder);
 
 // The forum list of the log folder (local, ending in `/`), named and sorted by the FLIST.DAT of
-// mainFolder (empty: not read). `forums` is emptied first.
+// mainFolder (empty: not read). `forums` is emptied first. Raises EFileOpenError, the list
+// built as far as it goes, when FLIST.DAT cannot be read, or the log folder or its PATIO cannot
+// be listed.
 void SetForum(const std::string& mainFolder, const std::string& logFolder,
               std::vector<ForumEntry>& forums);
 

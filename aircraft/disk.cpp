@@ -40,10 +40,11 @@ bool IsKind(const std::string& path, NodeKind kind) {
     return true;
 }
 
-std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind) {
+std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind, bool* opened) {
     std::vector<DiskName> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
                                             ::closedir);
+    if (opened != nullptr) *opened = dir != nullptr;
     if (!dir) return names;
     while (const dirent* e = ::readdir(dir.get())) {
         const std::string raw = e->d_name;

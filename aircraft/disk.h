@@ -25,8 +25,8 @@ bool IsKind(const std::string& path, NodeKind kind);
 
 // Every name in the folder but "." and "..", of the given kind, in name order: the bytes as
 // listed with ASCII letters upper-cased, ties by the bytes as listed. A folder that cannot be
-// read lists nothing.
-std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind);
+// read lists nothing; opened, when given, says whether it could be.
+std::vector<DiskName> ListFolder(const std::string& folder, NodeKind kind, bool* opened = nullptr);
 
 // Regular files whose text matches the `?` pattern; names starting with "." never match.
 std::vector<DiskName> MatchFiles(const std::string& folder, std::string_view pattern);

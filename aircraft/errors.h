@@ -18,7 +18,8 @@ public:
     std::string DisplayPath;  // UTF-8 or the file system's bytes
 };
 
-// A file that exists but cannot be opened or read ("ﾌｧｲﾙ %s は開けません").
+// A file that exists but cannot be opened or read ("ﾌｧｲﾙ %s は開けません"), or a folder of the
+// installation that cannot be listed ("ﾌｫﾙﾀﾞ %s は開けません").
 class EFileOpenError : public EPathMessage {
 public:
     using EPathMessage::EPathMessage;
@@ -32,7 +33,8 @@ public:
     char Drive;  // upper-cased
 };
 
-// The cannot-open failure for a local path.
+// The cannot-open failure for a local path, and for a local folder that cannot be listed.
 [[noreturn]] void ThrowCannotOpenLocal(const std::string& localPath);
+[[noreturn]] void ThrowCannotOpenFolder(const std::string& localFolder);
 
 }  // namespace aircraft

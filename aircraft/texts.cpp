@@ -6,6 +6,7 @@
 namespace aircraft::text {
 
 VELK_CP932_TEXT(FileCannotOpen, "ﾌｧｲﾙ %s は開けません")
+VELK_CP932_TEXT(FolderCannotOpen, "ﾌｫﾙﾀﾞ %s は開けません")
 VELK_CP932_TEXT(NoGlobalDat, "指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません")
 VELK_CP932_TEXT(LogFolderNotFound, "ログフォルダ %s が見つかりません")
 VELK_CP932_TEXT(NoDriveInPrefix, "ドライブ %s がWineプレフィックス %s にありません")

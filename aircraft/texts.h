@@ -7,7 +7,8 @@
 
 namespace aircraft::text {
 
-const std::string& FileCannotOpen();  // "ﾌｧｲﾙ %s は開けません"
+const std::string& FileCannotOpen();    // "ﾌｧｲﾙ %s は開けません"
+const std::string& FolderCannotOpen();  // "ﾌｫﾙﾀﾞ %s は開けません"
 const std::string&
 NoGlobalDat();  // "指定されたAirCraft 97本体フォルダにGlobal.Datが見つかりません"
 const std::string& LogFolderNotFound();  // "ログフォルダ %s が見つかりません"

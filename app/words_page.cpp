@@ -230,10 +230,14 @@ void TWordsPage::OnCountEnded() {
     } else if (end == TPostsJob::TEnd::Done && found && result_ != nullptr &&
                found->Run.Words.Members.size() == result_->Members.size()) {
         words_ = std::make_unique<words::TWordsResult>(std::move(found->Run.Words));
-        statusLabel->setText(QStringLiteral("%1 語 (辞書 %2)")
-                                 .arg(QLocale(QLocale::Japanese, QLocale::Japan)
-                                          .toString(static_cast<qlonglong>(words_->Words.size())))
-                                 .arg(U(words_->Dictionary)));
+        QString said = QStringLiteral("%1 語 (辞書 %2)")
+                           .arg(QLocale(QLocale::Japanese, QLocale::Japan)
+                                    .toString(static_cast<qlonglong>(words_->Words.size())))
+                           .arg(U(words_->Dictionary));
+        // A stop list of the user's passed over for the shipped one: its words were counted.
+        for (const words::TNote& note : words_->Notes)
+            said += QLatin1Char('\n') + ShowWithPath(note.Format, note.Path);
+        statusLabel->setText(said);
         QSignalBlocker block(memberBox);
         memberBox->clear();
         for (const engine::RankRecord& r : result_->Members)

@@ -175,8 +175,19 @@ int Run(const RoomsOptions& opt) {
         }
         case RoomsOptions::Command::Rooms: {
             std::vector<aircraft::ForumEntry> forums;
-            if (!noLogFolder) aircraft::SetForum("", logFolder, forums);
+            // A PATIO that cannot be listed hides none of the other forums; a forum not found
+            // where a folder could not be listed is said so, not just missing.
+            std::optional<aircraft::EFileOpenError> unlisted;
+            try {
+                if (!noLogFolder) aircraft::SetForum("", logFolder, forums);
+            } catch (const aircraft::EFileOpenError& e) {
+                unlisted = e;
+            }
             const aircraft::ForumEntry* forum = FindForum(forums, opt.forum, print, opt.encoding);
+            if (forum == nullptr && unlisted) {
+                PrintPathError(*unlisted);
+                return 1;
+            }
             if (forum == nullptr) return Fail("no forum " + ShownName(opt.forum, opt.encoding));
             std::vector<aircraft::RoomEntry> rooms;
             const std::string folder = aircraft::ForumFolderPath(logFolder, *forum);

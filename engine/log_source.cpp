@@ -469,6 +469,19 @@ size_t TLogSource::ReadHere(char* dst, size_t room) {
             reading_.Bom = true;
             if (mode_ == TMode::Undecided) Decide(TLogEncoding::Utf8, false);
         }
+        // UTF-16 (its byte order mark, FF FE or FE FF, which no CP932 log starts with) is none
+        // of the three: read as CP932 it would give no post, and no word of why.
+        if (mode_ == TMode::Undecided) {
+            const auto utf16Start = [this] {
+                const unsigned char first = static_cast<unsigned char>(in_[inAt_]);
+                return first == 0xFF || first == 0xFE;
+            };
+            while (inEnd_ - inAt_ == 1 && utf16Start() && ReadInput()) {
+            }
+            const std::string_view head(in_.get() + inAt_, inEnd_ - inAt_);
+            if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"))
+                throw EReadError(text::LogIsUtf16(), name_);
+        }
     }
     switch (mode_) {
         case TMode::Raw:

@@ -9,6 +9,7 @@ namespace engine::text {
 
 VELK_CP932_TEXT(FileCannotOpen, "ﾌｧｲﾙ %s は開けません")
 VELK_CP932_TEXT(FileCannotRead, "ﾌｧｲﾙ %s を読み込めません")
+VELK_CP932_TEXT(LogIsUtf16, "ﾌｧｲﾙ %s は UTF-16 のため読み込めません。UTF-8 に変換してください")
 VELK_CP932_TEXT(NotDateTime, "'%s' は日付または時刻ではありません")
 VELK_CP932_TEXT(NotInteger, "'%s' は整数ではありません")
 VELK_CP932_TEXT(NothingChecked, "集計対象がチェックされていません")

@@ -10,6 +10,8 @@ namespace engine::text {
 // Messages; "%s" stands for the path or the text that failed.
 const std::string& FileCannotOpen();  // "ﾌｧｲﾙ %s は開けません"
 const std::string& FileCannotRead();  // "ﾌｧｲﾙ %s を読み込めません"
+// A log recognised as UTF-16 by its byte order mark, which is not read.
+const std::string& LogIsUtf16();  // "ﾌｧｲﾙ %s は UTF-16 のため読み込めません。..."
 const std::string& NotDateTime();     // "'%s' は日付または時刻ではありません"
 const std::string& NotInteger();      // "'%s' は整数ではありません"
 const std::string& NothingChecked();  // "集計対象がチェックされていません"

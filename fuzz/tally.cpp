@@ -25,7 +25,8 @@
 // - a header's title counts as much as the line less the part before the title (what the post
 //   builder takes when the reader kept only the line's head);
 // - a run either writes a report or raises EConvertError (a bad date in the log or an
-//   unreadable bound); nothing else may escape;
+//   unreadable bound), or, recognising a log that starts with a UTF-16 byte order mark,
+//   EReadError saying so, as the recognising reader does; nothing else may escape;
 // - the streamed run (MakeMesCount) and a run over the whole post list (MakeMesListNew,
 //   MakeRank, SortRank, WriteReport) give the same lines, or the same message;
 // - the report has its frame: title, rules, column header, one line of at least 77 bytes per
@@ -152,12 +153,34 @@ Streamed StreamAs(engine::TInputEncoding encoding, size_t block, bool threaded,
     return s;
 }
 
+bool StartsUtf16(std::string_view log) {
+    return log.starts_with("\xFF\xFE") || log.starts_with("\xFE\xFF");
+}
+
+// Whether reading raised the UTF-16 refusal.
+template <class Read>
+bool RefusedAsUtf16(Read read) {
+    try {
+        read();
+    } catch (const engine::EReadError& e) {
+        return e.Format == engine::text::LogIsUtf16() && e.Path == g_path;
+    }
+    return false;
+}
+
 void CheckConversions(std::string_view log, size_t size) {
     constexpr size_t kBlocks[] = {1, 3, 7, 64};
     const size_t block = kBlocks[size % std::size(kBlocks)];
     for (const engine::TInputEncoding encoding :
          {engine::TInputEncoding::Auto, engine::TInputEncoding::Utf8,
           engine::TInputEncoding::EucJp}) {
+        if (encoding == engine::TInputEncoding::Auto && StartsUtf16(log)) {
+            VELK_FUZZ_CHECK(
+                RefusedAsUtf16([] { StreamAs(engine::TInputEncoding::Auto, 1 << 20, false); }));
+            VELK_FUZZ_CHECK(RefusedAsUtf16(
+                [block] { StreamAs(engine::TInputEncoding::Auto, block, block % 2 == 1); }));
+            continue;
+        }
         const Streamed whole = StreamAs(encoding, 1 << 20, false);
         VELK_FUZZ_CHECK(StreamAs(encoding, block, block % 2 == 1) == whole);
         // Lines kept to a few bytes: the same counts, and the first 〓 in the same lines.
@@ -217,6 +240,7 @@ void CheckConversions(std::string_view log, size_t size) {
 
 struct Outcome {
     bool ok = false;
+    bool utf16 = false;  // refused as UTF-16
     std::vector<std::string> lines;
     std::string error;
     bool operator==(const Outcome&) const = default;
@@ -231,6 +255,12 @@ Outcome Capture(Run run) {
     } catch (const engine::EConvertError& e) {
         o.lines.clear();
         o.error = e.Message();
+    } catch (const engine::EReadError& e) {
+        // Only the UTF-16 refusal: any other read failure of the fuzzer's own file escapes.
+        if (e.Format != engine::text::LogIsUtf16()) throw;
+        o.lines.clear();
+        o.error = e.Message();
+        o.utf16 = true;
     }
     return o;
 }
@@ -427,6 +457,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         engine::WriteReport(request.TallyKind, ranks, topChar, topQuote, receiver);
     });
     VELK_FUZZ_CHECK(streamed == listed);
+    VELK_FUZZ_CHECK(streamed.utf16 ==
+                    (request.InputEncoding == engine::TInputEncoding::Auto && StartsUtf16(log)));
     if (streamed.ok) {
         CheckFrame(request, streamed.lines);
         uint64_t told = 0;

@@ -175,6 +175,47 @@ TEST(SetRoom, BothOrders) {
               t.Path() + "log/patio/R/");
 }
 
+// A log folder or PATIO that cannot be listed is said, once the list stands as far as it goes
+// (FLIST.DAT read): an empty list, or one without PATIO's rooms, would not say why.
+TEST(SetForum, FoldersThatCannotBeListedAreSaid) {
+    TempFolder t;
+    ::chmod(t.Path().c_str(), 0755);
+    MakeForums(t);
+    const std::string main = t.Folder("main");
+    t.File("main/FLIST.DAT", J("ゼット（ZED） nifty:ZED\r\n"));
+    const std::string log = t.Path() + "log/";
+    struct TCase {
+        std::string unlisted;  // the folder made unreadable
+        std::vector<std::string> forums;
+    };
+    const std::vector<TCase> cases = {
+        {log, {}},
+        {log + "patio/", {"FLINK", "FXYZ", "FXYZ", "ZED"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.unlisted);
+        ::chmod(c.unlisted.c_str(), 0);
+        for (const std::string& flistFolder : {main, std::string()}) {
+            EXPECT_TRUE(aircraft_test::AsUnprivileged([&] {
+                std::vector<ForumEntry> forums = {{"OLD", "", "old"}};
+                try {
+                    aircraft::SetForum(flistFolder, log, forums);
+                    return false;
+                } catch (const aircraft::EFileOpenError& e) {
+                    std::vector<std::string> commands;
+                    for (const ForumEntry& f : forums) commands.push_back(f.GoCommand);
+                    const bool named = flistFolder.empty() || forums.empty() ||
+                                       forums.back().ForumName == J("ゼット（ZED） ");
+                    return e.DisplayPath == c.unlisted &&
+                           e.Message() == J("ﾌｫﾙﾀﾞ ") + c.unlisted + J(" は開けません") &&
+                           commands == c.forums && named;
+                }
+            }));
+        }
+        ::chmod(c.unlisted.c_str(), 0755);
+    }
+}
+
 TEST(Catalogues, FilesThatCannotBeOpenedKeepWhatWasGathered) {
     TempFolder t;
     ::chmod(t.Path().c_str(), 0755);
@@ -228,6 +269,17 @@ TEST(Catalogues, FilesThatCannotBeOpenedKeepWhatWasGathered) {
         }
     }));
 
+    // A main folder that cannot be listed is said so, not said to lack Global.Dat.
+    ::chmod(main.c_str(), 0);
+    EXPECT_TRUE(aircraft_test::AsUnprivileged([&] {
+        try {
+            aircraft::ReadGlobalDat(main);
+            return false;
+        } catch (const aircraft::EFileOpenError& e) {
+            return e.DisplayPath == main && e.Message() == J("ﾌｫﾙﾀﾞ ") + main + J(" は開けません");
+        }
+    }));
+    ::chmod(main.c_str(), 0755);
     const std::string dat = t.File("main/Global.Dat", aircraft_test::GlobalDat("C:\\L"));
     ::chmod(dat.c_str(), 0);
     EXPECT_TRUE(aircraft_test::AsUnprivileged([&] {

@@ -305,6 +305,33 @@ if [ "$(id -u)" != 0 ] || command -v setpriv >/dev/null 2>&1; then
     chmod 0 "$U/Global.Dat"
     as_user "$ROOMS" --main-folder "$U" folder >"$TMP/out" 2>"$TMP/err"
     compare "Global.Dat cannot be opened" 1 "" "ﾌｧｲﾙ $U/Global.Dat は開けません" $?
+
+    # A log folder or PATIO that cannot be listed is said, not shown as an empty list; a forum
+    # that can be listed still is.
+    chmod 644 "$U/Global.Dat" "$U/FLIST.DAT" "$U/LOG/FXYZ/MES.LOG"
+    mkdir -p "$U/LOG/PATIO/R1"
+    : >"$U/LOG/PATIO/R1/MES_01.LOG"
+    # What they give when all can be read: the forums but PATIO's, and FXYZ's rooms.
+    "$ROOMS" --main-folder "$U" forums >"$TMP/all-forums"
+    grep -q '^PATIO	R1	' "$TMP/all-forums" || fail "PATIO/R1 is not listed when it can be"
+    grep -v '^PATIO' "$TMP/all-forums" >"$TMP/want-forums"
+    "$ROOMS" --main-folder "$U" rooms FXYZ >"$TMP/want-rooms"
+    chmod 0 "$U/LOG/PATIO"
+    as_user "$ROOMS" --main-folder "$U" forums >"$TMP/out" 2>"$TMP/err"
+    compare "PATIO cannot be listed" 1 "$TMP/want-forums" "ﾌｫﾙﾀﾞ $U/LOG/PATIO/ は開けません" $?
+    as_user "$ROOMS" --main-folder "$U" rooms FXYZ >"$TMP/out" 2>"$TMP/err"
+    compare "a forum beside a PATIO that cannot be listed" 0 "$TMP/want-rooms" "" $?
+    as_user "$ROOMS" --main-folder "$U" rooms PATIO/R1 >"$TMP/out" 2>"$TMP/err"
+    compare "a room of a PATIO that cannot be listed" 1 "" "ﾌｫﾙﾀﾞ $U/LOG/PATIO/ は開けません" $?
+    chmod 755 "$U/LOG/PATIO"
+    chmod 0 "$U/LOG"
+    as_user "$ROOMS" --main-folder "$U" forums >"$TMP/out" 2>"$TMP/err"
+    compare "the log folder cannot be listed" 1 "" "ﾌｫﾙﾀﾞ $U/LOG/ は開けません" $?
+    chmod 755 "$U/LOG"
+    chmod 0 "$U"
+    as_user "$ROOMS" --main-folder "$U" folder >"$TMP/out" 2>"$TMP/err"
+    compare "the main folder cannot be listed" 1 "" "ﾌｫﾙﾀﾞ $U/ は開けません" $?
+    chmod 755 "$U"
 else
     echo "skipped: unreadable catalogues (root without setpriv)"
 fi

@@ -13,11 +13,13 @@
 
 #include "bench/log_generator.h"
 #include "engine/convert_steps.h"
+#include "engine/errors.h"
 #include "engine/log_encoding.h"
 #include "engine/log_source.h"
 #include "engine/report.h"
 #include "engine/tally_run.h"
 #include "engine/text_reader.h"
+#include "engine/texts.h"
 #include "engine_test_util.h"
 
 namespace {
@@ -136,6 +138,38 @@ TEST(LogEncoding, RecognitionCases) {
                     << c.name << ": a CP932 log reads as it always did";
             }
         }
+    }
+}
+
+// A UTF-16 log, known by its byte order mark, is said, not read as CP932 (which would find no
+// post in it and say nothing), however the reads fall; named as CP932 it is read as ever.
+TEST(LogEncoding, Utf16IsSaidNotReadAsCp932) {
+    const std::string text = "00101/00250 KTA01234  kamome           title\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (const char c : text) {
+        le += std::string{c, '\0'};
+        be += std::string{'\0', c};
+    }
+    TempDir dir;
+    for (const std::string& bytes : {le, be, le.substr(0, 2), be.substr(0, 3)}) {
+        const std::string path = dir.Write("log", bytes);
+        for (const size_t block : {size_t{1} << 20, size_t{1}}) {
+            SCOPED_TRACE(testing::Message() << bytes.size() << " bytes, blocks of " << block);
+            try {
+                Stream(path, TInputEncoding::Auto, block);
+                ADD_FAILURE() << "read";
+            } catch (const engine::EReadError& e) {
+                EXPECT_EQ(e.Format, engine::text::LogIsUtf16());
+                EXPECT_EQ(e.Path, path);
+            }
+            EXPECT_NO_THROW(Stream(path, TInputEncoding::Cp932, block));
+        }
+    }
+    // One of the two bytes alone, and the two the other way round after a byte, are no mark.
+    for (const std::string& bytes :
+         {std::string("\xFF"), std::string("\xFE"), std::string("a\xFF\xFE")}) {
+        const std::string path = dir.Write("log", bytes);
+        EXPECT_EQ(Stream(path, TInputEncoding::Auto, 1).reading.Encoding, TLogEncoding::Cp932);
     }
 }
 

@@ -18,13 +18,38 @@ export LC_ALL=C.UTF-8
 passed=0 failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
+# The words of LINE as bash hands them to a completion: split at blanks outside quotes, each
+# word's quotes and backslashes kept as typed.
+split_line() {
+    local line=$1 word="" c quote="" i
+    COMP_WORDS=()
+    for ((i = 0; i < ${#line}; i++)); do
+        c=${line:i:1}
+        if [[ -n $quote ]]; then
+            [[ $c == "$quote" ]] && quote=""
+            word+=$c
+        elif [[ $c == \\ ]]; then
+            word+=${line:i:2}
+            ((i++))
+        elif [[ $c == "'" || $c == '"' ]]; then
+            quote=$c
+            word+=$c
+        elif [[ $c == " " ]]; then
+            [[ -n $word ]] && COMP_WORDS+=("$word")
+            word=""
+        else
+            word+=$c
+        fi
+    done
+    COMP_WORDS+=("$word")
+}
+
 # What bash offers for LINE (the cursor at its end), one candidate a line, sorted.
 complete_line() {
     local line=$1 name
     COMP_LINE=$line
     COMP_POINT=${#line}
-    read -r -a COMP_WORDS <<<"$line"
-    [[ $line == *" " ]] && COMP_WORDS+=("")
+    split_line "$line"
     COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
     COMPREPLY=()
     name=$(basename "${COMP_WORDS[0]}")
@@ -58,17 +83,22 @@ trap 'rm -rf "$PWD"' EXIT
 mkdir logs
 touch a.log b.log logs/c.log
 ln -s "$samples/aircraft" ac
-# PROGRAM|THE LINE AFTER ITS NAME|WHAT IT COMPLETES TO (sorted, joined by spaces; empty:
-# nothing). The lines of a program not given (a build without the window) are left out.
-while IFS='|' read -r name line want; do
-    [ -n "${program[$name]-}" ] || continue
-    got=$(complete_line "${program[$name]} $line" | tr '\n' ' ' | sed 's/ $//')
-    if [ "$got" = "$want" ]; then
-        passed=$((passed + 1))
-    else
-        fail "'$name $line' gave '$got', not '$want'"
-    fi
-done <<'LINES'
+# Reads a table of PROGRAM|THE LINE AFTER ITS NAME|WHAT IT COMPLETES TO (sorted, joined by
+# spaces; empty: nothing). The lines of a program not given (a build without the window) are
+# left out.
+check_lines() {
+    local name line want got
+    while IFS='|' read -r name line want; do
+        [ -n "${program[$name]-}" ] || continue
+        got=$(complete_line "${program[$name]} $line" | tr '\n' ' ' | sed 's/ $//')
+        if [ "$got" = "$want" ]; then
+            passed=$((passed + 1))
+        else
+            fail "'$name $line' gave '$got', not '$want'"
+        fi
+    done
+}
+check_lines <<'LINES'
 velk-tally|--by |chars posts
 velk-tally|--by p|posts
 velk-tally|--by=|chars posts
@@ -114,5 +144,34 @@ velk-rooms|--main-folder no-such rooms |
 velk-rooms|rooms -|-- --desc --encoding --help --log-folder --main-folder --wine-prefix
 velk-rooms|forums -|-- --encoding --help --log-folder --main-folder --wine-prefix
 LINES
+
+# Folders whose names a shell would otherwise read: typed quoted or escaped, they name the
+# installation as the program will get it, and nothing in them is ever run.
+mkdir odd
+ln -s "$samples/aircraft" "odd/my ac"
+# shellcheck disable=SC2016 # these names are the text they show
+ln -s "$samples/aircraft" 'odd/it'\''s $(touch ran)'
+# shellcheck disable=SC2016
+ln -s "$samples/aircraft" 'odd/`touch ran`*'
+check_lines <<'LINES'
+velk-rooms|--main-folder odd/my\ ac rooms ft|FTEST
+velk-rooms|--main-folder 'odd/my ac' rooms ft|FTEST
+velk-rooms|--main-folder "odd/my ac" rooms ft|FTEST
+velk-rooms|--main-folder="odd/my ac" rooms ft|FTEST
+velk-rooms|--main-folder odd/my' 'ac rooms ft|FTEST
+velk-rooms|--main-folder "$PWD/odd/my ac" rooms ft|FTEST
+velk-rooms|--main-folder ${PWD}/odd/my\ ac rooms ft|FTEST
+velk-rooms|--log-folder odd/'my ac'/Log rooms P|PATIO/星空の部屋
+velk-rooms|--main-folder 'odd/it'\''s $(touch ran)' rooms ft|FTEST
+velk-rooms|--main-folder "odd/it's \$(touch ran)" rooms ft|FTEST
+velk-rooms|--main-folder odd/it\'s\ \$\(touch\ ran\) rooms ft|FTEST
+velk-rooms|--main-folder "odd/it's $(touch ran)" rooms ft|
+velk-rooms|--main-folder 'odd/`touch ran`*' rooms ft|FTEST
+velk-rooms|--main-folder "odd/\`touch ran\`*" rooms ft|FTEST
+velk-rooms|--main-folder "odd/`touch ran`*" rooms ft|
+velk-rooms|--main-folder ac rooms 'pat|PATIO/星空の部屋
+velk-rooms|--main-folder ac rooms "f|FHOBBY FTEST
+LINES
+[ -e ran ] && fail "a folder's name typed on the line was run as a command"
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,11 +1,12 @@
 // The ことば tab: 集計 on the run's logs (top words, the member chooser, one word by month), its
-// saves (velk-tally --words' bytes), art posts left out from the 実行 menu, ｷｬﾝｾﾙ, and a machine
-// without a dictionary. Offscreen.
+// saves (velk-tally --words' bytes), art posts left out from the 実行 menu, ｷｬﾝｾﾙ, a stop list
+// of the user's passed over, and a machine without a dictionary. Offscreen.
 #include <QAction>
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -352,13 +353,51 @@ private slots:
         QVERIFY(w->wordsPage->countButton->isEnabled());
     }
 
+    // A stop list of the user's that is passed over for the shipped one is said beside the count,
+    // as velk-tally says it on standard error: one saved in Shift-JIS is not UTF-8, so the words
+    // the user listed count again, and the tab must say why.
+    void passedOverStopListIsSaid() {
+        const QString folder = dir_->filePath("config/velk");
+        QVERIFY(QDir().mkpath(folder));
+        const QString list = folder + QStringLiteral("/stopwords.txt");
+        WriteAll(list, Sjis("メニュー\r\nモデム\r\n"));
+        auto w = RunWindow(Samples());
+        QVERIFY(w);
+        w->Guard([&] { w->wordsPage->Count(); });
+        QVERIFY(WaitForCount(w.get()));
+        QVERIFY(w->wordsPage->Words() != nullptr);
+        const QString said = w->wordsPage->statusLabel->text();
+        QVERIFY2(said.contains(QStringLiteral(" 語 (辞書 ")), qPrintable(said));
+        const QString note =
+            QStringLiteral("除外語ﾘｽﾄ %1 は UTF-8 ではありません。同梱のﾘｽﾄを使います").arg(list);
+        QVERIFY2(said.contains(note), qPrintable(said));
+        QProcess tally;
+        tally.start(VELK_TALLY, QStringList{"--words", "--format", "json"} + Samples());
+        QVERIFY(tally.waitForFinished(60000));
+        QCOMPARE(tally.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(tally.readAllStandardError()).contains(note));
+        // The shipped list was used: the user's words were counted.
+        QVERIFY(BarNames(*w->wordsPage).contains(QStringLiteral("メニュー")));
+        QVERIFY(desktop_.Messages.empty());
+
+        // A list that is read says nothing and takes its words out.
+        WriteAll(list, QByteArray("メニュー\nモデム\n"));
+        w->Guard([&] { w->wordsPage->Count(); });
+        QVERIFY(WaitForCount(w.get()));
+        QVERIFY(w->wordsPage->Words() != nullptr);
+        QVERIFY(!w->wordsPage->statusLabel->text().contains(QStringLiteral("除外語")));
+        QVERIFY(!BarNames(*w->wordsPage).contains(QStringLiteral("メニュー")));
+    }
+
     // No dictionary: the tab says what the command line says, naming the package; the run's
     // report and exports are untouched.
     void noDictionaryIsSaid() {
         auto w = RunWindow(Samples());
         QVERIFY(w);
-        const QByteArray old = qgetenv("MECABRC");
+        // MeCab reads a ~/.mecabrc before $MECABRC: the home has none.
+        const QByteArray old = qgetenv("MECABRC"), oldHome = qgetenv("HOME");
         qputenv("MECABRC", QFile::encodeName(dir_->filePath("none")));
+        qputenv("HOME", QFile::encodeName(dir_->path()));
         w->Guard([&] { w->wordsPage->Count(); });
         QVERIFY(WaitForCount(w.get()));
         QProcess tally;
@@ -368,6 +407,10 @@ private slots:
             qunsetenv("MECABRC");
         else
             qputenv("MECABRC", old);
+        if (oldHome.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", oldHome);
         QCOMPARE(tally.exitCode(), 1);
         const QString said = w->wordsPage->statusLabel->text();
         QVERIFY(said.contains(QStringLiteral("mecab-ipadic-utf8")));

@@ -138,8 +138,8 @@ with tempfile.TemporaryDirectory() as tmp:
     check("words" not in json.loads(plain), "no words without --words")
 
     # No dictionary: the package named, status 1, nothing on standard output; the tally without
-    # --words is unaffected.
-    nodict = dict(env, MECABRC=os.path.join(tmp, "none"))
+    # --words is unaffected. (MeCab reads a ~/.mecabrc before $MECABRC: the home has none.)
+    nodict = dict(env, MECABRC=os.path.join(tmp, "none"), HOME=tmp)
     out, err = run("--words", "--format", "json", hand, env=nodict, status=1)
     check(out == b"" and "mecab-ipadic-utf8" in err, "no dictionary: %r" % err)
     check(run("--format", "json", hand, env=nodict)[0] == plain, "no dictionary: the tally works")

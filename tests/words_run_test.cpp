@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/errors.h"
@@ -239,16 +242,43 @@ TEST(WordsRun, TheSameResultOnAnyNumberOfThreads) {
     EXPECT_EQ(one.Words.ArtPosts.size(), 301u);
 }
 
-TEST(WordsRun, NoDictionarySaysWhichPackageToInstall) {
+// No dictionary: the package to install, and what MeCab found missing or broken, since the
+// package may be there and a folder or file named in a mecabrc be the cause: a folder that is
+// not there, and the system's dictionary with its sys.dic cut short. (MeCab keeps 255 bytes of
+// its reason, which may cut the file's name: the folder is looked for.)
+TEST(WordsRun, NoDictionarySaysWhichPackageToInstallAndWhatIsWrong) {
     TFixture f;
-    words::TWordsOptions options;
-    options.Dictionary = f.dir.Path("no-dictionary");
+    std::vector<std::pair<std::string, std::string>> cases;  // folder, what names it
+    cases.emplace_back(f.dir.Path("no-dictionary"), f.dir.Path("no-dictionary") + "/dicrc)");
+    std::string system;
     try {
-        CountWords(f.request, options);
-        FAIL() << "no error";
-    } catch (const words::EWordsError& e) {
-        EXPECT_EQ(e.Message(), words::text::NoDictionary());
-        EXPECT_NE(e.Message().find("mecab-ipadic-utf8"), std::string::npos);
+        system = words::OpenDictionary()->Folder();
+    } catch (const words::EWordsError&) {
+    }
+    if (!system.empty()) {
+        const std::string broken = f.dir.Path("broken");
+        std::filesystem::create_directory(broken);
+        for (const char* name : {"dicrc", "char.bin", "unk.dic", "matrix.bin"})
+            std::filesystem::create_symlink(system + "/" + name, broken + "/" + name);
+        std::ifstream in(system + "/sys.dic", std::ios::binary);
+        std::string head(4096, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        f.dir.Write("broken/sys.dic", head);
+        cases.emplace_back(broken, broken + "/sys.d");
+    }
+    for (const auto& [folder, named] : cases) {
+        SCOPED_TRACE(folder);
+        words::TWordsOptions options;
+        options.Dictionary = folder;
+        try {
+            CountWords(f.request, options);
+            ADD_FAILURE() << "no error";
+        } catch (const words::EWordsError& e) {
+            EXPECT_EQ(e.Message().rfind(words::text::NoDictionary(), 0), 0u) << e.Message();
+            EXPECT_NE(e.Message().find("mecab-ipadic-utf8"), std::string::npos);
+            EXPECT_NE(e.Message().find(" (MeCab: "), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(named), std::string::npos) << e.Message();
+        }
     }
 }
 

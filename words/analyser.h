@@ -68,9 +68,10 @@ public:
     using EVelkError::EVelkError;
 };
 
-// The dictionary MeCab is set up with (its mecabrc: $MECABRC, ~/.mecabrc or /etc/mecabrc), or
-// the one in folder when given. Raises EWordsError, naming the Debian package to install, when
-// there is none, and when it is not in UTF-8 or does not tag with the IPA parts of speech.
+// The dictionary MeCab is set up with (its mecabrc: ~/.mecabrc, else $MECABRC, else
+// /etc/mecabrc), or the one in folder when given. Raises EWordsError, naming the Debian package to
+// install, when there is none, and when it is not in UTF-8 or does not tag with the IPA parts of
+// speech.
 std::unique_ptr<TDictionary> OpenDictionary(const std::string& folder = {});
 
 }  // namespace words

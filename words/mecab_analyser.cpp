@@ -26,6 +26,35 @@ std::string WithFolder(const std::string& format, const std::string& folder) {
     return out;
 }
 
+// Why MeCab opened no dictionary, in its own words, for the user to act on: a mecabrc or
+// dictionary folder that names what is not there (a user dictionary included), or a file of the
+// dictionary that is cut short. MeCab puts the source lines and conditions that failed before
+// its message, each in brackets; only the message is kept. MeCab keeps 255 bytes of it all, so
+// a long path may end cut: the cut is marked. Empty when it says nothing.
+std::string MecabReason() {
+    const char* last = MeCab::getLastError();
+    std::string reason = last != nullptr ? last : "";
+    const bool cut = reason.size() >= 255;
+    if (const size_t at = reason.rfind("] "); at != std::string::npos) reason.erase(0, at + 2);
+    while (!reason.empty() && (reason.back() == ' ' || reason.back() == '\n')) reason.pop_back();
+    if (cut && !reason.empty()) reason += "â¦";  // …
+    return reason;
+}
+
+// The "no dictionary" message, with MeCab's reason after it when it gives one: the package it
+// names may be installed, and a mecabrc pointing elsewhere or a broken file be the cause.
+std::string NoDictionaryMessage() {
+    const std::string reason = MecabReason();
+    if (reason.empty()) return text::NoDictionary();
+    std::string shown;
+    try {
+        shown = sjis::Utf8ToCp932(reason);
+    } catch (const sjis::EConvertError&) {
+        shown = reason;
+    }
+    return text::NoDictionary() + " (MeCab: " + shown + ")";
+}
+
 // The field of a feature at index: MeCab's CSV, in which a field holding a comma is quoted (with
 // "" for a quote inside, kept so here).
 std::string_view Field(std::string_view f, size_t index) {
@@ -166,7 +195,7 @@ public:
             argv.push_back(dir.data());
         }
         model_ = MeCab::createModel(static_cast<int>(argv.size()), argv.data());
-        if (model_ == nullptr) throw EWordsError(text::NoDictionary());
+        if (model_ == nullptr) throw EWordsError(NoDictionaryMessage());
         const MeCab::DictionaryInfo* info = model_->dictionary_info();
         if (info == nullptr || info->filename == nullptr) {
             delete model_;
