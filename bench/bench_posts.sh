@@ -29,9 +29,10 @@ cmake --build "$BUILD" --target velk-posts velk-tally velk-gen-log >/dev/null
 POSTS=$BUILD/cli/velk-posts
 TALLY=$BUILD/cli/velk-tally
 mkdir -p "$BUILD/bench-data"
+# In a folder of our own: a name guessed in a shared /tmp could be another user's link.
 TMP=$(mktemp -d)
-BIG=${TMPDIR:-/tmp}/velk-bench-posts-$$.log
-trap 'rm -rf "$TMP"; rm -f "$BIG"' EXIT
+BIG=$TMP/big.log
+trap 'rm -rf "$TMP"' EXIT
 
 LOG=$BUILD/bench-data/tally-$MB.log
 [ -s "$LOG" ] || "$BUILD/bench/velk-gen-log" "$LOG" "$MB"

@@ -41,9 +41,9 @@ cmake --build "$BUILD" --target velk-tally velk-count-ref velk-gen-log >/dev/nul
 TALLY=$BUILD/cli/velk-tally
 REF=$BUILD/bench/velk-count-ref
 mkdir -p "$BUILD/bench-data"
+# The big logs go in it too: a name guessed in a shared /tmp could be another user's link.
 TMP=$(mktemp -d)
-BIGLOG=
-trap 'rm -rf "$TMP"; [ -z "$BIGLOG" ] || rm -f "$BIGLOG" "$BIGLOG.utf8" "$BIGLOG.euc"' EXIT
+trap 'rm -rf "$TMP"' EXIT
 
 # run NAME CMD...: one run; appends "MICROSECONDS KIB" to $TMP/NAME.runs, stdout to
 # $TMP/NAME.out (cat's to /dev/null).
@@ -193,7 +193,7 @@ forms "$LOG"
 measure "$LOG"
 
 if [ "$REPEATS" -gt 0 ]; then
-    BIGLOG=${TMPDIR:-/tmp}/velk-bench-$$-x$REPEATS.log
+    BIGLOG=$TMP/x$REPEATS.log
     echo
     for form in "" .utf8 .euc; do
         i=0
