@@ -20,8 +20,11 @@ namespace {
 
 using cli::RoomsOptions;
 
-// Control bytes would break the line and column structure; nothing else is escaped.
+// Control bytes would break the line and column structure; nothing else is escaped. The
+// catalogues' texts are CP932 (or converted from it, which gives no C1 control); paths are the
+// file system's bytes, where a name may hold the C1 controls that a UTF-8 terminal obeys.
 using aircraft::Visible;
+using cli::VisibleUtf8;
 
 class Printer {
 public:
@@ -33,7 +36,7 @@ public:
                            : aircraft::Cp932ToUtf8Display(cp932));
     }
     // The file system's bytes.
-    static std::string Path(const std::string& raw) { return Visible(raw); }
+    static std::string Path(const std::string& raw) { return VisibleUtf8(raw); }
     void Line(std::initializer_list<std::string> fields) {
         bool first = true;
         for (const std::string& f : fields) {
@@ -59,12 +62,13 @@ private:
 void PrintPathError(const aircraft::EPathMessage& e) {
     const size_t at = e.Format.find("%s");
     std::fprintf(stderr, "%s%s%s\n", sjis::Cp932ToUtf8(e.Format.substr(0, at)).c_str(),
-                 e.DisplayPath.c_str(), sjis::Cp932ToUtf8(e.Format.substr(at + 2)).c_str());
+                 VisibleUtf8(e.DisplayPath).c_str(),
+                 sjis::Cp932ToUtf8(e.Format.substr(at + 2)).c_str());
 }
 
 // Messages carry names from files and the command line: shown with control bytes as `?`.
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "velk-rooms: %s\n", Visible(message).c_str());
+    std::fprintf(stderr, "velk-rooms: %s\n", VisibleUtf8(message).c_str());
     return 1;
 }
 
@@ -118,7 +122,7 @@ int Run(const RoomsOptions& opt) {
                 std::fprintf(stderr,
                              "velk-rooms: the main folder lies in the Wine prefix %s; its paths "
                              "are mapped through it, not through %s\n",
-                             Visible(own).c_str(), Visible(prefix).c_str());
+                             VisibleUtf8(own).c_str(), VisibleUtf8(prefix).c_str());
             prefix = own;
         }
     } else if (opt.logFolder.empty()) {

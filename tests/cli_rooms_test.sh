@@ -336,5 +336,24 @@ else
     echo "skipped: unreadable catalogues (root without setpriv)"
 fi
 
+# --- A folder's name may hold C1 controls (CSI, U+009B, is C2 9B in UTF-8), which a UTF-8
+# terminal obeys as it obeys ESC [: paths in the lists and in messages show them as '?'.
+CSI=$(printf '\302\233')
+C1=$TMP/ac${CSI}2J
+cp -R "$SAMPLES/aircraft" "$C1"
+for mode in utf-8 sjis; do
+    "$ROOMS" --encoding "$mode" --main-folder "$C1" forums >"$TMP/out" 2>"$TMP/err"
+    if [ $? != 0 ] || grep -q "$CSI" "$TMP/out" || ! grep -q "ac?2J/Log/FTEST/" "$TMP/out"; then
+        fail "C1 in a listed path ($mode): $(od -c "$TMP/out" | head -3)"
+    else ok; fi
+done
+for args in "--main-folder $C1/none folder" "--main-folder $C1 rooms NOSUCH" "--log-folder $C1/none forums"; do
+    # shellcheck disable=SC2086
+    "$ROOMS" $args >"$TMP/out" 2>"$TMP/err"
+    if [ $? = 0 ] || [ ! -s "$TMP/err" ] || grep -q "$CSI" "$TMP/err"; then
+        fail "C1 in a message ($args): $(od -c "$TMP/err" | head -3)"
+    else ok; fi
+done
+
 echo "velk-rooms: $passed passed, $failed failed"
 [ "$failed" = 0 ]
