@@ -152,8 +152,6 @@ void TLogListView::ShowReadings(const std::vector<std::string>& paths,
             notes << ShowPath(paths[i]).section(QLatin1Char('/'), -1) + QStringLiteral(": ") +
                          Show(said);
     }
-    // The logs' names, shown as written.
-    note->setTextFormat(Qt::PlainText);
     note->setText(notes.join(QStringLiteral("  ")));
     note->setToolTip(PlainTip(notes.join(QLatin1Char('\n'))));
     const std::vector<LogFileEntry>& entries = list_.Entries();
